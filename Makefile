@@ -1,0 +1,39 @@
+# The two everyday commands: `make play` and `make test`. Both install what is
+# missing, configure and build first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all bootstrap configure build play test bench fuzz fuzz-long sanitize clean
+
+all: build
+
+bootstrap:
+	@bash scripts/bootstrap.sh
+
+configure: bootstrap
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	@bash scripts/play.sh $(BUILD) $(ARGS)
+
+test: build
+	@bash scripts/test.sh $(BUILD)
+
+bench: build
+	@bash scripts/bench.sh $(BUILD)
+
+fuzz: bootstrap
+	@bash scripts/fuzz.sh short
+
+fuzz-long: bootstrap
+	@bash scripts/fuzz.sh long
+
+sanitize: bootstrap
+	@bash scripts/sanitize.sh
+
+clean:
+	rm -rf $(BUILD) build-fuzz build-asan build-tsan

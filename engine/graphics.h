@@ -1,0 +1,130 @@
+#pragma once
+// The drawing model: plain data that a render backend reads. World-space
+// sprites are seen through the camera; interface elements live on canvases in
+// screen space, laid out by their rectangles.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/callback_list.h"
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace engine {
+
+// A picture: the content address of an image file and, optionally, a region.
+struct Sprite {
+  std::string name;
+  std::string address;
+  float pixelsPerUnit = 100;
+  int x = 0, y = 0, w = 0, h = 0;  // region in the image; 0 size = whole image
+};
+
+// Anything drawn with a colour; tweens fade its alpha.
+class Graphic : public Component {
+ public:
+  Color color{};
+  int sortingOrder = 0;
+};
+
+class SpriteRenderer : public Graphic {
+ public:
+  std::shared_ptr<Sprite> sprite;
+  Vec2 size{1, 1};  // world units, when the sprite gives no size
+};
+
+// Interface rectangle: anchors (0..1 of the parent rectangle), pivot, anchored
+// position of the pivot relative to the anchors, and size.
+class RectTransform : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{};
+  Vec2 sizeDelta{100, 100};
+};
+
+// Root of a screen-space interface tree.
+class Canvas : public Component {
+ public:
+  int sortingOrder = 0;
+  Vec2 referenceResolution{720, 1280};
+};
+
+class Image : public Graphic {
+ public:
+  std::shared_ptr<Sprite> sprite;
+  bool preserveAspect = false;
+  bool raycastTarget = true;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Text : public Graphic {
+ public:
+  std::string text;
+  float fontSize = 36;
+  TextAlign alignment = TextAlign::Center;
+  bool bold = false;
+  // Right-to-left scripts are shaped and reordered by the backend.
+  bool rtlShaping = true;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  CallbackList<> onClick;
+  void OnTap() override {
+    if (interactable) onClick.Invoke();
+  }
+};
+
+class Toggle : public Component {
+ public:
+  bool interactable = true;
+  CallbackList<bool> onValueChanged;
+  bool isOn() const { return isOn_; }
+  void SetIsOn(bool on) {
+    if (on == isOn_) return;
+    isOn_ = on;
+    onValueChanged.Invoke(on);
+  }
+  void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
+  void OnTap() override {
+    if (interactable) SetIsOn(!isOn_);
+  }
+
+ private:
+  bool isOn_ = false;
+};
+
+// Makes a world-space object tappable: a box of `size` world units around it.
+class TapCollider : public Component {
+ public:
+  Vec2 size{1, 1};
+  Vec2 offset{};
+};
+
+class Camera : public Component {
+ public:
+  float orthographicSize = 5;  // half the visible height in world units
+  Color backgroundColor{0.1f, 0.1f, 0.15f, 1};
+  static Camera* main();
+};
+
+// A one-shot burst of particles from the object's position.
+class ParticleBurst : public Component {
+ public:
+  int count = 24;
+  float speed = 3;
+  float lifetime = 0.8f;
+  float size = 0.12f;
+  Color startColor{1, 0.85f, 0.3f, 1};
+  Color endColor{1, 0.5f, 0.1f, 0};
+  void Play();
+  bool isPlaying() const;
+  double startedAt = -1;  // world time of the last Play
+};
+
+}  // namespace engine

@@ -1,0 +1,204 @@
+#pragma once
+// Scene objects and their components, with the lifecycle the game relies on:
+// creation (Awake), enable, start before the first frame, per-frame update,
+// tap, disable and destroy (deferred to the end of the frame).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/ref.h"
+
+namespace engine {
+
+class World;
+class Scene;
+class GameObject;
+class Routine;
+
+// The three "not saved" marks of the authoring tools. Nothing in the game sets
+// them; they exist so persistence checks read like the game expects.
+enum HideFlags : std::uint32_t {
+  HideNone = 0,
+  DontSaveInEditor = 1u << 0,
+  DontSaveInBuild = 1u << 1,
+  DontUnloadUnusedAsset = 1u << 2,
+  DontSave = DontSaveInEditor | DontSaveInBuild | DontUnloadUnusedAsset,
+};
+
+class Component : public std::enable_shared_from_this<Component> {
+ public:
+  virtual ~Component() = default;
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  // Lifecycle hooks; all optional.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnTap() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  GameObject* gameObject() const { return gameObject_; }
+  World& world() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, awake and on an object that is active in the hierarchy.
+  bool isActiveAndEnabled() const { return live_; }
+  bool IsDestroyed() const { return destroyed_; }
+
+  // The type name shown in text forms; managers give their namespaced name.
+  virtual std::string TypeName() const;
+
+  // Step-wise routines owned by this component; they end with it.
+  int StartCoroutine(Routine routine);
+  void StopCoroutine(int id);
+  void StopAllCoroutines();
+
+  // Calls `fn` after `seconds` of scaled time, unless this component ends first.
+  void Invoke(std::function<void()> fn, float seconds, std::string name = {});
+  void CancelInvoke(std::string_view name = {});
+  bool IsInvoking(std::string_view name = {}) const;
+
+  template <class T>
+  Ref<T> RefTo() {
+    return Ref<T>(std::static_pointer_cast<T>(shared_from_this()));
+  }
+
+ private:
+  friend class GameObject;
+  friend class World;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_ = false;  // OnEnable has run and OnDisable has not
+  bool destroyed_ = false;
+  bool pendingDestroy_ = false;
+  int updateSlot_ = -1;
+  std::uint64_t enabledFrame_ = 0;
+};
+
+struct Transform {
+  Vec3 localPosition{};
+  Vec3 localScale{1, 1, 1};
+  Vec3 localEulerAngles{};  // degrees
+};
+
+class GameObject : public std::enable_shared_from_this<GameObject> {
+ public:
+  GameObject(World& world, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  World& world() const { return *world_; }
+  Scene* scene() const { return scene_; }
+
+  // Own flag, and the effective state through the parents.
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  std::uint32_t hideFlags = HideNone;
+  bool IsDestroyed() const { return destroyed_; }
+
+  // Hierarchy.
+  GameObject* parent() const { return parent_; }
+  const std::vector<std::shared_ptr<GameObject>>& children() const { return children_; }
+  void SetParent(GameObject* parent);
+  GameObject* FindChild(std::string_view name) const;
+
+  // Transform; world values follow the parents' position and scale.
+  Transform transform;
+  Vec3 position() const;
+  void SetPosition(Vec3 world);
+  Vec3 lossyScale() const;
+
+  // "name (GameObject)", the object's text form in log lines.
+  std::string ToString() const;
+
+  // Adds a component. `init` sets its fields before its creation step runs.
+  // Outside a scene build, creation runs here (on an active object), and a
+  // failure in it passes to the caller.
+  template <class T, class Init>
+  T* AddComponent(Init&& init) {
+    auto c = std::make_shared<T>();
+    init(*c);
+    return static_cast<T*>(Attach(std::move(c)));
+  }
+  template <class T>
+  T* AddComponent() {
+    return AddComponent<T>([](T&) {});
+  }
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+  const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+
+  // Number of tweens running on this object.
+  int tweenCount = 0;
+
+ private:
+  friend class World;
+  friend class Component;
+  friend class Scene;
+  Component* Attach(std::shared_ptr<Component> c);
+  void UpdateActiveInHierarchy(bool parentActive);
+  void ActivateComponents();
+  void DeactivateComponents();
+
+  World* world_;
+  Scene* scene_ = nullptr;
+  std::string name_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyed_ = false;
+  bool pendingDestroy_ = false;
+  GameObject* parent_ = nullptr;
+  std::vector<std::shared_ptr<GameObject>> children_;
+  std::vector<std::shared_ptr<Component>> components_;
+};
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (auto* t = GetComponent<T>()) return t;
+  for (auto& child : children_)
+    if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
+    if (!includeInactive && !o.activeInHierarchy_) return;
+    for (auto& c : o.components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+    for (auto& child : o.children_) walk(*child);
+  };
+  walk(*this);
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,178 @@
+#pragma once
+// The world: loaded scenes, the frame step, time, deferred destruction, routines,
+// delayed calls and tweens. One world is current at a time (the program's, or a
+// test's); `World::Current()` reaches it.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/callback_list.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+
+namespace engine {
+
+class TweenSystem;
+class AudioBackend;
+
+class Scene {
+ public:
+  Scene(World& world, std::string name, bool persistent) : world_(&world), name_(std::move(name)), persistent_(persistent) {}
+  const std::string& name() const { return name_; }
+  bool persistent() const { return persistent_; }
+  const std::vector<std::shared_ptr<GameObject>>& roots() const { return roots_; }
+
+ private:
+  friend class World;
+  friend class GameObject;
+  World* world_;
+  std::string name_;
+  bool persistent_;
+  std::vector<std::shared_ptr<GameObject>> roots_;
+};
+
+struct TimeState {
+  float deltaTime = 0;          // scaled
+  float unscaledDeltaTime = 0;
+  float timeScale = 1;
+  double time = 0;              // scaled, since the world began
+  double unscaledTime = 0;
+  std::uint64_t frameCount = 0;
+};
+
+class World {
+ public:
+  using SceneBuilder = std::function<void(World&)>;
+
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  static World& Current();
+  static World* CurrentOrNull();
+
+  // Objects. Created in the scene being built, else the active scene.
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  // Deferred to the end of the frame (children and components go with it).
+  void Destroy(GameObject* object);
+  void Destroy(Component* component);
+  // Moves the object's root into the scene that survives scene changes.
+  void DontDestroyOnLoad(GameObject* object);
+
+  // Scenes.
+  void RegisterScene(const std::string& name, SceneBuilder builder);
+  bool HasScene(const std::string& name) const;
+  // Replaces the active scene at the end of the frame.
+  void LoadScene(const std::string& name);
+  // Replaces it now (program start-up, tests).
+  void LoadSceneNow(const std::string& name);
+  Scene* activeScene() const { return active_.get(); }
+  Scene& persistentScene() const { return *persistent_; }
+  // Called with the scene's name after a scene has been built and created.
+  CallbackList<const std::string&> sceneLoaded;
+
+  // Components of type T in the loaded scenes, in hierarchy order. Active
+  // means enabled on an object active in the hierarchy, whether or not its
+  // creation step has run yet (as during a scene's creation).
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    ForEachComponent([&](Component& c) {
+      if (!includeInactive && !(c.enabled() && c.gameObject()->activeInHierarchy())) return;
+      if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
+    });
+    return out;
+  }
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    auto all = FindObjectsOfType<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+  }
+  GameObject* FindObject(std::string_view name) const;
+  void ForEachComponent(const std::function<void(Component&)>& fn) const;
+  void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = false) const;
+
+  // One frame of `dt` seconds (fixed-step driver for tests and headless runs).
+  void Step(float dt);
+  // Runs frames of `dt` until `done()` or `maxFrames` frames; true when done.
+  bool RunUntil(const std::function<bool()>& done, float dt = 1.0f / 60, int maxFrames = 100000);
+  void RunFrames(int frames, float dt = 1.0f / 60);
+
+  const TimeState& time() const { return time_; }
+  void SetTimeScale(float scale) { time_.timeScale = scale; }
+
+  // Taps an object: its components' OnTap, as the input layer delivers it.
+  void Tap(GameObject* object);
+
+  TweenSystem& tweens() { return *tweens_; }
+  AudioBackend& audio() { return *audio_; }
+  void SetAudioBackend(std::shared_ptr<AudioBackend> backend);
+
+  bool building() const { return buildDepth_ > 0; }
+
+  // Called by Component / GameObject.
+  int AddRoutine(Component* owner, Routine::Handle h);
+  void StopRoutine(Component* owner, int id);
+  void StopRoutines(Component* owner);
+  void AddInvoke(Component* owner, std::function<void()> fn, float seconds, std::string name);
+  void CancelInvoke(Component* owner, std::string_view name);
+  bool IsInvoking(const Component* owner, std::string_view name) const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+
+  void RunCreation(GameObject& root);
+  void EnableComponent(Component& c);
+  void DisableComponent(Component& c);
+  void AwakeComponent(Component& c);
+  void DestroyNow(GameObject& object);
+  void DestroyComponentNow(Component& c);
+  void EndOfFrame();
+  void SwitchScene(const std::string& name);
+  void RunRoutines();
+  void RunInvokes();
+  void Register(Component& c);
+  void Unregister(Component& c);
+
+  TimeState time_;
+  std::unique_ptr<Scene> persistent_;
+  std::unique_ptr<Scene> active_;
+  Scene* building_ = nullptr;
+  int buildDepth_ = 0;
+  std::map<std::string, SceneBuilder> builders_;
+  std::string pendingScene_;
+
+  // Components that are live, in the order they were enabled; holes are null.
+  std::vector<Component*> updateList_;
+  size_t updateHoles_ = 0;
+  std::vector<Component*> pendingStart_;
+  std::vector<std::weak_ptr<GameObject>> destroyQueue_;
+  std::vector<std::weak_ptr<Component>> destroyComponentQueue_;
+
+  struct RoutineEntry {
+    Component* owner;
+    int id;
+    Routine::Handle handle;
+  };
+  std::vector<RoutineEntry> routines_;
+  int nextRoutineId_ = 1;
+
+  struct InvokeEntry {
+    Component* owner;
+    double at;
+    std::function<void()> fn;
+    std::string name;
+  };
+  std::vector<InvokeEntry> invokes_;
+
+  std::unique_ptr<TweenSystem> tweens_;
+  std::shared_ptr<AudioBackend> audio_;
+  World* previous_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,1 @@
+// The services library: one interface per outside service, with its embedded default.

@@ -1,0 +1,1 @@
+#include "kelvash/core/singleton.h"

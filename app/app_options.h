@@ -1,0 +1,24 @@
+#pragma once
+// What the command line asked the program to do.
+#include <filesystem>
+#include <string>
+
+namespace app {
+
+struct AppOptions {
+  std::filesystem::path dataDir;
+  std::filesystem::path contentDir;
+  bool dev = false;
+  bool headless = false;
+  int frames = -1;                   // -1: until the player quits
+  std::filesystem::path screenshot;  // non-empty: render, write a PNG, exit
+  int width = 720;                   // logical portrait size
+  int height = 1280;
+  bool fullscreen = false;
+  std::string scene;                 // first scene; empty: the game's own
+};
+
+// The content folder of an install, else of the build tree.
+std::filesystem::path DefaultContentDir(const std::filesystem::path& executable);
+
+}  // namespace app

@@ -1,0 +1,84 @@
+#include "app/program.h"
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <iostream>
+
+#include "app/app_options.h"
+#include "app/scenes.h"
+#include "app/sdl2_platform.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/world.h"
+
+namespace app {
+namespace {
+
+void OnSignal(int) { engine::Application::Quit(); }
+
+// Headless: null drawing and sound, a fixed 60 Hz step, no window.
+int RunHeadless(engine::World& world, const AppOptions& options) {
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  constexpr float kStep = 1.0f / 60;
+  for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
+    if (engine::Application::quitRequested()) break;
+    world.Step(kStep);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  AppOptions options;
+  CLI::App cli{"Kelvash: a picture crossword. Each level shows a picture and a small crossword to fill in.",
+               "kelvash"};
+  cli.set_version_flag("--version", std::string("kelvash ") + KELVASH_APP_VERSION);
+  cli.add_option("--data-dir", options.dataDir,
+                 "Folder for the save file and settings (default $XDG_DATA_HOME/kelvash or ~/.local/share/kelvash)");
+  cli.add_option("--content-dir", options.contentDir, "Folder of the game's content (default: the bundled content)")
+      ->check(CLI::ExistingDirectory);
+  cli.add_flag("--dev", options.dev, "Development build: extra log lines and test switches");
+  cli.add_flag("--headless", options.headless, "No window and no sound; fixed frame step");
+  cli.add_option("--frames", options.frames, "Run this many frames, then exit")->check(CLI::NonNegativeNumber);
+  cli.add_option("--screenshot", options.screenshot, "Render a few frames, write them to this PNG file and exit");
+  cli.add_option("--width", options.width, "Logical window width")->check(CLI::Range(200, 4000));
+  cli.add_option("--height", options.height, "Logical window height")->check(CLI::Range(200, 4000));
+  cli.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles)");
+  cli.add_option("--scene", options.scene, "Scene to open first");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+
+  engine::Application::SetPersistentDataPath(options.dataDir.empty() ? engine::Application::DefaultDataPath()
+                                                                     : options.dataDir);
+  engine::Application::SetContentPath(options.contentDir.empty() ? DefaultContentDir(argv[0]) : options.contentDir);
+  engine::Application::SetDevelopment(options.dev);
+  engine::Prefs::Shared().Open(engine::Application::persistentDataPath() / "prefs.json");
+
+  engine::World world;
+  RegisterScenes(world);
+  std::string first = options.scene.empty() ? FirstScene() : options.scene;
+  if (!world.HasScene(first)) {
+    std::cerr << "kelvash: no scene named '" << first << "'\n";
+    return 2;
+  }
+
+  if (options.headless) {
+    if (!options.screenshot.empty()) {
+      std::cerr << "kelvash: --screenshot needs a display; it cannot be combined with --headless\n";
+      return 2;
+    }
+    world.LoadSceneNow(first);
+    return RunHeadless(world, options);
+  }
+  options.scene = first;
+  return RunSdl(world, options);
+}
+
+}  // namespace app

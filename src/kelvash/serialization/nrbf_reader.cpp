@@ -1,0 +1,832 @@
+#include "kelvash/serialization/nrbf_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "kelvash/serialization/nrbf_format.h"
+
+namespace kelvash::serialization::nrbf {
+namespace {
+
+// Inline objects (a class record written as a member value) nest; our graph is
+// a few levels deep, so anything deeper is hostile.
+constexpr int kMaxDepth = 32;
+
+[[noreturn]] void Fail(const char* what) { throw SaveReadError(std::string("save message: ") + what); }
+
+enum class ValueKind : std::uint8_t { Null, Primitive, Reference };
+
+struct Value {
+  ValueKind kind = ValueKind::Null;
+  PrimitiveType prim = PrimitiveType::Null;
+  std::int32_t ref = 0;   // object id for a Reference
+  std::int64_t num = 0;   // Int32 and Boolean values; other primitives are skipped
+};
+
+struct Member {
+  std::string_view name;
+  BinaryType type = BinaryType::Object;
+  PrimitiveType prim = PrimitiveType::Null;
+};
+
+struct ClassMeta {
+  std::string_view name;
+  std::uint32_t firstMember = 0;
+  std::uint32_t memberCount = 0;
+  bool typed = false;
+};
+
+enum class ObjectKind : std::uint8_t { String, Class, Array, Other };
+
+struct Object {
+  ObjectKind kind = ObjectKind::Other;
+  std::string_view text;  // String: the raw UTF-8 bytes
+  std::uint32_t meta = 0;  // Class
+  std::uint32_t first = 0;  // Class: into values_; Array: into entries_
+  std::uint32_t count = 0;  // Class: member count; Array: stored (non-null) entries
+  std::int64_t length = 0;  // Array: element count
+  BinaryType elementType = BinaryType::Object;  // Array
+  std::string_view elementClass;  // Array of Class/SystemClass elements
+};
+
+// A non-null array element, by position; null runs take no room.
+struct Entry {
+  std::uint32_t index;
+  Value value;
+};
+
+class Parser {
+ public:
+  explicit Parser(std::string_view bytes)
+      : p_(reinterpret_cast<const std::uint8_t*>(bytes.data())), end_(p_ + bytes.size()) {
+    const size_t guess = bytes.size() / 24 + 8;
+    objects_.reserve(guess);
+    ids_.reserve(guess);
+    values_.reserve(guess * 2);
+  }
+
+  void Parse() {
+    if (ReadByte() != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader)) Fail("no header record");
+    root_ = ReadInt32();
+    ReadInt32();  // header id: unused
+    const std::int32_t major = ReadInt32();
+    const std::int32_t minor = ReadInt32();
+    if (major != 1 || minor != 0) Fail("unsupported format version");
+    for (;;) {
+      const auto type = static_cast<RecordType>(ReadByte());
+      switch (type) {
+        case RecordType::MessageEnd:
+          FinishIds();
+          return;  // bytes after the end record are not ours to read
+        case RecordType::BinaryLibrary:
+          ReadLibrary();
+          break;
+        case RecordType::BinaryObjectString:
+        case RecordType::ClassWithId:
+        case RecordType::SystemClassWithMembers:
+        case RecordType::ClassWithMembers:
+        case RecordType::SystemClassWithMembersAndTypes:
+        case RecordType::ClassWithMembersAndTypes:
+        case RecordType::BinaryArray:
+        case RecordType::ArraySinglePrimitive:
+        case RecordType::ArraySingleObject:
+        case RecordType::ArraySingleString:
+          ReadObjectRecord(type, 0);
+          break;
+        default:
+          Fail("unexpected record at top level");
+      }
+    }
+  }
+
+  std::int32_t root() const { return root_; }
+  const Object* Find(std::int32_t id) const {
+    auto it = std::lower_bound(ids_.begin(), ids_.end(), id,
+                               [](const std::pair<std::int32_t, std::uint32_t>& e, std::int32_t v) { return e.first < v; });
+    if (it == ids_.end() || it->first != id) return nullptr;
+    return &objects_[it->second];
+  }
+  std::uint32_t IndexOf(const Object* o) const { return static_cast<std::uint32_t>(o - objects_.data()); }
+  size_t ObjectCount() const { return objects_.size(); }
+  const ClassMeta& Meta(const Object& o) const { return metas_[o.meta]; }
+  const Member& MemberAt(const ClassMeta& m, std::uint32_t i) const { return members_[m.firstMember + i]; }
+  const Value& ValueAt(const Object& o, std::uint32_t i) const { return values_[o.first + i]; }
+  const Entry& EntryAt(const Object& o, std::uint32_t i) const { return entries_[o.first + i]; }
+
+ private:
+  size_t Left() const { return static_cast<size_t>(end_ - p_); }
+  void Need(size_t n) const {
+    if (Left() < n) Fail("truncated");
+  }
+  std::uint8_t ReadByte() {
+    Need(1);
+    return *p_++;
+  }
+  std::int32_t ReadInt32() {
+    Need(4);
+    std::uint32_t v = static_cast<std::uint32_t>(p_[0]) | static_cast<std::uint32_t>(p_[1]) << 8 |
+                      static_cast<std::uint32_t>(p_[2]) << 16 | static_cast<std::uint32_t>(p_[3]) << 24;
+    p_ += 4;
+    return static_cast<std::int32_t>(v);
+  }
+  // A count that must be backed by at least `unit` bytes per item still unread.
+  std::uint32_t ReadCount(size_t unit) {
+    const std::int32_t n = ReadInt32();
+    if (n < 0) Fail("negative count");
+    if (static_cast<size_t>(n) > Left() / unit) Fail("count exceeds the message");
+    return static_cast<std::uint32_t>(n);
+  }
+  std::string_view ReadString() {
+    std::uint32_t length = 0;
+    for (int shift = 0;; shift += 7) {
+      const std::uint8_t b = ReadByte();
+      if (shift == 28 && (b & 0xF8) != 0) Fail("bad string length");
+      length |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    Need(length);
+    std::string_view s(reinterpret_cast<const char*>(p_), length);
+    p_ += length;
+    return s;
+  }
+
+  void Skip(size_t n) {
+    Need(n);
+    p_ += n;
+  }
+
+  static bool ValidInlinePrimitive(std::uint8_t t) {
+    return t >= 1 && t <= 16 && t != 4;
+  }
+
+  Value ReadPrimitive(PrimitiveType t) {
+    Value v;
+    v.kind = ValueKind::Primitive;
+    v.prim = t;
+    switch (t) {
+      case PrimitiveType::Boolean:
+        v.num = ReadByte() != 0;
+        break;
+      case PrimitiveType::Int32:
+        v.num = ReadInt32();
+        break;
+      case PrimitiveType::Byte:
+      case PrimitiveType::SByte:
+        Skip(1);
+        break;
+      case PrimitiveType::Int16:
+      case PrimitiveType::UInt16:
+        Skip(2);
+        break;
+      case PrimitiveType::Single:
+      case PrimitiveType::UInt32:
+        Skip(4);
+        break;
+      case PrimitiveType::Double:
+      case PrimitiveType::Int64:
+      case PrimitiveType::UInt64:
+      case PrimitiveType::TimeSpan:
+      case PrimitiveType::DateTime:
+        Skip(8);
+        break;
+      case PrimitiveType::Char: {
+        // One UTF-8 encoded character.
+        const std::uint8_t lead = ReadByte();
+        Skip(lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1);
+        break;
+      }
+      case PrimitiveType::Decimal:
+        ReadString();
+        break;
+      default:
+        Fail("bad primitive type");
+    }
+    return v;
+  }
+
+  void AddObject(std::int32_t id, const Object& o) {
+    ids_.emplace_back(id, static_cast<std::uint32_t>(objects_.size()));
+    objects_.push_back(o);
+  }
+
+  void FinishIds() {
+    std::sort(ids_.begin(), ids_.end());
+    for (size_t i = 1; i < ids_.size(); ++i) {
+      if (ids_[i].first == ids_[i - 1].first) Fail("object id used twice");
+    }
+  }
+
+  void ReadLibrary() {
+    ReadInt32();   // library id: classes are matched by type name, not library
+    ReadString();  // library name: any
+  }
+
+  // Reads the member type information of `count` members into members_.
+  void ReadMemberTypes(std::uint32_t first, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t t = ReadByte();
+      if (t > static_cast<std::uint8_t>(BinaryType::PrimitiveArray)) Fail("bad member type");
+      members_[first + i].type = static_cast<BinaryType>(t);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      Member& m = members_[first + i];
+      switch (m.type) {
+        case BinaryType::Primitive: {
+          const std::uint8_t prim = ReadByte();
+          if (!ValidInlinePrimitive(prim)) Fail("bad primitive member type");
+          m.prim = static_cast<PrimitiveType>(prim);
+          break;
+        }
+        case BinaryType::PrimitiveArray: {
+          const std::uint8_t prim = ReadByte();
+          if (!ValidInlinePrimitive(prim)) Fail("bad primitive array type");
+          m.prim = static_cast<PrimitiveType>(prim);
+          break;
+        }
+        case BinaryType::SystemClass:
+          ReadString();
+          break;
+        case BinaryType::Class:
+          ReadString();
+          ReadInt32();
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  std::uint32_t ReadClassInfo(std::int32_t& id, bool typed) {
+    id = ReadInt32();
+    ClassMeta meta;
+    meta.name = ReadString();
+    meta.memberCount = ReadCount(1);
+    meta.firstMember = static_cast<std::uint32_t>(members_.size());
+    meta.typed = typed;
+    members_.resize(members_.size() + meta.memberCount);
+    for (std::uint32_t i = 0; i < meta.memberCount; ++i) members_[meta.firstMember + i].name = ReadString();
+    if (typed) ReadMemberTypes(meta.firstMember, meta.memberCount);
+    const auto index = static_cast<std::uint32_t>(metas_.size());
+    metas_.push_back(meta);
+    metaIds_.emplace_back(id, index);
+    return index;
+  }
+
+  std::uint32_t FindMeta(std::int32_t metadataId) {
+    if (metaIds_.size() <= 16) {
+      for (const auto& [id, index] : metaIds_) {
+        if (id == metadataId) return index;
+      }
+      Fail("class description not found");
+    }
+    // Many classes only in hostile messages; keep the lookup cheap anyway.
+    for (; metaIndexed_ < metaIds_.size(); ++metaIndexed_) metaMap_.emplace(metaIds_[metaIndexed_]);
+    auto it = metaMap_.find(metadataId);
+    if (it == metaMap_.end()) Fail("class description not found");
+    return it->second;
+  }
+
+  // Reads one object record whose type byte has been read; returns its id.
+  std::int32_t ReadObjectRecord(RecordType type, int depth) {
+    if (depth > kMaxDepth) Fail("objects nested too deeply");
+    std::int32_t id = 0;
+    switch (type) {
+      case RecordType::BinaryObjectString: {
+        id = ReadInt32();
+        Object o;
+        o.kind = ObjectKind::String;
+        o.text = ReadString();
+        AddObject(id, o);
+        return id;
+      }
+      case RecordType::ClassWithId: {
+        id = ReadInt32();
+        ReadClassValues(id, FindMeta(ReadInt32()), depth);
+        return id;
+      }
+      case RecordType::SystemClassWithMembers:
+      case RecordType::ClassWithMembers:
+      case RecordType::SystemClassWithMembersAndTypes:
+      case RecordType::ClassWithMembersAndTypes: {
+        const bool typed = type == RecordType::SystemClassWithMembersAndTypes ||
+                           type == RecordType::ClassWithMembersAndTypes;
+        const std::uint32_t meta = ReadClassInfo(id, typed);
+        if (type == RecordType::ClassWithMembers || type == RecordType::ClassWithMembersAndTypes) ReadInt32();
+        ReadClassValues(id, meta, depth);
+        return id;
+      }
+      case RecordType::BinaryArray:
+        return ReadBinaryArray(depth);
+      case RecordType::ArraySinglePrimitive: {
+        id = ReadInt32();
+        const std::uint32_t length = ReadCount(1);
+        const std::uint8_t prim = ReadByte();
+        if (!ValidInlinePrimitive(prim)) Fail("bad primitive array type");
+        for (std::uint32_t i = 0; i < length; ++i) ReadPrimitive(static_cast<PrimitiveType>(prim));
+        Object o;
+        o.kind = ObjectKind::Other;
+        AddObject(id, o);
+        return id;
+      }
+      case RecordType::ArraySingleObject:
+      case RecordType::ArraySingleString: {
+        id = ReadInt32();
+        const std::int32_t length = ReadInt32();
+        if (length < 0) Fail("negative array length");
+        Object o;
+        o.kind = ObjectKind::Array;
+        o.length = length;
+        o.elementType = type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
+        ReadArrayElements(o, depth);
+        AddObject(id, o);
+        return id;
+      }
+      default:
+        Fail("not an object record");
+    }
+  }
+
+  void ReadClassValues(std::int32_t id, std::uint32_t metaIndex, int depth) {
+    const ClassMeta meta = metas_[metaIndex];
+    if (meta.memberCount > Left()) Fail("count exceeds the message");
+    Object o;
+    o.kind = ObjectKind::Class;
+    o.meta = metaIndex;
+    o.first = static_cast<std::uint32_t>(values_.size());
+    o.count = meta.memberCount;
+    // Reserve this object's slots first: inline objects among its values
+    // append their own values behind them.
+    values_.resize(values_.size() + meta.memberCount);
+    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
+      const Member member = members_[meta.firstMember + i];
+      Value v;
+      if (meta.typed && member.type == BinaryType::Primitive) {
+        v = ReadPrimitive(member.prim);
+      } else {
+        std::uint32_t nulls = 0;
+        v = ReadValueRecord(depth, nulls, false);
+      }
+      values_[o.first + i] = v;
+    }
+    AddObject(id, o);
+  }
+
+  // Reads a member or element value record; null runs (arrays only) set `nulls`.
+  Value ReadValueRecord(int depth, std::uint32_t& nulls, bool inArray) {
+    for (;;) {
+      const auto type = static_cast<RecordType>(ReadByte());
+      Value v;
+      switch (type) {
+        case RecordType::BinaryLibrary:
+          ReadLibrary();
+          continue;
+        case RecordType::MemberReference:
+          v.kind = ValueKind::Reference;
+          v.ref = ReadInt32();
+          return v;
+        case RecordType::ObjectNull:
+          nulls = 1;
+          return v;
+        case RecordType::ObjectNullMultiple256:
+          if (!inArray) Fail("null run outside an array");
+          nulls = ReadByte();
+          return v;
+        case RecordType::ObjectNullMultiple: {
+          if (!inArray) Fail("null run outside an array");
+          const std::int32_t n = ReadInt32();
+          if (n < 0) Fail("negative null count");
+          nulls = static_cast<std::uint32_t>(n);
+          return v;
+        }
+        case RecordType::MemberPrimitiveTyped: {
+          const std::uint8_t prim = ReadByte();
+          if (!ValidInlinePrimitive(prim)) Fail("bad primitive type");
+          return ReadPrimitive(static_cast<PrimitiveType>(prim));
+        }
+        case RecordType::BinaryObjectString:
+        case RecordType::ClassWithId:
+        case RecordType::SystemClassWithMembers:
+        case RecordType::ClassWithMembers:
+        case RecordType::SystemClassWithMembersAndTypes:
+        case RecordType::ClassWithMembersAndTypes:
+        case RecordType::BinaryArray:
+        case RecordType::ArraySinglePrimitive:
+        case RecordType::ArraySingleObject:
+        case RecordType::ArraySingleString:
+          v.kind = ValueKind::Reference;
+          v.ref = ReadObjectRecord(type, depth + 1);
+          return v;
+        default:
+          Fail("unexpected record as a value");
+      }
+    }
+  }
+
+  std::int32_t ReadBinaryArray(int depth) {
+    const std::int32_t id = ReadInt32();
+    const std::uint8_t arrayType = ReadByte();
+    if (arrayType > static_cast<std::uint8_t>(BinaryArrayType::RectangularOffset)) Fail("bad array type");
+    const std::uint32_t rank = ReadCount(4);
+    if (rank == 0) Fail("array of rank 0");
+    std::int64_t total = 1;
+    for (std::uint32_t i = 0; i < rank; ++i) {
+      const std::int32_t n = ReadInt32();
+      if (n < 0) Fail("negative array length");
+      total *= n;
+      if (total > std::numeric_limits<std::int32_t>::max()) Fail("array too large");
+    }
+    const bool offset = arrayType == static_cast<std::uint8_t>(BinaryArrayType::SingleOffset) ||
+                        arrayType == static_cast<std::uint8_t>(BinaryArrayType::JaggedOffset) ||
+                        arrayType == static_cast<std::uint8_t>(BinaryArrayType::RectangularOffset);
+    bool zeroBased = true;
+    if (offset) {
+      for (std::uint32_t i = 0; i < rank; ++i) zeroBased = zeroBased && ReadInt32() == 0;
+    }
+    const std::uint8_t elementType = ReadByte();
+    if (elementType > static_cast<std::uint8_t>(BinaryType::PrimitiveArray)) Fail("bad array element type");
+    Object o;
+    o.kind = ObjectKind::Array;
+    o.length = total;
+    o.elementType = static_cast<BinaryType>(elementType);
+    PrimitiveType prim = PrimitiveType::Null;
+    switch (o.elementType) {
+      case BinaryType::Primitive:
+      case BinaryType::PrimitiveArray: {
+        const std::uint8_t t = ReadByte();
+        if (!ValidInlinePrimitive(t)) Fail("bad primitive array type");
+        prim = static_cast<PrimitiveType>(t);
+        break;
+      }
+      case BinaryType::SystemClass:
+        o.elementClass = ReadString();
+        break;
+      case BinaryType::Class:
+        o.elementClass = ReadString();
+        ReadInt32();
+        break;
+      default:
+        break;
+    }
+    if (o.elementType == BinaryType::Primitive) {
+      if (static_cast<std::uint64_t>(total) > Left()) Fail("count exceeds the message");
+      for (std::int64_t i = 0; i < total; ++i) ReadPrimitive(prim);
+      o.kind = ObjectKind::Other;  // no primitive arrays in the save graph
+    } else {
+      ReadArrayElements(o, depth);
+    }
+    // Only a plain one-dimensional, zero-based array can back a list.
+    if (rank != 1 || !zeroBased || arrayType == static_cast<std::uint8_t>(BinaryArrayType::Jagged) ||
+        arrayType == static_cast<std::uint8_t>(BinaryArrayType::JaggedOffset)) {
+      o.kind = ObjectKind::Other;
+    }
+    AddObject(id, o);
+    return id;
+  }
+
+  void ReadArrayElements(Object& o, int depth) {
+    if (depth + 1 > kMaxDepth) Fail("objects nested too deeply");
+    if (scratch_.size() <= static_cast<size_t>(depth)) scratch_.resize(static_cast<size_t>(depth) + 1);
+    std::vector<Entry> local;
+    local.swap(scratch_[static_cast<size_t>(depth)]);
+    local.clear();
+    std::int64_t index = 0;
+    while (index < o.length) {
+      std::uint32_t nulls = 0;
+      const Value v = ReadValueRecord(depth, nulls, true);
+      if (nulls > 0 || v.kind == ValueKind::Null) {
+        if (nulls == 0) Fail("empty null run");
+        if (nulls > o.length - index) Fail("null run past the array's end");
+        index += nulls;
+        continue;
+      }
+      local.push_back(Entry{static_cast<std::uint32_t>(index), v});
+      ++index;
+    }
+    o.first = static_cast<std::uint32_t>(entries_.size());
+    o.count = static_cast<std::uint32_t>(local.size());
+    entries_.insert(entries_.end(), local.begin(), local.end());
+    local.swap(scratch_[static_cast<size_t>(depth)]);
+  }
+
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  std::int32_t root_ = 0;
+  std::vector<Member> members_;
+  std::vector<ClassMeta> metas_;
+  std::vector<std::pair<std::int32_t, std::uint32_t>> metaIds_;
+  std::unordered_map<std::int32_t, std::uint32_t> metaMap_;
+  size_t metaIndexed_ = 0;
+  std::vector<Object> objects_;
+  std::vector<std::pair<std::int32_t, std::uint32_t>> ids_;
+  std::vector<Value> values_;
+  std::vector<Entry> entries_;
+  std::vector<std::vector<Entry>> scratch_;
+};
+
+bool ValidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    size_t n;
+    std::uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (static_cast<size_t>(end - p) <= n) return false;
+    for (size_t i = 1; i <= n; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (p[i] & 0x3F);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    p += n + 1;
+  }
+  return true;
+}
+
+// Builds the save records from the parsed objects, checking every type on the
+// way. The class graph has no loops (a record never holds a record of its own
+// kind), so following references always ends; objects reached twice are built
+// once and shared, as they were in the writer's graph.
+class Builder {
+ public:
+  Builder(const Parser& parser, size_t inputSize)
+      : parser_(parser), memo_(parser.ObjectCount()), budget_(inputSize * 8 + 65536) {}
+
+  std::shared_ptr<SaveData> Root() {
+    const Object& root = ClassObject(Reference(parser_.root()), kSaveDataType);
+    auto data = std::make_shared<SaveData>();
+    const ClassMeta& meta = parser_.Meta(root);
+    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
+      const std::string_view name = parser_.MemberAt(meta, i).name;
+      const Value& v = parser_.ValueAt(root, i);
+      if (name == "currentLocale") data->currentLocale = TextOf(v);
+      else if (name == "coins") data->coins = IntOf(v);
+      else if (name == "gameDatas") data->gameDatas = RecordList<GameplaySaveData>(v, kGameplayType);
+      else if (name == "dailyRewardsData") data->dailyRewardsData = Record<DailyRewardsSaveData>(v, kCalendarType);
+      else if (name == "adsData") data->adsData = Record<AdsSaveData>(v, kAdsType);
+      else if (name == "userInfo") data->userInfo = Record<UserInfoSaveData>(v, kUserInfoType);
+      else if (name == "rateData") data->rateData = Record<RatingSaveData>(v, kRatingType);
+    }
+    return data;
+  }
+
+ private:
+  static Value Reference(std::int32_t id) {
+    Value v;
+    v.kind = ValueKind::Reference;
+    v.ref = id;
+    return v;
+  }
+
+  void Spend(size_t n) {
+    if (n > budget_) Fail("graph expands far beyond the message");
+    budget_ -= n;
+  }
+
+  const Object& Resolve(const Value& v) const {
+    if (v.kind != ValueKind::Reference) Fail("expected an object");
+    const Object* o = parser_.Find(v.ref);
+    if (!o) Fail("reference to a missing object");
+    return *o;
+  }
+
+  const Object& ClassObject(const Value& v, std::string_view type) const {
+    const Object& o = Resolve(v);
+    if (o.kind != ObjectKind::Class || parser_.Meta(o).name != type) Fail("object of the wrong class");
+    return o;
+  }
+
+  static int IntOf(const Value& v) {
+    if (v.kind != ValueKind::Primitive || v.prim != PrimitiveType::Int32) Fail("expected an Int32");
+    return static_cast<int>(v.num);
+  }
+  static bool BoolOf(const Value& v) {
+    if (v.kind != ValueKind::Primitive || v.prim != PrimitiveType::Boolean) Fail("expected a Boolean");
+    return v.num != 0;
+  }
+
+  std::string StringOf(const Value& v) {
+    const Object& o = Resolve(v);
+    if (o.kind != ObjectKind::String) Fail("expected a string");
+    if (!ValidUtf8(o.text)) Fail("string is not UTF-8");
+    Spend(o.text.size() + 32);
+    return std::string(o.text);
+  }
+
+  Text TextOf(const Value& v) {
+    if (v.kind == ValueKind::Null) return std::nullopt;
+    return StringOf(v);
+  }
+
+  // The element type named inside a list class name, e.g.
+  // List`1[[System.String, mscorlib, ...]] -> System.String.
+  static bool IsListOf(std::string_view listName, std::string_view element) {
+    if (listName.substr(0, kListPrefix.size()) != kListPrefix) return false;
+    std::string_view rest = listName.substr(kListPrefix.size());
+    const size_t end = rest.find_first_of(",]");
+    if (end == std::string_view::npos) return false;
+    std::string_view name = rest.substr(0, end);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name == element;
+  }
+
+  struct ListView {
+    const Object* items = nullptr;  // null for a list with no backing array
+    std::uint32_t size = 0;
+  };
+
+  // The backing array and size of a list object, checked against each other.
+  const Object& ListObject(const Value& v, std::string_view element) const {
+    const Object& list = Resolve(v);
+    if (list.kind != ObjectKind::Class || !IsListOf(parser_.Meta(list).name, element)) {
+      Fail("object is not a list of the expected type");
+    }
+    return list;
+  }
+
+  ListView ListOf(const Object& list, std::string_view element, bool strings) const {
+    const ClassMeta& meta = parser_.Meta(list);
+    const Value* items = nullptr;
+    const Value* size = nullptr;
+    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
+      const std::string_view name = parser_.MemberAt(meta, i).name;
+      if (name == "_items" && !items) items = &parser_.ValueAt(list, i);
+      else if (name == "_size" && !size) size = &parser_.ValueAt(list, i);
+    }
+    if (!items || !size) Fail("list without _items or _size");
+    ListView view;
+    const int n = IntOf(*size);
+    if (n < 0) Fail("negative list size");
+    view.size = static_cast<std::uint32_t>(n);
+    if (items->kind == ValueKind::Null) {
+      if (n != 0) Fail("list without a backing array");
+      return view;
+    }
+    const Object& array = Resolve(*items);
+    if (array.kind != ObjectKind::Array) Fail("list backing is not an array");
+    const bool typeOk = strings ? array.elementType == BinaryType::String
+                                : (array.elementType == BinaryType::Class || array.elementType == BinaryType::SystemClass) &&
+                                      array.elementClass == element;
+    if (!typeOk) Fail("list backing array of the wrong type");
+    if (n > array.length) Fail("list longer than its backing array");
+    // Every element below the size must be present: null entries stop here.
+    if (array.count < view.size) Fail("null element in a list");
+    for (std::uint32_t i = 0; i < view.size; ++i) {
+      if (parser_.EntryAt(array, i).index != i) Fail("null element in a list");
+    }
+    view.items = &array;
+    return view;
+  }
+
+  SharedList<std::string> StringList(const Value& v) {
+    if (v.kind == ValueKind::Null) return NewList<std::string>();
+    const Object& list = ListObject(v, kStringTypeName);  // type first: the memo slot holds that type
+    auto& slot = memo_[parser_.IndexOf(&list)];
+    if (slot) return std::static_pointer_cast<std::vector<std::string>>(slot);
+    const ListView view = ListOf(list, kStringTypeName, true);
+    auto out = NewList<std::string>();
+    Spend(static_cast<size_t>(view.size) * 8);
+    out->reserve(view.size);
+    for (std::uint32_t i = 0; i < view.size; ++i) out->push_back(StringOf(parser_.EntryAt(*view.items, i).value));
+    slot = out;
+    return out;
+  }
+
+  template <class T>
+  SharedList<std::shared_ptr<T>> RecordList(const Value& v, std::string_view type) {
+    if (v.kind == ValueKind::Null) return NewList<std::shared_ptr<T>>();
+    const Object& list = ListObject(v, type);
+    auto& slot = memo_[parser_.IndexOf(&list)];
+    if (slot) return std::static_pointer_cast<std::vector<std::shared_ptr<T>>>(slot);
+    const ListView view = ListOf(list, type, false);
+    auto out = NewList<std::shared_ptr<T>>();
+    Spend(static_cast<size_t>(view.size) * 16);
+    out->reserve(view.size);
+    for (std::uint32_t i = 0; i < view.size; ++i) out->push_back(Record<T>(parser_.EntryAt(*view.items, i).value, type));
+    memo_[parser_.IndexOf(&list)] = out;
+    return out;
+  }
+
+  // A nested record; a null one gets the constructor's values.
+  template <class T>
+  std::shared_ptr<T> Record(const Value& v, std::string_view type) {
+    if (v.kind == ValueKind::Null) return Fresh<T>();
+    const Object& o = ClassObject(v, type);
+    const std::uint32_t index = parser_.IndexOf(&o);
+    if (memo_[index]) return std::static_pointer_cast<T>(memo_[index]);
+    Spend(sizeof(T) + 32);
+    auto record = Fresh<T>();
+    Fill(o, *record);
+    memo_[index] = record;
+    return record;
+  }
+
+  template <class T>
+  static std::shared_ptr<T> Fresh() {
+    if constexpr (std::is_same_v<T, GameplaySaveData>) {
+      return std::make_shared<T>(std::nullopt);
+    } else if constexpr (std::is_same_v<T, DailyRewardSaveData>) {
+      return std::make_shared<T>(std::nullopt, false);
+    } else {
+      return std::make_shared<T>();
+    }
+  }
+
+  template <class F>
+  void ForMembers(const Object& o, F&& f) {
+    const ClassMeta& meta = parser_.Meta(o);
+    for (std::uint32_t i = 0; i < meta.memberCount; ++i) f(parser_.MemberAt(meta, i).name, parser_.ValueAt(o, i));
+  }
+
+  void Fill(const Object& o, GameplaySaveData& g) {
+    ForMembers(o, [&](std::string_view n, const Value& v) {
+      if (n == "locale") g.locale = TextOf(v);
+      else if (n == "level") g.level = IntOf(v);
+      else if (n == "unlockedCells") g.unlockedCells = StringList(v);
+      else if (n == "wordsFound") g.wordsFound = StringList(v);
+      else if (n == "unlockedHints") g.unlockedHints = StringList(v);
+    });
+  }
+  void Fill(const Object& o, DailyRewardsSaveData& c) {
+    ForMembers(o, [&](std::string_view n, const Value& v) {
+      if (n == "rewards") c.rewards = RecordList<DailyRewardSaveData>(v, kDayType);
+    });
+  }
+  void Fill(const Object& o, DailyRewardSaveData& d) {
+    ForMembers(o, [&](std::string_view n, const Value& v) {
+      if (n == "date") d.date = TextOf(v);
+      else if (n == "claimed") d.claimed = BoolOf(v);
+    });
+  }
+  void Fill(const Object& o, AdsSaveData& a) {
+    ForMembers(o, [&](std::string_view n, const Value& v) {
+      if (n == "availableAds") a.availableAds = IntOf(v);
+      else if (n == "date") a.date = TextOf(v);
+    });
+  }
+  void Fill(const Object& o, UserInfoSaveData& u) {
+    ForMembers(o, [&](std::string_view n, const Value& v) {
+      if (n == "ads") u.ads = BoolOf(v);
+      else if (n == "facebookLiked") u.facebookLiked = BoolOf(v);
+      else if (n == "logged") u.logged = BoolOf(v);
+      else if (n == "lastGiftDate") u.lastGiftDate = TextOf(v);
+      else if (n == "userId") u.userId = TextOf(v);
+      else if (n == "facebookId") u.facebookId = TextOf(v);
+      else if (n == "email") u.email = TextOf(v);
+      else if (n == "emailVerified") u.emailVerified = BoolOf(v);
+    });
+  }
+  void Fill(const Object& o, RatingSaveData& r) {
+    ForMembers(o, [&](std::string_view n, const Value& v) {
+      if (n == "interacted") r.interacted = BoolOf(v);
+      else if (n == "enjoyed") r.enjoyed = BoolOf(v);
+      else if (n == "rated") r.rated = BoolOf(v);
+    });
+  }
+
+  const Parser& parser_;
+  std::vector<std::shared_ptr<void>> memo_;
+  size_t budget_;
+};
+
+}  // namespace
+
+std::shared_ptr<SaveData> DecodeSaveData(std::string_view bytes) {
+  Parser parser(bytes);
+  parser.Parse();
+  Builder builder(parser, bytes.size());
+  return builder.Root();
+}
+
+std::string DecodeStringMessage(std::string_view bytes) {
+  Parser parser(bytes);
+  parser.Parse();
+  const Object* root = parser.Find(parser.root());
+  if (!root) Fail("root object missing");
+  if (root->kind != ObjectKind::String) Fail("root is not a string");
+  if (!ValidUtf8(root->text)) Fail("string is not UTF-8");
+  return std::string(root->text);
+}
+
+}  // namespace kelvash::serialization::nrbf

@@ -1,0 +1,98 @@
+#include "kelvash/serialization/save_data.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "kelvash/serialization/clock.h"
+
+namespace kelvash::serialization {
+
+GameplaySaveData::GameplaySaveData(Text locale_) : locale(std::move(locale_)) {}
+
+DailyRewardSaveData::DailyRewardSaveData(Text date_, bool claimed_) : date(std::move(date_)), claimed(claimed_) {}
+
+std::shared_ptr<GameplaySaveData> SaveData::getGameData() {
+  for (const auto& record : *gameDatas) {
+    if (record && record->locale == currentLocale) return record;
+  }
+  auto record = std::make_shared<GameplaySaveData>(currentLocale);
+  gameDatas->push_back(record);
+  return record;
+}
+
+void SaveData::Init(const Text& locale) {
+  currentLocale = locale;
+  auto fresh = NewList<std::shared_ptr<GameplaySaveData>>();
+  fresh->push_back(std::make_shared<GameplaySaveData>(locale));
+  gameDatas = std::move(fresh);
+}
+
+bool DailyRewardsSaveData::UpdateDailyData() {
+  using namespace std::chrono;
+  auto& days = *rewards;
+  const auto now = Clock::Now();
+  const auto today = floor<std::chrono::days>(now);
+  const size_t n = days.size();
+  auto unclaimed = [](const std::shared_ptr<DailyRewardSaveData>& d) { return d && !d->claimed; };
+
+  if (n == kCalendarDays && std::any_of(days.begin(), days.end(), unclaimed)) return true;
+  if (n > 0) {
+    const auto last = days.back() ? ParseDay(days.back()->date) : std::nullopt;
+    if (!last) {
+      // A day we cannot read (a restored foreign record) cannot be continued
+      // from: start a new calendar, as after a missed day.
+      days.clear();
+    } else {
+      const double hoursSince = duration<double, std::ratio<3600>>(now - *last).count();
+      if (hoursSince < 24.0) return false;
+      if (hoursSince > 48.0 || n >= kCalendarDays) days.clear();
+    }
+  }
+  days.push_back(std::make_shared<DailyRewardSaveData>(FormatDay(today), false));
+  return true;
+}
+
+bool DailyRewardsSaveData::DisplayClaimPanel() const {
+  const auto& days = *rewards;
+  if (days.empty()) return true;
+  const size_t count = std::min<size_t>(days.size(), kCalendarDays);
+  for (size_t i = 0; i < count; ++i) {
+    if (days[i] && !days[i]->claimed) return true;
+  }
+  return false;
+}
+
+bool DailyRewardsSaveData::IsRewardClaimed(const Text& date) const {
+  for (const auto& day : *rewards) {
+    if (day && day->date == date) return day->claimed;
+  }
+  return true;
+}
+
+void DailyRewardsSaveData::AddClaimedDate(const Text& date) {
+  for (const auto& day : *rewards) {
+    if (day && day->date == date) {
+      day->claimed = true;
+      return;
+    }
+  }
+}
+
+int AdsSaveData::GetAvailableAds() {
+  const auto today = Clock::Today();
+  const auto stored = ParseDay(date);  // empty or unreadable counts as never refilled
+  if (!stored || today > *stored) {
+    date = FormatDay(today);
+    availableAds = kAdsPerDay;
+    return kAdsPerDay;
+  }
+  return availableAds;
+}
+
+bool UserInfoSaveData::IsGiftAvailable() const {
+  const auto last = ParseDay(lastGiftDate);  // none or unreadable: no gift claimed yet
+  if (!last) return true;
+  return Clock::Today() > *last;
+}
+
+}  // namespace kelvash::serialization

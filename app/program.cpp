@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/world.h"
+#include "kelvash/serialization/save_tool.h"
 
 namespace app {
 namespace {
@@ -49,11 +50,23 @@ int RunProgram(int argc, char** argv) {
   cli.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles)");
   cli.add_option("--scene", options.scene, "Scene to open first");
 
+  // Support tools for save files; they touch nothing but the files named.
+  auto* save = cli.add_subcommand("save", "Inspect or write save files");
+  save->require_subcommand(1);
+  std::filesystem::path dumpFile, writeJson, writeOut;
+  auto* dump = save->add_subcommand("dump", "Print a save file (current or old format) as JSON");
+  dump->add_option("FILE", dumpFile, "Save file to print")->required();
+  auto* write = save->add_subcommand("write", "Write a save file from its JSON form, atomically");
+  write->add_option("JSONFILE", writeJson, "JSON form of the record")->required()->check(CLI::ExistingFile);
+  write->add_option("OUT", writeOut, "Save file to write")->required();
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }
+  if (*dump) return kelvash::serialization::SaveDump(dumpFile, std::cout, std::cerr);
+  if (*write) return kelvash::serialization::SaveWrite(writeJson, writeOut, std::cerr);
 
   engine::Application::SetPersistentDataPath(options.dataDir.empty() ? engine::Application::DefaultDataPath()
                                                                      : options.dataDir);

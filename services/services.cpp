@@ -1,1 +1,0 @@
-// The services library: one interface per outside service, with its embedded default.

@@ -27,5 +27,6 @@ std::string FormatDay(std::chrono::local_days day);
 // such date), which callers treat as "no day recorded".
 std::optional<std::chrono::local_days> ParseDay(std::string_view text);
 std::optional<std::chrono::local_days> ParseDay(const std::optional<std::string>& text);
+inline std::optional<std::chrono::local_days> ParseDay(const char* text) { return ParseDay(std::string_view(text)); }
 
 }  // namespace kelvash::serialization

@@ -1,0 +1,133 @@
+// Checks the shipped translation tables: one per locale, all with the same
+// keys in the same order, every text filled in and really translated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFolder = fs::path(KELVASH_CONTENT_DIR) / "translations";
+
+const std::vector<std::string> kLocales = {"fr", "en", "ru", "pt", "es", "it", "de",
+                                           "ar", "no", "da", "nl", "jp", "tr", "se"};
+
+// Every key the interface asks for, in table order.
+const std::vector<std::string> kKeys = {
+    "level_nb", "level_cleard", "invite_friends", "login", "menu_level", "play", "settings",
+    "shop", "sound", "music", "contact_us", "privacy_policy", "legal", "facebook_page",
+    "free_coins", "watch_video", "daily_rewards", "day", "claim", "daily_gift", "next", "hint",
+    "buy_hint", "buy_letter", "double_coins", "coins", "update_title", "update_text",
+    "update_now", "later", "enjoy_question", "yes", "no", "rate_us", "rate_text",
+    "feedback_thanks", "restore", "restore_text", "logout", "logged_in_as", "loading",
+    "no_internet", "back", "close", "ok", "cancel", "not_enough_coins", "congratulations",
+    "best_value", "promo", "follow_us", "version"};
+
+const std::vector<std::string> kKeysWithLevelNumber = {"level_nb", "level_cleard", "menu_level"};
+
+struct Table {
+  std::string locale;
+  std::vector<std::pair<std::string, std::string>> pairs;  // in file order
+
+  std::string ValueOf(const std::string& key) const {
+    for (const auto& [k, v] : pairs)
+      if (k == key) return v;
+    return {};
+  }
+};
+
+Table Load(const fs::path& file) {
+  std::ifstream in(file);
+  // Throws on malformed JSON or invalid UTF-8, which fails the test.
+  const auto doc = nlohmann::json::parse(in);
+  Table table;
+  table.locale = doc.at("locale").get<std::string>();
+  for (const auto& entry : doc.at("translations")) {
+    table.pairs.emplace_back(entry.at("key").get<std::string>(), entry.at("value").get<std::string>());
+  }
+  return table;
+}
+
+std::map<std::string, Table> LoadAll() {
+  std::map<std::string, Table> tables;
+  for (const auto& entry : fs::directory_iterator(kFolder)) {
+    if (entry.path().extension() != ".json") continue;
+    tables[entry.path().stem().string()] = Load(entry.path());
+  }
+  return tables;
+}
+
+bool IsBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+TEST(TranslationTablesTest, OneTablePerLocaleNamedForIt) {
+  const auto tables = LoadAll();
+  std::set<std::string> names;
+  for (const auto& [name, table] : tables) {
+    names.insert(name);
+    EXPECT_EQ(table.locale, name) << "locale field of " << name << ".json";
+  }
+  EXPECT_EQ(tables.size(), 14u);
+  EXPECT_EQ(names, std::set<std::string>(kLocales.begin(), kLocales.end()));
+}
+
+TEST(TranslationTablesTest, EveryTableHasEveryKeyOnceInTheSameOrder) {
+  for (const auto& [name, table] : LoadAll()) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : table.pairs) keys.push_back(key);
+    // A duplicate would be harmless to the lookup (first wins) but hides a
+    // mistranslation, so the order and count must match exactly.
+    EXPECT_EQ(keys, kKeys) << name << ".json";
+  }
+}
+
+TEST(TranslationTablesTest, NoTextIsEmpty) {
+  for (const auto& [name, table] : LoadAll()) {
+    for (const auto& [key, value] : table.pairs) {
+      EXPECT_FALSE(IsBlank(value)) << name << ".json: " << key;
+      // A text equal to its key would fall through to the default table.
+      EXPECT_NE(value, key) << name << ".json: " << key;
+    }
+  }
+}
+
+TEST(TranslationTablesTest, LevelTextsKeepTheNumberPlaceholderOnce) {
+  for (const auto& [name, table] : LoadAll()) {
+    for (const auto& key : kKeysWithLevelNumber) {
+      const std::string value = table.ValueOf(key);
+      const auto first = value.find(":nb");
+      ASSERT_NE(first, std::string::npos) << name << ".json: " << key << " = " << value;
+      EXPECT_EQ(value.find(":nb", first + 1), std::string::npos) << name << ".json: " << key;
+    }
+  }
+}
+
+TEST(TranslationTablesTest, OtherLanguagesAreReallyTranslated) {
+  const auto tables = LoadAll();
+  ASSERT_TRUE(tables.count("en"));
+  const Table& english = tables.at("en");
+  for (const auto& [name, table] : tables) {
+    if (name == "en") continue;
+    size_t differing = 0;
+    for (const auto& [key, value] : table.pairs) {
+      if (value != english.ValueOf(key)) ++differing;
+    }
+    // Words like "OK" or "Version" are the same in many languages; a copied
+    // English table is not.
+    EXPECT_GE(differing * 10, table.pairs.size() * 8)
+        << name << ".json: only " << differing << " of " << table.pairs.size()
+        << " texts differ from English";
+  }
+}
+
+}  // namespace

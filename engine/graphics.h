@@ -69,6 +69,8 @@ class Text : public Graphic {
   bool bold = false;
   // Right-to-left scripts are shaped and reordered by the backend.
   bool rtlShaping = true;
+  // Takes pointer hits like an image (a label on a button passes them on).
+  bool raycastTarget = true;
 };
 
 class Button : public Component {

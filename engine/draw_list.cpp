@@ -1,0 +1,333 @@
+#include "engine/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/world.h"
+
+namespace engine {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// Interface particles and world text are measured as sprites of the default
+// density: 100 points to the unit.
+constexpr float kInterfaceUnit = 100;
+
+Color Lerp(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// A cheap, stable spread so every burst looks the same frame after frame.
+float Hash01(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
+}
+
+// An interface node's frame: canvas = origin + scale * local, where local is
+// the coordinate system its rectangle is written in (y up, canvas units).
+struct Frame {
+  Vec2 origin{};
+  Vec2 scale{1, 1};
+  Vec2 Map(Vec2 p) const { return {origin.x + scale.x * p.x, origin.y + scale.y * p.y}; }
+};
+
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+struct Context {
+  bool ui = false;
+  int canvasIndex = -1;
+  float canvasScale = 1;
+  Vec2 canvasSize{};
+  Frame frame;
+  Rect rect;  // this node's rectangle in `frame`'s local coordinates
+  Vec3 position{};
+  Vec3 scale{1, 1, 1};
+  float rotY = 0, rotZ = 0;
+  int sortingOrder = 0;
+};
+
+struct Pending {
+  DrawItem item;
+  int canvas;  // -1: world
+  int sortingOrder;
+  int order;
+};
+
+class Walker {
+ public:
+  Walker(DrawList& out, Vec2 screen, const ScreenView& view, const DrawList::SpriteSize& size, double now)
+      : out_(out), screen_(screen), view_(view), spriteSize_(size), now_(now) {}
+
+  void Walk(GameObject& object, const Context& parent) {
+    if (!object.activeInHierarchy()) return;
+    Context ctx = parent;
+    const Transform& t = object.transform;
+    ctx.rotY = parent.rotY + t.localEulerAngles.y;
+    ctx.rotZ = parent.rotZ + t.localEulerAngles.z;
+    ctx.position = object.parent() ? parent.position + Vec3::Scale(t.localPosition, parent.scale) : t.localPosition;
+    ctx.scale = object.parent() ? Vec3::Scale(parent.scale, t.localScale) : t.localScale;
+
+    auto* canvas = object.GetComponent<Canvas>();
+    if (canvas && canvas->enabled() && !parent.ui) {
+      ctx.ui = true;
+      ctx.canvasIndex = static_cast<int>(canvasOrder_.size());
+      canvasOrder_.push_back(canvas->sortingOrder);
+      Vec2 ref = canvas->referenceResolution;
+      // Match width and height halfway, so portrait and landscape windows
+      // both keep the layout's proportions.
+      float sw = ref.x > 0 ? screen_.x / ref.x : 1, sh = ref.y > 0 ? screen_.y / ref.y : 1;
+      ctx.canvasScale = std::sqrt(sw * sh);
+      ctx.canvasSize = {screen_.x / ctx.canvasScale, screen_.y / ctx.canvasScale};
+      ctx.frame = Frame{};
+      ctx.rect = {0, 0, ctx.canvasSize.x, ctx.canvasSize.y};
+    } else if (ctx.ui) {
+      LayOut(object, parent, ctx);
+    }
+
+    for (auto& c : object.components()) {
+      if (!c->enabled() || c->IsDestroyed()) continue;
+      if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+        ctx.sortingOrder = g->sortingOrder;
+        break;
+      }
+    }
+    Emit(object, ctx);
+    ++order_;
+    for (auto& child : std::vector(object.children())) Walk(*child, ctx);
+  }
+
+  std::vector<Pending> pending;
+  std::vector<int> canvasOrder_;
+
+ private:
+  // The rectangle rules of the interface: anchors in the parent rectangle,
+  // the pivot placed at the anchored position, the object's scale and its
+  // turn about the vertical axis applied around the pivot.
+  void LayOut(GameObject& object, const Context& parent, Context& ctx) {
+    const Rect& pr = parent.rect;
+    auto* rt = object.GetComponent<RectTransform>();
+    Vec2 aMin{0, 0}, aMax{1, 1}, pivot{0.5f, 0.5f}, anchored{}, sizeDelta{};
+    if (rt) aMin = rt->anchorMin, aMax = rt->anchorMax, pivot = rt->pivot, anchored = rt->anchoredPosition,
+            sizeDelta = rt->sizeDelta;
+    float ax0 = pr.x + pr.w * aMin.x, ay0 = pr.y + pr.h * aMin.y;
+    float ax1 = pr.x + pr.w * aMax.x, ay1 = pr.y + pr.h * aMax.y;
+    float w = ax1 - ax0 + sizeDelta.x, h = ay1 - ay0 + sizeDelta.y;
+    // Moving tweens shift interface objects through their local position.
+    Vec2 p{ax0 + (ax1 - ax0) * pivot.x + anchored.x + object.transform.localPosition.x,
+           ay0 + (ay1 - ay0) * pivot.y + anchored.y + object.transform.localPosition.y};
+    ctx.rect = {p.x - w * pivot.x, p.y - h * pivot.y, w, h};
+    Vec2 s{object.transform.localScale.x * std::cos(object.transform.localEulerAngles.y * kPi / 180),
+           object.transform.localScale.y};
+    const Frame& pf = parent.frame;
+    ctx.frame.scale = {pf.scale.x * s.x, pf.scale.y * s.y};
+    ctx.frame.origin = {pf.origin.x + pf.scale.x * (p.x - s.x * p.x), pf.origin.y + pf.scale.y * (p.y - s.y * p.y)};
+  }
+
+  ScreenRect ToScreen(const Context& ctx, const Rect& r, bool& mirrored) const {
+    Vec2 a = ctx.frame.Map({r.x, r.y}), b = ctx.frame.Map({r.x + r.w, r.y + r.h});
+    mirrored = ctx.frame.scale.x < 0;
+    float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+    float k = ctx.canvasScale;
+    return {x0 * k, screen_.y - y1 * k, (x1 - x0) * k, (y1 - y0) * k};
+  }
+
+  ScreenRect WorldBox(Vec3 center, Vec2 size) const {
+    Vec2 c = view_.WorldToScreen(center);
+    float ppu = view_.pointsPerUnit();
+    float w = std::abs(size.x) * ppu, h = std::abs(size.y) * ppu;
+    return {c.x - w / 2, c.y - h / 2, w, h};
+  }
+
+  void Push(DrawItem item, const Context& ctx) {
+    item.interface = ctx.ui;
+    item.angle = -ctx.rotZ;
+    pending.push_back({item, ctx.ui ? ctx.canvasIndex : -1, ctx.sortingOrder, order_});
+  }
+
+  void Emit(GameObject& object, const Context& ctx) {
+    float flip = std::cos(ctx.rotY * kPi / 180);
+    for (auto& c : object.components()) {
+      if (!c->enabled() || c->IsDestroyed()) continue;
+      Component* comp = c.get();
+      if (auto* sr = dynamic_cast<SpriteRenderer*>(comp); sr && !ctx.ui) {
+        Vec2 size = sr->size, px;
+        if (sr->sprite && spriteSize_ && spriteSize_(*sr->sprite, px) && sr->sprite->pixelsPerUnit > 0)
+          size = {px.x / sr->sprite->pixelsPerUnit, px.y / sr->sprite->pixelsPerUnit};
+        size = {size.x * ctx.scale.x * flip, size.y * ctx.scale.y};
+        DrawItem item;
+        item.kind = DrawKind::Sprite;
+        item.object = &object;
+        item.graphic = sr;
+        item.sprite = sr->sprite.get();
+        item.rect = WorldBox(ctx.position, size);
+        item.mirrored = size.x < 0;
+        item.color = sr->color;
+        Push(item, ctx);
+      } else if (auto* image = dynamic_cast<Image*>(comp); image && ctx.ui) {
+        DrawItem item;
+        item.kind = DrawKind::Image;
+        item.object = &object;
+        item.graphic = image;
+        item.sprite = image->sprite.get();
+        item.rect = ToScreen(ctx, ctx.rect, item.mirrored);
+        Vec2 px;
+        if (image->preserveAspect && image->sprite && spriteSize_ && spriteSize_(*image->sprite, px) && px.x > 0 &&
+            px.y > 0) {
+          float fit = std::min(item.rect.w / px.x, item.rect.h / px.y);
+          Vec2 c = item.rect.center();
+          item.rect = {c.x - px.x * fit / 2, c.y - px.y * fit / 2, px.x * fit, px.y * fit};
+        }
+        item.color = image->color;
+        item.raycastTarget = image->raycastTarget;
+        Push(item, ctx);
+      } else if (auto* text = dynamic_cast<Text*>(comp)) {
+        if (text->text.empty()) continue;
+        DrawItem item;
+        item.kind = DrawKind::Text;
+        item.object = &object;
+        item.graphic = text;
+        item.color = text->color;
+        if (ctx.ui) {
+          item.rect = ToScreen(ctx, ctx.rect, item.mirrored);
+          float sy = std::abs(ctx.frame.scale.y);
+          item.fontPoints = text->fontSize * ctx.canvasScale * sy;
+          item.textScaleX = sy > 0 ? ctx.frame.scale.x / sy : 0;
+          item.raycastTarget = text->raycastTarget;
+        } else {
+          float sy = std::abs(ctx.scale.y);
+          item.fontPoints = text->fontSize / kInterfaceUnit * view_.pointsPerUnit() * sy;
+          item.textScaleX = sy > 0 ? ctx.scale.x * flip / sy : 0;
+          Vec2 c = view_.WorldToScreen(ctx.position);
+          item.rect = {c.x, c.y - item.fontPoints / 2, 0, item.fontPoints};
+        }
+        Push(item, ctx);
+      } else if (auto* burst = dynamic_cast<ParticleBurst*>(comp)) {
+        if (burst->startedAt < 0) continue;
+        float t = static_cast<float>(now_ - burst->startedAt);
+        Vec2 origin;
+        float unit;
+        if (ctx.ui) {
+          bool unused;
+          origin = ToScreen(ctx, ctx.rect, unused).center();
+          unit = kInterfaceUnit * ctx.canvasScale;
+        } else {
+          origin = view_.WorldToScreen(ctx.position);
+          unit = view_.pointsPerUnit();
+        }
+        for (const Particle& p : BurstParticles(*burst, t)) {
+          DrawItem item;
+          item.kind = DrawKind::Particle;
+          item.object = &object;
+          float s = p.size * unit;
+          item.rect = {origin.x + p.offset.x * unit - s / 2, origin.y - p.offset.y * unit - s / 2, s, s};
+          item.color = p.color;
+          Push(item, ctx);
+        }
+      } else if (auto* collider = dynamic_cast<TapCollider*>(comp); collider && !ctx.ui) {
+        Vec3 center = ctx.position + Vec3{collider->offset.x * ctx.scale.x, collider->offset.y * ctx.scale.y, 0};
+        Vec2 size{collider->size.x * ctx.scale.x * flip, collider->size.y * ctx.scale.y};
+        out_.colliders.push_back({&object, WorldBox(center, size), ctx.sortingOrder, order_});
+      }
+    }
+  }
+
+  DrawList& out_;
+  Vec2 screen_;
+  const ScreenView& view_;
+  const DrawList::SpriteSize& spriteSize_;
+  double now_;
+  int order_ = 0;
+};
+
+}  // namespace
+
+ScreenView::ScreenView(Vec2 screenSize, const Camera* camera) : size_(screenSize) {
+  float half = camera && camera->orthographicSize > 0 ? camera->orthographicSize : 5;
+  if (camera && camera->gameObject()) eye_ = camera->gameObject()->position();
+  ppu_ = screenSize.y / (2 * half);
+}
+
+Vec2 ScreenView::WorldToScreen(Vec3 world) const {
+  return {size_.x / 2 + (world.x - eye_.x) * ppu_, size_.y / 2 - (world.y - eye_.y) * ppu_};
+}
+
+Vec2 ScreenView::ScreenToWorld(Vec2 screen) const {
+  return {eye_.x + (screen.x - size_.x / 2) / ppu_, eye_.y - (screen.y - size_.y / 2) / ppu_};
+}
+
+void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spriteSize) {
+  items.clear();
+  colliders.clear();
+  const Camera* camera = nullptr;
+  for (auto* c : world.FindObjectsOfType<Camera>()) {
+    camera = c;
+    break;
+  }
+  hasCamera = camera != nullptr;
+  background = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
+  ScreenView view(screenSize, camera);
+  Walker walker(*this, screenSize, view, spriteSize, world.time().time);
+  Context root;
+  for (Scene* scene : {&world.persistentScene(), world.activeScene()}) {
+    if (!scene) continue;
+    for (auto& object : std::vector(scene->roots())) walker.Walk(*object, root);
+  }
+  auto& p = walker.pending;
+  auto& canvases = walker.canvasOrder_;
+  // World first by sorting order, then canvases by theirs; hierarchy order
+  // breaks ties, so later siblings draw over earlier ones.
+  std::stable_sort(p.begin(), p.end(), [&](const Pending& a, const Pending& b) {
+    if ((a.canvas < 0) != (b.canvas < 0)) return a.canvas < 0;
+    if (a.canvas < 0) return a.sortingOrder < b.sortingOrder;
+    if (a.canvas != b.canvas) {
+      int sa = canvases[a.canvas], sb = canvases[b.canvas];
+      return sa != sb ? sa < sb : a.canvas < b.canvas;
+    }
+    return false;
+  });
+  items.reserve(p.size());
+  for (auto& e : p) items.push_back(e.item);
+}
+
+GameObject* DrawList::InterfaceAt(Vec2 p) const {
+  for (auto it = items.rbegin(); it != items.rend(); ++it)
+    if (it->interface && it->raycastTarget && it->rect.Contains(p)) return it->object;
+  return nullptr;
+}
+
+GameObject* DrawList::ColliderAt(Vec2 p) const {
+  const ColliderBox* best = nullptr;
+  for (auto& c : colliders) {
+    if (!c.rect.Contains(p)) continue;
+    if (!best || c.sortingOrder > best->sortingOrder || (c.sortingOrder == best->sortingOrder && c.order > best->order))
+      best = &c;
+  }
+  return best ? best->object : nullptr;
+}
+
+std::vector<Particle> BurstParticles(const ParticleBurst& burst, float t) {
+  std::vector<Particle> out;
+  if (t < 0 || burst.lifetime <= 0 || t >= burst.lifetime) return out;
+  float u = t / burst.lifetime;
+  out.reserve(burst.count);
+  for (int i = 0; i < burst.count; ++i) {
+    auto k = static_cast<std::uint32_t>(i);
+    float angle = 2 * kPi * (static_cast<float>(i) + Hash01(k * 3 + 1) * 0.8f) / static_cast<float>(burst.count);
+    float speed = burst.speed * (0.55f + 0.45f * Hash01(k * 3 + 2));
+    // Fast out, slowing down, with a little fall at the end.
+    float travel = speed * burst.lifetime * (1 - (1 - u) * (1 - u)) / 2;
+    Vec2 offset{std::cos(angle) * travel, std::sin(angle) * travel - 0.6f * t * t};
+    float size = burst.size * (0.7f + 0.6f * Hash01(k * 3 + 3)) * (1 - 0.5f * u);
+    out.push_back({offset, size, Lerp(burst.startColor, burst.endColor, u)});
+  }
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+#pragma once
+// What one frame shows, flattened: every visible sprite, interface image,
+// text and particle, in the order it is drawn, with its rectangle in screen
+// points (top-left origin, y down, the logical portrait size). A render
+// backend only walks `items`; the input layer hit-tests the same list, so
+// what the player sees is what the player taps.
+#include <functional>
+#include <vector>
+
+#include "engine/graphics.h"
+#include "engine/math.h"
+
+namespace engine {
+
+class World;
+
+struct ScreenRect {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  Vec2 center() const { return {x + w / 2, y + h / 2}; }
+};
+
+// The camera's view of the world on a screen of `screenSize` points.
+class ScreenView {
+ public:
+  ScreenView(Vec2 screenSize, const Camera* camera);
+  Vec2 WorldToScreen(Vec3 world) const;
+  Vec2 ScreenToWorld(Vec2 screen) const;
+  // Screen points per world unit.
+  float pointsPerUnit() const { return ppu_; }
+  Vec2 screenSize() const { return size_; }
+
+ private:
+  Vec2 size_;
+  Vec3 eye_{};
+  float ppu_ = 1;
+};
+
+enum class DrawKind { Sprite, Image, Text, Particle };
+
+struct DrawItem {
+  DrawKind kind = DrawKind::Sprite;
+  GameObject* object = nullptr;
+  const Graphic* graphic = nullptr;  // null for particles
+  const Sprite* sprite = nullptr;    // null: a plain coloured rectangle
+  ScreenRect rect;                   // where it lands, already narrowed by a flip
+  bool mirrored = false;             // turned past 90 degrees about the vertical axis
+  float angle = 0;                   // degrees clockwise on screen
+  Color color{};
+  float fontPoints = 0;              // text: glyph size in screen points
+  float textScaleX = 1;              // text: width factor (flip, uneven scale)
+  bool interface = false;
+  bool raycastTarget = false;
+};
+
+// A world-space tap box, as it lies on the screen.
+struct ColliderBox {
+  GameObject* object = nullptr;
+  ScreenRect rect;
+  int sortingOrder = 0;
+  int order = 0;  // hierarchy order, later is on top among equals
+};
+
+class DrawList {
+ public:
+  // Pixel size of a sprite's picture, when the backend knows it; false leaves
+  // the size to the component.
+  using SpriteSize = std::function<bool(const Sprite&, Vec2& pixels)>;
+
+  // Walks the loaded scenes of `world`: world-space items sorted by sorting
+  // order, then each canvas (by its sorting order) in hierarchy order.
+  void Build(const World& world, Vec2 screenSize, const SpriteSize& spriteSize = {});
+
+  std::vector<DrawItem> items;
+  std::vector<ColliderBox> colliders;
+  Color background{0, 0, 0, 1};
+  bool hasCamera = false;
+
+  // The topmost interface element that takes pointer hits at `p`, or null.
+  GameObject* InterfaceAt(Vec2 p) const;
+  // The topmost world tap box at `p`, or null.
+  GameObject* ColliderAt(Vec2 p) const;
+};
+
+// The particles of a burst `t` seconds after it started, as offsets from its
+// origin in world units with size and colour; none once it is over.
+struct Particle {
+  Vec2 offset;
+  float size;
+  Color color;
+};
+std::vector<Particle> BurstParticles(const ParticleBurst& burst, float t);
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#include "app/core_services.h"
+
+#include "kelvash/game/game_manager.h"
+#include "kelvash/localization/localization_manager.h"
+#include "kelvash/localization/translation_loader.h"
+#include "kelvash/serialization/save_manager.h"
+#include "kelvash/setting/game_settings.h"
+
+namespace app {
+
+namespace {
+constexpr const char* kDefaultLocale = "en";
+}
+
+void AuthorCoreServices(engine::World& world) {
+  using kelvash::localization::LocalizationManager;
+  using kelvash::serialization::SaveManager;
+  if (world.FindObjectOfType<SaveManager>(true)) return;
+
+  auto tables = kelvash::localization::LoadTranslationTables();
+  auto defaultTable = kelvash::localization::FindTable(tables, kDefaultLocale);
+  if (!defaultTable) throw kelvash::localization::ContentError("no default translation table");
+  // The test locale names one of the tables just loaded, so both point at the same table.
+  auto settings = kelvash::setting::LoadGameSettings(std::string(kelvash::setting::kGameSettingsAddress),
+                                                     [&tables](const std::string& code) {
+                                                       return kelvash::localization::FindTable(tables, code);
+                                                     });
+
+  world.CreateObject("LocalizationManager")->AddComponent<LocalizationManager>([&](LocalizationManager& m) {
+    m.settings = settings;
+    m.localesTranslations = tables;
+    m.defaultTrans = defaultTable;
+  });
+  world.CreateObject("GameManager")->AddComponent<GameManager>([&](GameManager& m) { m.settings = settings; });
+  // Last: its creation reaches the two above.
+  world.CreateObject("SaveManager")->AddComponent<SaveManager>();
+}
+
+}  // namespace app

@@ -1,0 +1,16 @@
+#pragma once
+// The first scene's core services, as the scene's author sets them up: the
+// localization manager with the translation tables, the game manager, and the
+// save manager, whose creation then runs the start-up chain.
+#include "engine/world.h"
+
+namespace app {
+
+// Call inside a scene builder. The managers survive scene changes, so a
+// later build of the same scene finds them and authors nothing: a second
+// save manager would load the file again and restart the chain. Throws
+// kelvash::localization::ContentError when a translation table or the game
+// settings cannot be read.
+void AuthorCoreServices(engine::World& world);
+
+}  // namespace app

@@ -1,0 +1,62 @@
+#include "kelvash/localization/translation_loader.h"
+
+#include <algorithm>
+
+#include "kelvash/localization/device_language.h"
+
+namespace kelvash::localization {
+
+std::string TranslationAddress(std::string_view code) {
+  const bool plain = !code.empty() && code.size() <= 8 &&
+                     std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (!plain) throw ContentError("\"" + std::string(code) + "\" is not a locale code");
+  return "translations/" + std::string(code) + ".json";
+}
+
+std::shared_ptr<LocaleTranslation> ParseLocaleTranslation(std::string_view text, const std::string& address) {
+  const auto json = ParseContentJson(text, address);
+  RequireObject(json, address);
+  RejectUnknownKeys(json, {"locale", "translations"}, address);
+  auto table = std::make_shared<LocaleTranslation>();
+  const auto* locale = FindMember(json, "locale");
+  if (!locale) throw ContentError(address + ": missing \"locale\"");
+  table->locale = RequireString(*locale, address + " locale");
+  const auto* list = FindMember(json, "translations");
+  if (!list) throw ContentError(address + ": missing \"translations\"");
+  RequireArray(*list, address + " translations");
+  table->translations.reserve(list->size());
+  for (size_t i = 0; i < list->size(); ++i) {
+    const auto where = address + " translations[" + std::to_string(i) + "]";
+    const auto& pair = RequireObject((*list)[i], where);
+    RejectUnknownKeys(pair, {"key", "value"}, where);
+    const auto* key = FindMember(pair, "key");
+    const auto* value = FindMember(pair, "value");
+    if (!key || !value) throw ContentError(where + ": needs both \"key\" and \"value\"");
+    table->translations.emplace_back(RequireString(*key, where + " key"), RequireString(*value, where + " value"));
+  }
+  return table;
+}
+
+std::shared_ptr<const LocaleTranslation> LoadLocaleTranslation(std::string_view code) {
+  const auto address = TranslationAddress(code);
+  const auto bytes = ReadContentText(address);
+  auto table = ParseLocaleTranslation(bytes, address);
+  if (table->locale != code)
+    throw ContentError(address + ": holds locale \"" + table->locale + "\", expected \"" + std::string(code) + "\"");
+  return table;
+}
+
+TranslationTables LoadTranslationTables() {
+  TranslationTables tables;
+  tables.reserve(kDeviceLanguages.size());
+  for (const auto& entry : kDeviceLanguages) tables.push_back(LoadLocaleTranslation(entry.second));
+  return tables;
+}
+
+std::shared_ptr<const LocaleTranslation> FindTable(const TranslationTables& tables, std::string_view locale) {
+  for (const auto& t : tables)
+    if (t && t->locale == locale) return t;
+  return nullptr;
+}
+
+}  // namespace kelvash::localization

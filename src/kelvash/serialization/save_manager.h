@@ -1,0 +1,49 @@
+#pragma once
+// Owns the player's one SaveData for the life of the process: loads it when
+// created (migrating a save of the previous format), drives the start-up of
+// the core services, writes it on request and tells subscribers.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/callback_list.h"
+#include "kelvash/core/singleton.h"
+#include "kelvash/serialization/data_serializer.h"
+#include "kelvash/serialization/save_data.h"
+
+namespace kelvash::serialization {
+
+class SaveManager : public core::Singleton<SaveManager> {
+ public:
+  static constexpr std::string_view kTypeName = "kelvash.serialization.SaveManager";
+
+  // Survives scene changes, makes sure the data folder exists, then loads the
+  // record and runs the start-up chain: localization, game manager, OnSaveLoaded.
+  void Awake() override;
+
+  // Writes the whole record; then, when asked, calls OnGameSaved. A failed
+  // write is logged and thrown on (std::system_error), the file keeps the
+  // previous save and OnGameSaved is not called.
+  void SaveGame(bool raiseEvent);
+
+  std::filesystem::path GetSavePath(bool old) const;
+
+  const std::shared_ptr<SaveData>& save() const { return save_; }
+  const std::shared_ptr<SaveData>& GetSavedData() const { return save_; }
+
+  const std::string _saveName = "01bdf2e457674.bin";
+  const std::string _oldSaveName = "fe41f978f0231b3f7dd3de424.bin";
+  DataSerializer dataSerializer;
+
+  engine::CallbackList<std::shared_ptr<SaveData>> OnGameSaved;
+  engine::CallbackList<std::shared_ptr<SaveData>> OnSaveLoaded;
+
+ private:
+  void LoadAndStartUp();
+  void Migrate(const OldSaveData& old);
+
+  std::shared_ptr<SaveData> save_;
+};
+
+}  // namespace kelvash::serialization

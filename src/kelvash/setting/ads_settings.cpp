@@ -1,0 +1,70 @@
+#include "kelvash/setting/ads_settings.h"
+
+#include "kelvash/localization/content_file.h"
+
+namespace kelvash::setting {
+
+using localization::ContentError;
+
+namespace {
+
+std::string DefaultOf(const std::vector<AdsSettingEntry>& entries) {
+  for (const auto& e : entries)
+    if (e.isDefault) return e.adId;
+  return {};
+}
+
+std::vector<AdsSettingEntry> ReadEntries(const nlohmann::json& list, const std::string& where) {
+  localization::RequireArray(list, where);
+  std::vector<AdsSettingEntry> out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const auto at = where + "[" + std::to_string(i) + "]";
+    const auto& item = localization::RequireObject(list[i], at);
+    localization::RejectUnknownKeys(item, {"adId", "isDefault"}, at);
+    AdsSettingEntry entry;
+    if (const auto* id = localization::FindMember(item, "adId")) entry.adId = localization::RequireString(*id, at + " adId");
+    if (const auto* d = localization::FindMember(item, "isDefault"))
+      entry.isDefault = localization::RequireBool(*d, at + " isDefault");
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string AdsSettings::GetDefaultInterstitialId(bool android) const {
+  return DefaultOf(android ? androidInterstials : iosInterstials);
+}
+std::string AdsSettings::GetDefaultRewardedInterstitialId(bool android) const {
+  return DefaultOf(android ? androidRewardedInterstials : iosRewardedInterstials);
+}
+std::string AdsSettings::GetDefaultRewardedVideoId(bool android) const {
+  return DefaultOf(android ? androidRewardedVideos : iosRewardedVideos);
+}
+
+std::shared_ptr<const AdsSettings> ParseAdsSettings(std::string_view text, const std::string& address) {
+  const auto json = localization::ParseContentJson(text, address);
+  localization::RequireObject(json, address);
+  auto s = std::make_shared<AdsSettings>();
+  for (const auto& [key, value] : json.items()) {
+    const std::string where = address + " " + key;
+    if (key == "interIndex") s->interIndex = localization::RequireInt(value, where);
+    else if (key == "interRwdIndex") s->interRwdIndex = localization::RequireInt(value, where);
+    else if (key == "rwdVideoIndex") s->rwdVideoIndex = localization::RequireInt(value, where);
+    else if (key == "androidInterstials") s->androidInterstials = ReadEntries(value, where);
+    else if (key == "androidRewardedInterstials") s->androidRewardedInterstials = ReadEntries(value, where);
+    else if (key == "androidRewardedVideos") s->androidRewardedVideos = ReadEntries(value, where);
+    else if (key == "iosInterstials") s->iosInterstials = ReadEntries(value, where);
+    else if (key == "iosRewardedInterstials") s->iosRewardedInterstials = ReadEntries(value, where);
+    else if (key == "iosRewardedVideos") s->iosRewardedVideos = ReadEntries(value, where);
+    else throw ContentError(address + ": unknown key \"" + key + "\"");
+  }
+  return s;
+}
+
+std::shared_ptr<const AdsSettings> LoadAdsSettings(const std::string& address) {
+  const auto bytes = localization::ReadContentText(address);
+  return ParseAdsSettings(bytes, address);
+}
+
+}  // namespace kelvash::setting

@@ -1,0 +1,56 @@
+#pragma once
+// Values the game's author fixes at build time: links, the contact address,
+// ad unit ids and test switches. Read-only at run time; loaded once from
+// "settings/game_settings.json" and shared by the components that need it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvash/localization/locale_translation.h"
+
+namespace kelvash::setting {
+
+class GameSettings {
+ public:
+  std::string contactEmail;
+  std::string legalLinks;
+  std::string privacyPolicyLinkl;
+  std::string facebookPage;
+  std::string playstoreUrl;
+  // Carried for the iOS build; nothing reads them on the platforms we ship.
+  std::string iosStoreUrl;
+  std::string iosAdsAppId;
+  std::string iosInterstitial;
+  std::string iosRewardedInterstitial;
+  std::string iosRewarded;
+  std::string androidAdsAppId;
+  // The ads manager takes these on every platform.
+  std::string androidInterstitial;
+  std::string androidRewardedInterstitial;
+  std::string androidRewarded;
+  bool overrideDefaultlevel = false;
+  int overrideLevelNumber = 1;
+  bool enableLocaleTesting = false;
+  std::shared_ptr<const localization::LocaleTranslation> testingDefaultLocale;
+  std::vector<std::string> testDevices;
+};
+
+inline constexpr std::string_view kGameSettingsAddress = "settings/game_settings.json";
+
+// Finds the table a locale code names (the file stores the code of
+// `testingDefaultLocale`, not the table itself).
+using TableResolver = std::function<std::shared_ptr<const localization::LocaleTranslation>(const std::string& code)>;
+
+// Reads the settings from JSON text. Keys left out keep the values above; a
+// malformed file, a value of the wrong type, an unknown key or a locale code
+// the resolver does not know throws localization::ContentError.
+std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, const std::string& address,
+                                                      const TableResolver& resolve);
+// Loads the settings file; without a resolver, the test table is loaded from
+// the translation tables in the content folder.
+std::shared_ptr<const GameSettings> LoadGameSettings(const std::string& address = std::string(kGameSettingsAddress),
+                                                     const TableResolver& resolve = {});
+
+}  // namespace kelvash::setting

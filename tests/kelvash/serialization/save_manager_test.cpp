@@ -1,0 +1,463 @@
+#include "kelvash/serialization/save_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/application.h"
+#include "engine/atomic_file.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/world.h"
+#include "kelvash/game/game_manager.h"
+#include "kelvash/localization/localization_manager.h"
+#include "kelvash/serialization/base64.h"
+#include "kelvash/serialization/data_serializer.h"
+#include "kelvash/serialization/nrbf_reader.h"
+#include "kelvash/serialization/nrbf_writer.h"
+#include "kelvash/serialization/save_json.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using engine::LogLevel;
+using kelvash::localization::LocaleTranslation;
+using kelvash::localization::LocalizationManager;
+using kelvash::serialization::DataSerializer;
+using kelvash::serialization::GameplaySaveData;
+using kelvash::serialization::OldLevelByLocalData;
+using kelvash::serialization::OldSaveData;
+using kelvash::serialization::SaveData;
+using kelvash::serialization::SaveManager;
+namespace fs = std::filesystem;
+
+constexpr const char* kSaveName = "01bdf2e457674.bin";
+constexpr const char* kOldSaveName = "fe41f978f0231b3f7dd3de424.bin";
+
+std::shared_ptr<const LocaleTranslation> Table(std::string locale) {
+  auto t = std::make_shared<LocaleTranslation>();
+  t->locale = std::move(locale);
+  t->translations = {{"play", "play-" + t->locale}};
+  return t;
+}
+
+std::shared_ptr<SaveData> GermanSave() {
+  auto s = std::make_shared<SaveData>();
+  s->currentLocale = "de";
+  s->coins = 350;
+  auto de = std::make_shared<GameplaySaveData>(std::string("de"));
+  de->level = 4;
+  de->wordsFound->push_back("HAUS");
+  s->gameDatas->push_back(de);
+  return s;
+}
+
+// The old format: one string message holding Base64 of the JSON form.
+std::string OldSaveFile(const OldSaveData& old) {
+  return kelvash::serialization::nrbf::EncodeStringMessage(DataSerializer::EncodeDataForSave(old));
+}
+
+std::shared_ptr<SaveData> ReadSaveFile(const fs::path& file) {
+  return kelvash::serialization::nrbf::DecodeSaveData(test::ReadBytes(file));
+}
+
+// Names in the data folder that start with `prefix`.
+std::vector<std::string> NamesStartingWith(const fs::path& folder, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (auto& n : test::ListNames(folder))
+    if (n.rfind(prefix, 0) == 0) out.push_back(n);
+  return out;
+}
+
+class AtomicWriteFailure {
+ public:
+  explicit AtomicWriteFailure(engine::AtomicWriteStep failing) {
+    engine::atomic_file_testing::SetHook([failing](engine::AtomicWriteStep step, const fs::path&) {
+      return step == failing ? std::make_error_code(std::errc::no_space_on_device) : std::error_code();
+    });
+  }
+  ~AtomicWriteFailure() { engine::atomic_file_testing::SetHook({}); }
+};
+
+// A data folder in a temporary place, a Swedish device, and the first scene
+// authored as the program does it: localization, game manager, save manager last.
+class SaveManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousData_ = engine::Application::persistentDataPath();
+    data_ = tmp_.path() / "nested" / "data";  // not there yet: creation makes it
+    engine::Application::SetPersistentDataPath(data_);
+    engine::Application::SetSystemLanguage(engine::SystemLanguage::Swedish);
+    engine::Application::SetDevelopment(false);
+    engine::Prefs::Shared().OpenInMemory();
+  }
+  void TearDown() override {
+    engine::Application::SetPersistentDataPath(previousData_);
+    engine::Application::ResetSystemLanguage();
+    engine::Application::SetDevelopment(false);
+  }
+
+  fs::path SavePath() const { return data_ / kSaveName; }
+  fs::path OldPath() const { return data_ / kOldSaveName; }
+  void WriteCurrent(const SaveData& s) {
+    fs::create_directories(data_);
+    DataSerializer().Save(SavePath(), s);
+  }
+  void WriteOld(std::string_view bytes) {
+    fs::create_directories(data_);
+    test::WriteBytes(OldPath(), bytes);
+  }
+
+  // Builds the first scene; `beforeCreation` sees the save manager with its
+  // fields set, before its creation step runs (as an authored subscriber would).
+  SaveManager* StartUp(std::function<void(SaveManager&)> beforeCreation = {}) {
+    world_.RegisterScene("MainMenu", [&, beforeCreation](engine::World& w) {
+      w.CreateObject("LocalizationManager")->AddComponent<LocalizationManager>([](LocalizationManager& m) {
+        m.localesTranslations = {Table("fr"), Table("de"), Table("se"), Table("en")};
+        m.defaultTrans = Table("en");
+      });
+      w.CreateObject("GameManager")->AddComponent<GameManager>();
+      w.CreateObject("SaveManager")->AddComponent<SaveManager>([&](SaveManager& m) {
+        if (beforeCreation) beforeCreation(m);
+      });
+    });
+    world_.LoadSceneNow("MainMenu");
+    return SaveManager::Instance();
+  }
+
+  test::TempDir tmp_;
+  fs::path data_;
+  fs::path previousData_;
+  engine::World world_;
+  engine::LogCapture log_;
+};
+
+TEST_F(SaveManagerTest, FirstStartWritesAFreshRecordAndTheChosenLocaleStaysInMemory) {
+  auto* manager = StartUp();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetSavePath(false), data_ / kSaveName);
+  EXPECT_EQ(manager->GetSavePath(true), data_ / kOldSaveName);
+
+  ASSERT_TRUE(fs::is_regular_file(SavePath())) << "the data folder is made and the fresh record written";
+  auto onDisk = ReadSaveFile(SavePath());
+  EXPECT_EQ(onDisk->coins, 100);
+  EXPECT_FALSE(onDisk->currentLocale.has_value());
+  EXPECT_TRUE(onDisk->gameDatas->empty());
+
+  const auto& save = manager->save();
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(manager->GetSavedData(), save);
+  EXPECT_EQ(save->currentLocale, "se");
+  ASSERT_EQ(save->gameDatas->size(), 1u);
+  EXPECT_EQ(save->gameDatas->front()->locale, "se");
+  EXPECT_EQ(save->gameDatas->front()->level, 1);
+  EXPECT_EQ(test::ListNames(data_), std::vector<std::string>{kSaveName});
+
+  manager->SaveGame(false);
+  EXPECT_EQ(ReadSaveFile(SavePath())->currentLocale, "se") << "the locale reaches the disk with the next save";
+}
+
+TEST_F(SaveManagerTest, AnExistingSaveIsLoadedAsStoredAndNotRewritten) {
+  WriteCurrent(*GermanSave());
+  const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(SavePath(), stamp);
+  const auto bytes = test::ReadBytes(SavePath());
+
+  auto* manager = StartUp();
+  const auto& save = manager->save();
+  EXPECT_EQ(save->currentLocale, "de");
+  EXPECT_EQ(save->coins, 350);
+  ASSERT_EQ(save->gameDatas->size(), 1u);
+  EXPECT_EQ(save->getGameData()->level, 4);
+  EXPECT_EQ(*save->getGameData()->wordsFound, std::vector<std::string>{"HAUS"});
+
+  EXPECT_EQ(test::ReadBytes(SavePath()), bytes);
+  EXPECT_EQ(fs::last_write_time(SavePath()), stamp);
+  EXPECT_EQ(test::ListNames(data_), std::vector<std::string>{kSaveName}) << "no temporary file left either";
+}
+
+TEST_F(SaveManagerTest, MigrationTakesTheOldCoinsFirstLocaleAndLevelAndSavesWithTheEvent) {
+  engine::Application::SetDevelopment(true);
+  WriteCurrent(*GermanSave());
+  OldSaveData old;
+  old.gameData->coins = 777;
+  for (auto [locale, level] : {std::pair{"fr", 12}, std::pair{"en", 3}}) {
+    auto entry = std::make_shared<OldLevelByLocalData>();
+    entry->locale = locale;
+    entry->level = level;
+    old.gameData->localeLevels->push_back(entry);
+  }
+  WriteOld(OldSaveFile(old));
+
+  std::vector<std::shared_ptr<SaveData>> saved;
+  auto* manager = StartUp([&](SaveManager& m) {
+    m.OnGameSaved.Add(&saved, "record", [&](std::shared_ptr<SaveData> s) { saved.push_back(s); });
+  });
+  const auto& save = manager->save();
+
+  EXPECT_FALSE(fs::exists(OldPath())) << "the old file is gone";
+  ASSERT_EQ(saved.size(), 1u) << "saved once, with the event";
+  EXPECT_EQ(saved.front(), save);
+
+  EXPECT_EQ(save->coins, 777);
+  EXPECT_EQ(save->currentLocale, "fr");
+  EXPECT_EQ(save->getGameData()->level, 12);
+  EXPECT_EQ(save->gameDatas->size(), 2u) << "the German progress stays; only the first old entry is carried over";
+
+  auto onDisk = ReadSaveFile(SavePath());
+  EXPECT_EQ(onDisk->coins, 777);
+  EXPECT_EQ(onDisk->currentLocale, "fr");
+  EXPECT_EQ(onDisk->getGameData()->level, 12);
+
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "====> Old Save detected" + kelvash::serialization::ToJsonText(old)));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "====> " + kelvash::serialization::ToJsonText(*onDisk)))
+      << "the record is logged after the migration, before the locale is settled";
+}
+
+TEST_F(SaveManagerTest, AnOldSaveWithoutLocalesMigratesOnlyItsCoins) {
+  WriteCurrent(*GermanSave());
+  OldSaveData old;
+  old.gameData->coins = 5;
+  WriteOld(OldSaveFile(old));
+
+  const auto& save = StartUp()->save();
+  EXPECT_EQ(save->coins, 5);
+  EXPECT_EQ(save->currentLocale, "de");
+  EXPECT_EQ(save->getGameData()->level, 4);
+  EXPECT_FALSE(fs::exists(OldPath()));
+}
+
+TEST_F(SaveManagerTest, TheRecordIsLoggedOnlyInsideTheAuthoringEnvironment) {
+  WriteCurrent(*GermanSave());
+  StartUp();
+  for (const auto& line : log_.Texts(LogLevel::Info)) EXPECT_NE(line.rfind("====> ", 0), 0u) << line;
+}
+
+struct BadOldFile {
+  const char* name;
+  std::string bytes;
+  bool keptInPlace;  // not a message at all: left for the next start
+};
+
+TEST_F(SaveManagerTest, AnUndecodableOldFileDoesNotStopStartUpAndIsNotLost) {
+  const std::vector<BadOldFile> cases = {
+      {"not Base64", kelvash::serialization::nrbf::EncodeStringMessage("%%% not base64 %%%"), false},
+      {"not JSON", kelvash::serialization::nrbf::EncodeStringMessage(kelvash::serialization::Base64Encode("{coins:")),
+       false},
+      {"not a message", "plain text, no header", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    data_ = tmp.path();
+    engine::Application::SetPersistentDataPath(data_);
+    WriteCurrent(*GermanSave());
+    const auto currentBytes = test::ReadBytes(SavePath());
+    WriteOld(c.bytes);
+
+    engine::World world;  // a fresh start each time
+    int savedEvents = 0;
+    int loadedEvents = 0;
+    world.RegisterScene("MainMenu", [&](engine::World& w) {
+      w.CreateObject("LocalizationManager")->AddComponent<LocalizationManager>([](LocalizationManager& m) {
+        m.localesTranslations = {Table("de")};
+        m.defaultTrans = Table("en");
+      });
+      w.CreateObject("GameManager")->AddComponent<GameManager>();
+      w.CreateObject("SaveManager")->AddComponent<SaveManager>([&](SaveManager& m) {
+        m.OnGameSaved.Add(&savedEvents, "count", [&](auto) { ++savedEvents; });
+        m.OnSaveLoaded.Add(&loadedEvents, "count", [&](auto) { ++loadedEvents; });
+      });
+    });
+    world.LoadSceneNow("MainMenu");
+
+    auto* manager = SaveManager::Instance();
+    EXPECT_EQ(loadedEvents, 1) << "start-up went on";
+    EXPECT_EQ(savedEvents, 0);
+    EXPECT_EQ(manager->save()->coins, 350);
+    EXPECT_EQ(manager->save()->currentLocale, "de");
+    EXPECT_EQ(test::ReadBytes(SavePath()), currentBytes);
+    if (c.keptInPlace) {
+      EXPECT_EQ(test::ReadBytes(OldPath()), c.bytes);
+    } else {
+      EXPECT_FALSE(fs::exists(OldPath()));
+      auto aside = NamesStartingWith(data_, std::string(kOldSaveName) + ".unreadable-");
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(test::ReadBytes(data_ / aside.front()), c.bytes);
+    }
+  }
+}
+
+TEST_F(SaveManagerTest, ATruncatedSaveGivesAFreshRecordAndIsKeptAside) {
+  WriteCurrent(*GermanSave());
+  auto bytes = test::ReadBytes(SavePath());
+  bytes.resize(bytes.size() / 2);
+  test::WriteBytes(SavePath(), bytes);
+
+  auto* manager = StartUp();
+  const auto& save = manager->save();
+  EXPECT_EQ(save->coins, 100);
+  EXPECT_EQ(save->currentLocale, "se") << "a fresh record takes the device's locale";
+  ASSERT_EQ(save->gameDatas->size(), 1u);
+
+  auto aside = NamesStartingWith(data_, std::string(kSaveName) + ".unreadable-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(test::ReadBytes(data_ / aside.front()), bytes);
+
+  manager->SaveGame(false);
+  EXPECT_EQ(ReadSaveFile(SavePath())->currentLocale, "se");
+  EXPECT_EQ(test::ReadBytes(data_ / aside.front()), bytes) << "the next save does not touch the damaged copy";
+}
+
+TEST_F(SaveManagerTest, ASaveAfterALongerOneReadsBackAsTheNewerRecord) {
+  auto* manager = StartUp();
+  auto& save = *manager->save();
+  auto progress = save.getGameData();
+  for (int i = 0; i < 500; ++i) progress->wordsFound->push_back("WORD" + std::to_string(i));
+  manager->SaveGame(false);
+  const auto longSize = fs::file_size(SavePath());
+
+  progress->wordsFound->clear();
+  save.coins = 42;
+  manager->SaveGame(false);
+  EXPECT_LT(fs::file_size(SavePath()), longSize);
+  auto back = ReadSaveFile(SavePath());
+  EXPECT_EQ(back->coins, 42);
+  EXPECT_TRUE(back->getGameData()->wordsFound->empty());
+}
+
+TEST_F(SaveManagerTest, SaveGameCallsTheSubscribersInOrderOnlyWhenAsked) {
+  auto* manager = StartUp();
+  std::vector<std::string> calls;
+  std::shared_ptr<SaveData> seen;
+  manager->OnGameSaved.Add(&calls, "first", [&](std::shared_ptr<SaveData> s) {
+    calls.push_back("first");
+    seen = s;
+  });
+  manager->OnGameSaved.Add(&seen, "second", [&](std::shared_ptr<SaveData>) { calls.push_back("second"); });
+
+  manager->save()->coins = 123;
+  manager->SaveGame(false);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(ReadSaveFile(SavePath())->coins, 123) << "written all the same";
+
+  manager->save()->coins = 124;
+  manager->SaveGame(true);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(seen, manager->save()) << "the very record, not a copy";
+  EXPECT_EQ(ReadSaveFile(SavePath())->coins, 124) << "the file is written before anyone is told";
+}
+
+TEST_F(SaveManagerTest, AFailingWritePassesOutKeepsThePreviousSaveAndTellsNobody) {
+  auto* manager = StartUp();
+  manager->save()->coins = 200;
+  manager->SaveGame(false);
+  const auto before = test::ReadBytes(SavePath());
+  int called = 0;
+  manager->OnGameSaved.Add(&called, "count", [&](auto) { ++called; });
+
+  for (auto step : {engine::AtomicWriteStep::Open, engine::AtomicWriteStep::Write, engine::AtomicWriteStep::SyncFile,
+                    engine::AtomicWriteStep::Rename}) {
+    SCOPED_TRACE(engine::AtomicWriteStepName(step));
+    log_.Clear();
+    manager->save()->coins = 999;
+    {
+      AtomicWriteFailure failure(step);
+      EXPECT_THROW(manager->SaveGame(true), std::system_error);
+    }
+    EXPECT_EQ(called, 0);
+    EXPECT_FALSE(log_.Texts(LogLevel::Error).empty()) << "the failure is logged";
+    EXPECT_EQ(test::ReadBytes(SavePath()), before);
+    EXPECT_EQ(test::ListNames(data_), std::vector<std::string>{kSaveName});
+  }
+  manager->SaveGame(true);
+  EXPECT_EQ(called, 1) << "the next save that works tells the subscribers";
+  EXPECT_EQ(ReadSaveFile(SavePath())->coins, 999);
+}
+
+TEST_F(SaveManagerTest, AMigrationWhoseSaveFailsStillStartsUpWithTheMigratedValues) {
+  WriteCurrent(*GermanSave());
+  OldSaveData old;
+  old.gameData->coins = 640;
+  WriteOld(OldSaveFile(old));
+
+  int loaded = 0;
+  SaveManager* manager = nullptr;
+  {
+    AtomicWriteFailure failure(engine::AtomicWriteStep::Rename);
+    manager = StartUp([&](SaveManager& m) { m.OnSaveLoaded.Add(&loaded, "count", [&](auto) { ++loaded; }); });
+  }
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(loaded, 1);
+  EXPECT_EQ(manager->save()->coins, 640);
+  EXPECT_FALSE(log_.Texts(LogLevel::Error).empty());
+  manager->SaveGame(false);
+  EXPECT_EQ(ReadSaveFile(SavePath())->coins, 640);
+}
+
+TEST_F(SaveManagerTest, StartUpRunsLocalizationThenTheGameManagerThenOnSaveLoaded) {
+  struct Seen {
+    bool localeChosen = false;
+    int gameManagerInits = -1;
+    std::string packLocale;
+    std::shared_ptr<SaveData> record;
+    std::string recordLocale;
+  };
+  std::vector<Seen> loaded;
+  auto* manager = StartUp([&](SaveManager& m) {
+    m.OnSaveLoaded.Add(&loaded, "seen", [&](std::shared_ptr<SaveData> s) {
+      Seen seen;
+      seen.localeChosen = LocalizationManager::Instance()->currentTrans != nullptr;
+      seen.gameManagerInits = GameManager::Instance()->initCalls;
+      seen.packLocale = GameManager::Instance()->packLocale;
+      seen.record = s;
+      seen.recordLocale = s->currentLocale.value_or("");
+      loaded.push_back(seen);
+    });
+  });
+
+  ASSERT_EQ(loaded.size(), 1u) << "raised once, inside the save manager's creation";
+  EXPECT_TRUE(loaded[0].localeChosen);
+  EXPECT_EQ(loaded[0].gameManagerInits, 1);
+  EXPECT_EQ(loaded[0].packLocale, "se") << "the game manager ran after the locale was fixed";
+  EXPECT_EQ(loaded[0].recordLocale, "se");
+  EXPECT_EQ(loaded[0].record, manager->save());
+  EXPECT_EQ(GameManager::Instance()->_saveData, manager->save());
+  EXPECT_FALSE(log_.Contains(LogLevel::Error, "Translation manager not initialized."));
+
+  world_.RunFrames(3);
+  EXPECT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(GameManager::Instance()->initCalls, 1);
+}
+
+TEST_F(SaveManagerTest, TheCoreServicesSurviveASceneChangeWithTheSameRecord) {
+  auto* manager = StartUp();
+  auto record = manager->save();
+  auto* localization = LocalizationManager::Instance();
+  auto* game = GameManager::Instance();
+  world_.RegisterScene("Game", [](engine::World&) {});
+  world_.LoadSceneNow("Game");
+
+  EXPECT_EQ(SaveManager::Instance(), manager);
+  EXPECT_EQ(SaveManager::Instance()->save(), record);
+  EXPECT_EQ(LocalizationManager::Instance(), localization);
+  EXPECT_EQ(GameManager::Instance(), game);
+  EXPECT_EQ(manager->gameObject()->scene(), &world_.persistentScene());
+  EXPECT_EQ(world_.FindObjectsOfType<SaveManager>().size(), 1u);
+}
+
+TEST_F(SaveManagerTest, AManagerCreatedOnDemandMakesTheDataFolderAndSaves) {
+  // No authored scene: Instance() creates all three managers on the way.
+  auto* manager = SaveManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->gameObject()->name(), "(singleton) kelvash.serialization.SaveManager");
+  EXPECT_TRUE(fs::is_regular_file(SavePath()));
+  EXPECT_EQ(GameManager::Instance()->initCalls, 1);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "LocalizationManager has no translation table to choose from"));
+  EXPECT_TRUE(manager->save()->gameDatas->empty()) << "no table, no locale given to the record";
+}
+
+}  // namespace

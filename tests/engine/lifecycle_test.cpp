@@ -44,8 +44,8 @@ Probe* AddProbe(engine::GameObject* o, Journal& j, std::string tag) {
 using Calls = std::vector<std::string>;
 
 TEST(Lifecycle, RuntimeComponentIsCreatedInsideAddAndStartsNextFrame) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   auto* o = world.CreateObject("a");
   AddProbe(o, j, "a");
   EXPECT_EQ(j.Take(), (Calls{"a.Awake", "a.OnEnable"}));
@@ -61,8 +61,8 @@ TEST(Lifecycle, RuntimeComponentIsCreatedInsideAddAndStartsNextFrame) {
 }
 
 TEST(Lifecycle, SceneBuildSetsEveryFieldBeforeAnyCreationRuns) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   world.RegisterScene("S", [&](engine::World& w) {
     auto* a = w.CreateObject("a");
     AddProbe(a, j, "a");
@@ -86,8 +86,8 @@ TEST(Lifecycle, SceneBuildSetsEveryFieldBeforeAnyCreationRuns) {
 }
 
 TEST(Lifecycle, SwitchingAnObjectOffAndOnFollowsTheHierarchy) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   auto* parent = world.CreateObject("p");
   auto* child = world.CreateObject("c", parent);
   AddProbe(parent, j, "p");
@@ -115,8 +115,8 @@ TEST(Lifecycle, SwitchingAnObjectOffAndOnFollowsTheHierarchy) {
 }
 
 TEST(Lifecycle, ComponentAddedDuringAFrameStartsInTheNextOne) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   auto* o = world.CreateObject("a");
   auto* a = AddProbe(o, j, "a");
   j.Take();
@@ -133,8 +133,8 @@ TEST(Lifecycle, ComponentAddedDuringAFrameStartsInTheNextOne) {
 }
 
 TEST(Lifecycle, DisabledComponentStartsOnlyOnceEnabled) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   auto* o = world.CreateObject("a");
   auto* p = o->AddComponent<Probe>([&](Probe& p) {
     p.journal = &j;
@@ -151,8 +151,8 @@ TEST(Lifecycle, DisabledComponentStartsOnlyOnceEnabled) {
 }
 
 TEST(Lifecycle, SceneChangeDestroysTheOldSceneButNotSurvivors) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   std::vector<std::string> loaded;
   world.sceneLoaded.Add(&loaded, "log", [&](const std::string& name) { loaded.push_back(name); });
   world.RegisterScene("A", [&](engine::World& w) {
@@ -178,8 +178,8 @@ TEST(Lifecycle, SceneChangeDestroysTheOldSceneButNotSurvivors) {
 }
 
 TEST(Lifecycle, DestroyedReferencesReadAsNone) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   auto* o = world.CreateObject("a");
   auto ref = AddProbe(o, j, "a")->RefTo<Probe>();
   EXPECT_TRUE(ref);
@@ -191,8 +191,8 @@ TEST(Lifecycle, DestroyedReferencesReadAsNone) {
 }
 
 TEST(Lifecycle, FindObjectsOfTypeHonoursActiveState) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   auto* a = world.CreateObject("a");
   auto* b = world.CreateObject("b");
   AddProbe(a, j, "a");
@@ -204,8 +204,8 @@ TEST(Lifecycle, FindObjectsOfTypeHonoursActiveState) {
 }
 
 TEST(Lifecycle, TapReachesLiveComponentsOnly) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   auto* o = world.CreateObject("a");
   AddProbe(o, j, "a");
   j.Take();
@@ -218,8 +218,8 @@ TEST(Lifecycle, TapReachesLiveComponentsOnly) {
 }
 
 TEST(Lifecycle, FailingUpdateIsLoggedAndTheFrameGoesOn) {
+  Journal j;  // outlives the world, whose teardown still reports
   engine::World world;
-  Journal j;
   auto* a = AddProbe(world.CreateObject("a"), j, "a");
   AddProbe(world.CreateObject("b"), j, "b");
   a->onUpdate = [](Probe&) { throw std::runtime_error("boom"); };

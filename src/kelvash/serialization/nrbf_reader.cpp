@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -59,15 +61,81 @@ struct Entry {
   Value value;
 };
 
+// The parser's tables, kept per thread so that a save decodes without
+// allocating them again; emptied (and freed when large) after each message.
+struct Tables {
+  std::vector<Member> members;
+  std::vector<ClassMeta> metas;
+  std::vector<std::pair<std::int32_t, std::uint32_t>> metaIds;
+  std::unordered_map<std::int32_t, std::uint32_t> metaMap;
+  std::vector<Object> objects;
+  std::vector<std::pair<std::int32_t, std::uint32_t>> ids;
+  std::vector<Value> values;
+  std::vector<Entry> entries;
+  std::vector<std::vector<Entry>> scratch;
+  std::vector<std::shared_ptr<void>> memo;
+  bool busy = false;
+
+  void Release() {
+    constexpr size_t kKeep = 4096;
+    auto reset = [](auto& v) {
+      if (v.capacity() > kKeep) {
+        std::remove_reference_t<decltype(v)>().swap(v);
+      } else {
+        v.clear();
+      }
+    };
+    reset(members);
+    reset(metas);
+    reset(metaIds);
+    metaMap.clear();
+    reset(objects);
+    reset(ids);
+    reset(values);
+    reset(entries);
+    for (auto& e : scratch) reset(e);
+    reset(memo);
+    busy = false;
+  }
+};
+
+// Hands out this thread's tables, or fresh ones when they are in use.
+class TablesLease {
+ public:
+  TablesLease() {
+    thread_local Tables shared;
+    if (shared.busy) {
+      own_ = std::make_unique<Tables>();
+      tables_ = own_.get();
+    } else {
+      tables_ = &shared;
+    }
+    tables_->busy = true;
+  }
+  ~TablesLease() { tables_->Release(); }
+  TablesLease(const TablesLease&) = delete;
+  TablesLease& operator=(const TablesLease&) = delete;
+  Tables& operator*() { return *tables_; }
+
+ private:
+  std::unique_ptr<Tables> own_;
+  Tables* tables_;
+};
+
 class Parser {
  public:
-  explicit Parser(std::string_view bytes)
-      : p_(reinterpret_cast<const std::uint8_t*>(bytes.data())), end_(p_ + bytes.size()) {
-    const size_t guess = bytes.size() / 24 + 8;
-    objects_.reserve(guess);
-    ids_.reserve(guess);
-    values_.reserve(guess * 2);
-  }
+  Parser(std::string_view bytes, Tables& t)
+      : p_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
+        end_(p_ + bytes.size()),
+        members_(t.members),
+        metas_(t.metas),
+        metaIds_(t.metaIds),
+        metaMap_(t.metaMap),
+        objects_(t.objects),
+        ids_(t.ids),
+        values_(t.values),
+        entries_(t.entries),
+        scratch_(t.scratch) {}
 
   void Parse() {
     if (ReadByte() != static_cast<std::uint8_t>(RecordType::SerializedStreamHeader)) Fail("no header record");
@@ -141,6 +209,13 @@ class Parser {
     return static_cast<std::uint32_t>(n);
   }
   std::string_view ReadString() {
+    if (p_ < end_ && *p_ < 0x80) {  // short texts: one length byte
+      const size_t length = *p_++;
+      Need(length);
+      std::string_view s(reinterpret_cast<const char*>(p_), length);
+      p_ += length;
+      return s;
+    }
     std::uint32_t length = 0;
     for (int shift = 0;; shift += 7) {
       const std::uint8_t b = ReadByte();
@@ -515,22 +590,31 @@ class Parser {
   const std::uint8_t* p_;
   const std::uint8_t* end_;
   std::int32_t root_ = 0;
-  std::vector<Member> members_;
-  std::vector<ClassMeta> metas_;
-  std::vector<std::pair<std::int32_t, std::uint32_t>> metaIds_;
-  std::unordered_map<std::int32_t, std::uint32_t> metaMap_;
+  std::vector<Member>& members_;
+  std::vector<ClassMeta>& metas_;
+  std::vector<std::pair<std::int32_t, std::uint32_t>>& metaIds_;
+  std::unordered_map<std::int32_t, std::uint32_t>& metaMap_;
   size_t metaIndexed_ = 0;
-  std::vector<Object> objects_;
-  std::vector<std::pair<std::int32_t, std::uint32_t>> ids_;
-  std::vector<Value> values_;
-  std::vector<Entry> entries_;
-  std::vector<std::vector<Entry>> scratch_;
+  std::vector<Object>& objects_;
+  std::vector<std::pair<std::int32_t, std::uint32_t>>& ids_;
+  std::vector<Value>& values_;
+  std::vector<Entry>& entries_;
+  std::vector<std::vector<Entry>>& scratch_;
 };
 
 bool ValidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
+    // Eight ASCII bytes at a time: most texts are cell keys, words and dates.
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        p += 8;
+        continue;
+      }
+    }
     const unsigned char c = *p;
     if (c < 0x80) {
       ++p;
@@ -570,8 +654,10 @@ bool ValidUtf8(std::string_view s) {
 // once and shared, as they were in the writer's graph.
 class Builder {
  public:
-  Builder(const Parser& parser, size_t inputSize)
-      : parser_(parser), memo_(parser.ObjectCount()), budget_(inputSize * 8 + 65536) {}
+  Builder(const Parser& parser, size_t inputSize, std::vector<std::shared_ptr<void>>& memo)
+      : parser_(parser), memo_(memo), budget_(inputSize * 8 + 65536) {
+    memo_.assign(parser.ObjectCount(), nullptr);
+  }
 
   std::shared_ptr<SaveData> Root() {
     const Object& root = ClassObject(Reference(parser_.root()), kSaveDataType);
@@ -644,11 +730,10 @@ class Builder {
   static bool IsListOf(std::string_view listName, std::string_view element) {
     if (listName.substr(0, kListPrefix.size()) != kListPrefix) return false;
     std::string_view rest = listName.substr(kListPrefix.size());
-    const size_t end = rest.find_first_of(",]");
-    if (end == std::string_view::npos) return false;
-    std::string_view name = rest.substr(0, end);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    return name == element;
+    if (rest.substr(0, element.size()) != element) return false;
+    rest.remove_prefix(element.size());
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    return !rest.empty() && (rest.front() == ',' || rest.front() == ']');
   }
 
   struct ListView {
@@ -806,21 +891,23 @@ class Builder {
   }
 
   const Parser& parser_;
-  std::vector<std::shared_ptr<void>> memo_;
+  std::vector<std::shared_ptr<void>>& memo_;
   size_t budget_;
 };
 
 }  // namespace
 
 std::shared_ptr<SaveData> DecodeSaveData(std::string_view bytes) {
-  Parser parser(bytes);
+  TablesLease tables;
+  Parser parser(bytes, *tables);
   parser.Parse();
-  Builder builder(parser, bytes.size());
+  Builder builder(parser, bytes.size(), (*tables).memo);
   return builder.Root();
 }
 
 std::string DecodeStringMessage(std::string_view bytes) {
-  Parser parser(bytes);
+  TablesLease tables;
+  Parser parser(bytes, *tables);
   parser.Parse();
   const Object* root = parser.Find(parser.root());
   if (!root) Fail("root object missing");

@@ -1,0 +1,103 @@
+// Encode and decode of the save message for a typical record and a large one
+// (14 locales, an 8-day calendar, 200 unlocked cells). The JSON form of the
+// same records is measured alongside as the baseline. Goal: the typical
+// record encodes and decodes in under 3 us each.
+#include <benchmark/benchmark.h>
+
+#include "kelvash/serialization/nrbf_reader.h"
+#include "kelvash/serialization/nrbf_writer.h"
+#include "kelvash/serialization/save_json.h"
+
+namespace {
+
+using namespace kelvash::serialization;
+
+std::shared_ptr<SaveData> Typical() {
+  auto s = std::make_shared<SaveData>();
+  s->currentLocale = "en";
+  s->coins = 350;
+  auto g = std::make_shared<GameplaySaveData>("en");
+  g->level = 12;
+  g->unlockedCells->assign({"34", "07", "12", "22"});
+  g->wordsFound->assign({"CAT", "DOG"});
+  g->unlockedHints->assign({"DOG"});
+  s->gameDatas->push_back(g);
+  for (const char* day : {"2024-03-01", "2024-03-02", "2024-03-03"}) {
+    s->dailyRewardsData->rewards->push_back(std::make_shared<DailyRewardSaveData>(day, true));
+  }
+  s->adsData->availableAds = 7;
+  s->adsData->date = "2024-03-03";
+  s->userInfo->logged = true;
+  s->userInfo->lastGiftDate = "2024-03-02";
+  s->userInfo->userId = "Xk2v9QpL0aTz7bY4cRw1eH3sNf82";
+  s->userInfo->facebookId = "10158234567890123";
+  s->userInfo->email = "player@example.com";
+  return s;
+}
+
+std::shared_ptr<SaveData> Large() {
+  auto s = Typical();
+  const char* locales[] = {"fr", "en", "ru", "pt", "es", "it", "de", "ar", "no", "da", "nl", "jp", "tr", "se"};
+  s->gameDatas->clear();
+  for (int i = 0; i < 14; ++i) {
+    auto g = std::make_shared<GameplaySaveData>(locales[i]);
+    g->level = 40 + i;
+    const int cells = i == 0 ? 200 : 6;
+    for (int c = 0; c < cells; ++c) g->unlockedCells->push_back(std::to_string(c % 20) + std::to_string(c / 20));
+    g->wordsFound->assign({"ALPHA", "BRAVO", "CHARLIE"});
+    g->unlockedHints->assign({"BRAVO"});
+    s->gameDatas->push_back(g);
+  }
+  s->dailyRewardsData->rewards->clear();
+  for (int d = 1; d <= 8; ++d) {
+    s->dailyRewardsData->rewards->push_back(std::make_shared<DailyRewardSaveData>("2024-01-0" + std::to_string(d), d < 8));
+  }
+  return s;
+}
+
+void Encode(benchmark::State& state, std::shared_ptr<SaveData> (*make)()) {
+  const auto record = make();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = nrbf::EncodeSaveData(*record);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void Decode(benchmark::State& state, std::shared_ptr<SaveData> (*make)()) {
+  const std::string message = nrbf::EncodeSaveData(*make());
+  for (auto _ : state) {
+    auto record = nrbf::DecodeSaveData(message);
+    benchmark::DoNotOptimize(record);
+  }
+  state.counters["bytes"] = static_cast<double>(message.size());
+}
+
+void JsonEncode(benchmark::State& state, std::shared_ptr<SaveData> (*make)()) {
+  const auto record = make();
+  for (auto _ : state) {
+    std::string out = ToJsonText(*record);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void JsonDecode(benchmark::State& state, std::shared_ptr<SaveData> (*make)()) {
+  const std::string text = ToJsonText(*make());
+  for (auto _ : state) {
+    auto record = FromJsonText<SaveData>(text);
+    benchmark::DoNotOptimize(record);
+  }
+}
+
+BENCHMARK_CAPTURE(Encode, typical, Typical);
+BENCHMARK_CAPTURE(Decode, typical, Typical);
+BENCHMARK_CAPTURE(Encode, large, Large);
+BENCHMARK_CAPTURE(Decode, large, Large);
+BENCHMARK_CAPTURE(JsonEncode, typical_baseline, Typical);
+BENCHMARK_CAPTURE(JsonDecode, typical_baseline, Typical);
+
+}  // namespace
+
+BENCHMARK_MAIN();

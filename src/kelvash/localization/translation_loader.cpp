@@ -32,7 +32,9 @@ std::shared_ptr<LocaleTranslation> ParseLocaleTranslation(std::string_view text,
     const auto* key = FindMember(pair, "key");
     const auto* value = FindMember(pair, "value");
     if (!key || !value) throw ContentError(where + ": needs both \"key\" and \"value\"");
-    table->translations.emplace_back(RequireString(*key, where + " key"), RequireString(*value, where + " value"));
+    auto keyText = RequireString(*key, where + " key");
+    auto valueText = RequireString(*value, where + " value of \"" + keyText + "\"");
+    table->translations.emplace_back(std::move(keyText), std::move(valueText));
   }
   return table;
 }

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/application.h"
+#include "kelvash/localization/content_file.h"
+#include "kelvash/localization/translation_loader.h"
+#include "kelvash/setting/ads_settings.h"
+#include "kelvash/setting/game_settings.h"
+
+namespace {
+
+using kelvash::localization::ContentError;
+using kelvash::localization::LocaleTranslation;
+using kelvash::setting::AdsSettingEntry;
+using kelvash::setting::AdsSettings;
+using kelvash::setting::GameSettings;
+
+struct DefaultCase {
+  const char* name;
+  std::vector<AdsSettingEntry> entries;
+  std::string expected;
+};
+
+TEST(AdsSettings, TheFirstEntryMarkedDefaultWinsAndNoneGivesTheEmptyText) {
+  const std::vector<DefaultCase> cases = {
+      {"two defaults", {{"a", false}, {"b", true}, {"c", true}}, "b"},
+      {"none marked", {{"a", false}, {"b", false}}, ""},
+      {"empty", {}, ""},
+      {"default first", {{"a", true}}, "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdsSettings s;
+    s.androidInterstials = s.androidRewardedInterstials = s.androidRewardedVideos = c.entries;
+    s.iosInterstials = s.iosRewardedInterstials = s.iosRewardedVideos = c.entries;
+    for (bool android : {true, false}) {
+      EXPECT_EQ(s.GetDefaultInterstitialId(android), c.expected);
+      EXPECT_EQ(s.GetDefaultRewardedInterstitialId(android), c.expected);
+      EXPECT_EQ(s.GetDefaultRewardedVideoId(android), c.expected);
+    }
+  }
+}
+
+TEST(AdsSettings, EachKindAndPlatformReadsItsOwnList) {
+  AdsSettings s;
+  s.androidInterstials = {{"ai", true}};
+  s.androidRewardedInterstials = {{"ari", true}};
+  s.androidRewardedVideos = {{"arv", true}};
+  s.iosInterstials = {{"ii", true}};
+  s.iosRewardedInterstials = {{"iri", true}};
+  s.iosRewardedVideos = {{"irv", true}};
+  EXPECT_EQ(s.GetDefaultInterstitialId(true), "ai");
+  EXPECT_EQ(s.GetDefaultRewardedInterstitialId(true), "ari");
+  EXPECT_EQ(s.GetDefaultRewardedVideoId(true), "arv");
+  EXPECT_EQ(s.GetDefaultInterstitialId(false), "ii");
+  EXPECT_EQ(s.GetDefaultRewardedInterstitialId(false), "iri");
+  EXPECT_EQ(s.GetDefaultRewardedVideoId(false), "irv");
+}
+
+TEST(GameSettings, WithoutAuthoredValuesTheOverrideLevelIsOne) {
+  const GameSettings plain;
+  EXPECT_EQ(plain.overrideLevelNumber, 1);
+  EXPECT_FALSE(plain.overrideDefaultlevel);
+  EXPECT_FALSE(plain.enableLocaleTesting);
+  EXPECT_EQ(plain.testingDefaultLocale, nullptr);
+
+  auto fromEmptyFile = kelvash::setting::ParseGameSettings("{}", "settings/game_settings.json", {});
+  EXPECT_EQ(fromEmptyFile->overrideLevelNumber, 1);
+  EXPECT_TRUE(fromEmptyFile->contactEmail.empty());
+  EXPECT_TRUE(fromEmptyFile->testDevices.empty());
+}
+
+TEST(GameSettings, TheTestLocaleIsResolvedThroughTheTables) {
+  auto it = std::make_shared<LocaleTranslation>();
+  it->locale = "it";
+  std::vector<std::string> asked;
+  auto s = kelvash::setting::ParseGameSettings(
+      R"({"enableLocaleTesting": true, "testingDefaultLocale": "it", "overrideLevelNumber": 7,
+          "testDevices": ["A1", "B2"], "playstoreUrl": "https://store.example/app"})",
+      "settings/game_settings.json", [&](const std::string& code) {
+        asked.push_back(code);
+        return code == "it" ? it : nullptr;
+      });
+  EXPECT_EQ(asked, std::vector<std::string>{"it"});
+  EXPECT_EQ(s->testingDefaultLocale, it);
+  EXPECT_TRUE(s->enableLocaleTesting);
+  EXPECT_EQ(s->overrideLevelNumber, 7);
+  EXPECT_EQ(s->testDevices, (std::vector<std::string>{"A1", "B2"}));
+  EXPECT_EQ(s->playstoreUrl, "https://store.example/app");
+}
+
+struct BrokenFile {
+  const char* name;
+  std::string json;
+  std::string mentions;
+};
+
+TEST(GameSettings, ABrokenSettingsFileIsAClearError) {
+  const std::vector<BrokenFile> cases = {
+      {"not JSON", R"({"contactEmail": )", "not valid JSON"},
+      {"not an object", R"("contact")", "expected an object"},
+      {"wrong type", R"({"overrideLevelNumber": "seven"})", "overrideLevelNumber: expected an integer"},
+      {"bool as number", R"({"enableLocaleTesting": 1})", "enableLocaleTesting: expected true or false"},
+      {"misspelt key", R"({"privacyPolicyLink": "https://x.example"})", "unknown key \"privacyPolicyLink\""},
+      {"unknown test locale", R"({"testingDefaultLocale": "zz"})", "no translation table for locale \"zz\""},
+      {"device not text", R"({"testDevices": ["A1", 2]})", "testDevices[1]"},
+      {"level out of range", R"({"overrideLevelNumber": 99999999999})", "out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      kelvash::setting::ParseGameSettings(c.json, "settings/game_settings.json",
+                                          [](const std::string&) { return nullptr; });
+      ADD_FAILURE() << "no error";
+    } catch (const ContentError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("settings/game_settings.json"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(AdsSettings, ABrokenSettingsFileIsAClearError) {
+  const std::vector<BrokenFile> cases = {
+      {"not JSON", "[", "not valid JSON"},
+      {"list not an array", R"({"androidInterstials": {"adId": "x"}})", "androidInterstials: expected an array"},
+      {"entry field misspelt", R"({"iosRewardedVideos": [{"adID": "x"}]})", "unknown key \"adID\""},
+      {"default not a bool", R"({"androidRewardedVideos": [{"adId": "x", "isDefault": "yes"}]})",
+       "androidRewardedVideos[0] isDefault"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      kelvash::setting::ParseAdsSettings(c.json, "settings/ads_settings.json");
+      ADD_FAILURE() << "no error";
+    } catch (const ContentError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("settings/ads_settings.json"), std::string::npos) << message;
+      EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
+    }
+  }
+}
+
+class ShippedSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = engine::Application::contentPath();
+    engine::Application::SetContentPath(KELVASH_CONTENT_DIR);
+  }
+  void TearDown() override { engine::Application::SetContentPath(previous_); }
+  std::filesystem::path previous_;
+};
+
+TEST_F(ShippedSettings, TheGameSettingsHoldRealAddressesAndAdUnits) {
+  auto s = kelvash::setting::LoadGameSettings();
+  EXPECT_NE(s->contactEmail.find('@'), std::string::npos);
+  for (const auto* link : {&s->legalLinks, &s->privacyPolicyLinkl, &s->facebookPage, &s->playstoreUrl}) {
+    EXPECT_EQ(link->rfind("https://", 0), 0u) << *link;
+    EXPECT_TRUE(engine::Application::IsOpenableUrl(*link)) << *link;
+  }
+  EXPECT_TRUE(engine::Application::IsOpenableUrl("mailto:" + s->contactEmail));
+  for (const auto* id : {&s->androidInterstitial, &s->androidRewardedInterstitial, &s->androidRewarded})
+    EXPECT_EQ(id->rfind("ca-app-pub-", 0), 0u) << *id;
+  ASSERT_NE(s->testingDefaultLocale, nullptr);
+  EXPECT_EQ(s->testingDefaultLocale->locale, "fr");
+  EXPECT_FALSE(s->enableLocaleTesting) << "shipped with the test switches off";
+  EXPECT_FALSE(s->overrideDefaultlevel);
+  EXPECT_GE(s->overrideLevelNumber, 1);
+}
+
+TEST_F(ShippedSettings, TheAdsCatalogueHasOneDefaultPerKindAndPlatform) {
+  auto ads = kelvash::setting::LoadAdsSettings();
+  for (bool android : {true, false}) {
+    EXPECT_FALSE(ads->GetDefaultInterstitialId(android).empty());
+    EXPECT_FALSE(ads->GetDefaultRewardedInterstitialId(android).empty());
+    EXPECT_FALSE(ads->GetDefaultRewardedVideoId(android).empty());
+  }
+  auto game = kelvash::setting::LoadGameSettings();
+  EXPECT_EQ(ads->GetDefaultInterstitialId(true), game->androidInterstitial);
+  EXPECT_EQ(ads->GetDefaultRewardedVideoId(true), game->androidRewarded);
+}
+
+TEST_F(ShippedSettings, AMissingFileIsAClearError) {
+  try {
+    kelvash::setting::LoadAdsSettings("settings/no_such.json");
+    ADD_FAILURE() << "no error";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("settings/no_such.json"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace

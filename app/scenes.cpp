@@ -1,16 +1,11 @@
 #include "app/scenes.h"
 
-#include "engine/graphics.h"
+#include "app/showcase_scene.h"
 
 namespace app {
 
-void RegisterScenes(engine::World& world) {
-  world.RegisterScene("Showcase", [](engine::World& w) {
-    auto* camera = w.CreateObject("Main Camera");
-    camera->AddComponent<engine::Camera>();
-  });
-}
+void RegisterScenes(engine::World& world) { world.RegisterScene(kShowcaseSceneName, BuildShowcase); }
 
-std::string FirstScene() { return "Showcase"; }
+std::string FirstScene() { return kShowcaseSceneName; }
 
 }  // namespace app

@@ -1,12 +1,265 @@
 #include "app/sdl2_platform.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "app/sdl2_audio.h"
+#include "app/sdl2_renderer.h"
+#include "engine/application.h"
+#include "engine/frame_loop.h"
+#include "engine/input.h"
+#include "engine/log.h"
 
 namespace app {
+namespace {
 
-int RunSdl(engine::World&, const AppOptions&) {
-  std::fprintf(stderr, "kelvash: the desktop window is not built yet\n");
-  return 1;
+constexpr float kScreenshotStep = 1.0f / 60;
+// Wheel notches to pinch spread, in screen points.
+constexpr float kPinchPerNotch = 40;
+
+// Everything SDL that lives for one run, released in reverse order.
+class Platform {
+ public:
+  ~Platform() {
+    renderer_.reset();
+    if (target_) SDL_DestroyTexture(target_);
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ttf_) TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+  }
+
+  int Run(engine::World& world, const AppOptions& options);
+
+ private:
+  bool Open(const AppOptions& options);
+  bool PollEvents();
+  void HandleEvent(const SDL_Event& e);
+  engine::Vec2 WindowToLogical(float wx, float wy) const;
+  Viewport CurrentViewport() const;
+  bool WriteScreenshot(const std::filesystem::path& file);
+
+  engine::Vec2 logical_{720, 1280};
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  SDL_Texture* target_ = nullptr;  // screenshot mode renders here, at the logical size
+  bool ttf_ = false;
+  std::unique_ptr<SdlRenderer> renderer_;
+  std::map<SDL_FingerID, int> fingers_;
+  int nextFinger_ = 0;
+};
+
+bool Platform::Open(const AppOptions& options) {
+  logical_ = {static_cast<float>(options.width), static_cast<float>(options.height)};
+  if (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) == 0) engine::Log::Error(std::string("SDL_image: ") + IMG_GetError());
+  if (TTF_Init() != 0) {
+    std::fprintf(stderr, "kelvash: cannot start text rendering: %s\n", TTF_GetError());
+    return false;
+  }
+  ttf_ = true;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+
+  // Portrait like the phone, shrunk to fit the desktop when it is smaller.
+  int w = options.width, h = options.height;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    double fit = std::min({1.0, 0.95 * usable.w / w, 0.95 * usable.h / h});
+    w = static_cast<int>(w * fit);
+    h = static_cast<int>(h * fit);
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Kelvash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    std::fprintf(stderr, "kelvash: cannot open a window: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 180, 320);
+  sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdlRenderer_) {
+    std::fprintf(stderr, "kelvash: cannot create a renderer: %s\n", SDL_GetError());
+    return false;
+  }
+  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+  engine::Input::SetScreenSize(logical_);
+  SDL_StartTextInput();
+  return true;
+}
+
+Viewport Platform::CurrentViewport() const {
+  if (target_) return Viewport::Fit(static_cast<int>(logical_.x), static_cast<int>(logical_.y), logical_);
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+  return Viewport::Fit(ow, oh, logical_);
+}
+
+engine::Vec2 Platform::WindowToLogical(float wx, float wy) const {
+  // Window points to output pixels (high-DPI screens have more of them), then
+  // to the letterboxed logical screen.
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+  Viewport v = Viewport::Fit(ow, oh, logical_);
+  return v.ToLogical({wx * static_cast<float>(ow) / static_cast<float>(std::max(ww, 1)),
+                      wy * static_cast<float>(oh) / static_cast<float>(std::max(wh, 1))});
+}
+
+void Platform::HandleEvent(const SDL_Event& e) {
+  using engine::Input;
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Touches arrive as finger events too; their mouse copies are skipped.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        Input::PointerDown(Input::kMouse, WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      else
+        Input::PointerUp(Input::kMouse, WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      Input::PointerMove(Input::kMouse, WindowToLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      break;
+    case SDL_MOUSEWHEEL:
+      if (SDL_GetModState() & KMOD_CTRL) Input::Pinch(Input::mousePosition(), e.wheel.preciseY * kPinchPerNotch);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      int ww = 1, wh = 1;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      engine::Vec2 p = WindowToLogical(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+      auto it = fingers_.find(e.tfinger.fingerId);
+      if (e.type == SDL_FINGERDOWN) {
+        if (it == fingers_.end()) it = fingers_.emplace(e.tfinger.fingerId, nextFinger_++).first;
+        Input::PointerDown(it->second, p);
+      } else if (it != fingers_.end()) {
+        if (e.type == SDL_FINGERMOTION) {
+          Input::PointerMove(it->second, p);
+        } else {
+          Input::PointerUp(it->second, p);
+          fingers_.erase(it);
+          if (fingers_.empty()) nextFinger_ = 0;
+        }
+      }
+      break;
+    }
+    case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      switch (e.key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: Input::KeyDown(engine::Key::Back); break;
+        case SDLK_BACKSPACE: Input::KeyDown(engine::Key::Backspace); break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: Input::KeyDown(engine::Key::Return); break;
+        case SDLK_SPACE: Input::KeyDown(engine::Key::Space); break;
+        case SDLK_LEFT: Input::KeyDown(engine::Key::Left); break;
+        case SDLK_RIGHT: Input::KeyDown(engine::Key::Right); break;
+        case SDLK_UP: Input::KeyDown(engine::Key::Up); break;
+        case SDLK_DOWN: Input::KeyDown(engine::Key::Down); break;
+        case SDLK_F11: {
+          bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          break;
+        }
+        default: break;
+      }
+      break;
+    case SDL_TEXTINPUT: Input::TextTyped(e.text.text); break;
+    default: break;
+  }
+}
+
+bool Platform::PollEvents() {
+  engine::Input::BeginFrame();
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) open = false;
+    else HandleEvent(e);
+  }
+  return open;
+}
+
+bool Platform::WriteScreenshot(const std::filesystem::path& file) {
+  int w = static_cast<int>(logical_.x), h = static_cast<int>(logical_.y);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  bool ok = shot && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0 &&
+            IMG_SavePNG(shot, file.string().c_str()) == 0;
+  if (!ok) std::fprintf(stderr, "kelvash: could not write the screenshot %s: %s\n", file.string().c_str(), SDL_GetError());
+  if (shot) SDL_FreeSurface(shot);
+  return ok;
+}
+
+int Platform::Run(engine::World& world, const AppOptions& options) {
+  if (!Open(options)) return 1;
+  SdlAudioBackend* sound = nullptr;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) engine::Log::Info(std::string("No sound: ") + SDL_GetError());
+  world.SetAudioBackend(OpenSdlAudio(&sound));
+  world.LoadSceneNow(options.scene);
+
+  int code = 0;
+  if (!options.screenshot.empty()) {
+    target_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                static_cast<int>(logical_.x), static_cast<int>(logical_.y));
+    if (!target_) {
+      std::fprintf(stderr, "kelvash: cannot render off screen: %s\n", SDL_GetError());
+      code = 1;
+    } else {
+      int frames = options.frames < 0 ? 5 : std::max(options.frames, 1);
+      for (int i = 0; i < frames && !engine::Application::quitRequested(); ++i) {
+        PollEvents();
+        world.Step(kScreenshotStep);
+        if (sound) sound->Update();
+        SDL_SetRenderTarget(sdlRenderer_, target_);
+        renderer_->Render(world, CurrentViewport());
+      }
+      code = WriteScreenshot(options.screenshot) ? 0 : 1;
+      SDL_SetRenderTarget(sdlRenderer_, nullptr);
+    }
+  } else {
+    engine::FrameLoop loop;
+    int frame = 0;
+    loop.Run(
+        world,
+        [&] { return PollEvents() && (options.frames < 0 || frame++ < options.frames); },
+        [&] {
+          if (sound) sound->Update();
+          renderer_->Render(world, CurrentViewport());
+          SDL_RenderPresent(sdlRenderer_);
+        });
+  }
+  // The world outlives this run; it must not keep calling into a closed mixer.
+  world.SetAudioBackend(std::make_shared<engine::NullAudioBackend>());
+  if (sound) CloseSdlAudio();
+  return code;
+}
+
+}  // namespace
+
+int RunSdl(engine::World& world, const AppOptions& options) {
+#ifdef __linux__
+  // Without a desktop session SDL would fall back to the console's own video
+  // drivers (or probe Wayland noisily); a player wants the plain message.
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "kelvash: cannot open the display: DISPLAY and WAYLAND_DISPLAY are unset\n");
+    return 1;
+  }
+#endif
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "kelvash: cannot open the display: %s\n", SDL_GetError());
+    return 1;
+  }
+  Platform platform;
+  return platform.Run(world, options);
 }
 
 }  // namespace app

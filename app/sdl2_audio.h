@@ -1,0 +1,55 @@
+#pragma once
+// The SDL2 sound backend: plays the engine's audio sources with SDL2_mixer.
+//
+// Implemented:
+//  [x] engine::AudioBackend: play, stop, is-playing per audio source
+//  [x] clips by content address (WAV, OGG), decoded once and kept
+//  [x] volume = source volume x gain of its mixer group's attenuation in dB,
+//      followed every frame so a changed setting is heard at once
+//  [x] looping sources
+//  [x] no sound device: OpenSdlAudio says so in one info line and gives the
+//      null backend instead
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/audio.h"
+
+namespace app {
+
+class SdlAudioBackend : public engine::AudioBackend {
+ public:
+  SdlAudioBackend();
+  ~SdlAudioBackend() override;
+
+  void Play(engine::AudioSource& source) override;
+  void Stop(engine::AudioSource& source) override;
+  bool IsPlaying(const engine::AudioSource& source) const override;
+
+  // Once a frame: volumes follow the mixers, finished channels are let go.
+  void Update();
+  // Linear 0..1 volume a source plays at now.
+  static float VolumeOf(const engine::AudioSource& source);
+
+ private:
+  Mix_Chunk* Chunk(const std::string& address);
+
+  struct Voice {
+    int channel;
+    Mix_Chunk* chunk;
+    const engine::AudioSource* source;
+  };
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::map<const engine::AudioSource*, Voice> voices_;
+};
+
+// Opens the audio device (SDL audio must be initialised by the caller); on
+// failure logs one info line and returns the null backend. `sdl` is set to
+// the SDL backend when there is one, for its per-frame Update.
+std::shared_ptr<engine::AudioBackend> OpenSdlAudio(SdlAudioBackend** sdl);
+void CloseSdlAudio();
+
+}  // namespace app

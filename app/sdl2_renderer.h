@@ -1,0 +1,58 @@
+#pragma once
+// The SDL2 render backend: draws the engine's draw list with SDL_Renderer.
+//
+// Implemented:
+//  [x] world sprites through the orthographic camera (position, size)
+//  [x] interface images and texts on screen-space canvases (anchored rectangles)
+//  [x] colour and alpha, sorting order, scale, turn about the vertical axis
+//      (drawn narrowed by cos(angle), mirrored past a quarter turn) and about z
+//  [x] particle bursts as soft additive dots
+//  [x] the logical portrait screen scaled to fit the output, letterboxed,
+//      drawn at the output's full pixel density (text rendered at that size)
+// Not implemented: nine-slice images, masks, shaders.
+#include <SDL.h>
+
+#include <memory>
+
+#include "app/sdl2_images.h"
+#include "app/sdl2_text.h"
+#include "engine/draw_list.h"
+#include "engine/world.h"
+
+namespace app {
+
+// Where the logical screen lands on the output: output = offset + scale * logical.
+struct Viewport {
+  float scale = 1;
+  float x = 0, y = 0;
+  engine::Vec2 logical{720, 1280};
+  static Viewport Fit(int outputW, int outputH, engine::Vec2 logical);
+  engine::Vec2 ToLogical(engine::Vec2 output) const { return {(output.x - x) / scale, (output.y - y) / scale}; }
+};
+
+class SdlRenderer {
+ public:
+  explicit SdlRenderer(SDL_Renderer* renderer);
+  ~SdlRenderer();
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  // Clears the output and draws one frame of `world`; the caller presents.
+  void Render(const engine::World& world, const Viewport& viewport);
+
+  TextCache& texts() { return texts_; }
+  ImageCache& images() { return images_; }
+  const engine::DrawList& lastFrame() const { return list_; }
+
+ private:
+  void Draw(const engine::DrawItem& item, const Viewport& v);
+
+  SDL_Renderer* renderer_;
+  TextCache texts_;
+  ImageCache images_;
+  engine::DrawList list_;
+  SDL_Texture* white_ = nullptr;
+  SDL_Texture* dot_ = nullptr;
+};
+
+}  // namespace app

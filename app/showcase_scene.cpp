@@ -1,0 +1,277 @@
+#include "app/showcase_scene.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/audio.h"
+#include "engine/graphics.h"
+#include "engine/input.h"
+#include "engine/log.h"
+
+namespace app {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vec2;
+
+constexpr Color kBackground{0.13f, 0.15f, 0.27f, 1};
+constexpr Color kGold{1.0f, 0.84f, 0.35f, 1};
+constexpr Color kInk{0.14f, 0.15f, 0.25f, 1};
+
+std::shared_ptr<engine::Sprite> Picture(const std::string& name) {
+  auto s = std::make_shared<engine::Sprite>();
+  s->name = name;
+  s->address = "showcase/" + name;
+  return s;
+}
+
+// A rectangle hung from the top of the canvas: `top` points down from the
+// top edge, centred horizontally at `x` from the left.
+GameObject* Rect(engine::World& w, const char* name, GameObject* parent, float x, float top, float width, float height) {
+  auto* o = w.CreateObject(name, parent);
+  o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
+    r.anchorMin = r.anchorMax = {0, 1};
+    r.pivot = {0.5f, 1};
+    r.anchoredPosition = {x, -top};
+    r.sizeDelta = {width, height};
+  });
+  return o;
+}
+
+engine::Text* Label(GameObject* o, const std::string& text, float size, Color color, bool bold = false) {
+  return o->AddComponent<engine::Text>([&](engine::Text& t) {
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    t.bold = bold;
+  });
+}
+
+// A board tile: a tap flips it about its vertical axis, bursts and plops.
+class ShowcaseTile : public engine::Component {
+ public:
+  engine::Ref<engine::AudioSource> sound;
+  void OnTap() override {
+    turning_ = 0;
+    if (auto* burst = gameObject()->GetComponent<engine::ParticleBurst>()) burst->Play();
+    if (auto* s = sound.get()) s->Play();
+  }
+  void Update() override {
+    if (turning_ < 0) return;
+    turning_ = std::min(1.0f, turning_ + world().time().deltaTime / 0.45f);
+    float eased = 1 - (1 - turning_) * (1 - turning_);
+    gameObject()->transform.localEulerAngles.y = 360 * eased;
+    if (turning_ >= 1) {
+      gameObject()->transform.localEulerAngles.y = 0;
+      turning_ = -1;
+    }
+  }
+
+ private:
+  float turning_ = -1;
+};
+
+class Spinner : public engine::Component {
+ public:
+  float degreesPerSecond = 40;
+  void Update() override {
+    gameObject()->transform.localEulerAngles.z += degreesPerSecond * world().time().deltaTime;
+    float pulse = 1 + 0.06f * std::sin(static_cast<float>(world().time().time) * 3);
+    gameObject()->transform.localScale = {pulse, pulse, 1};
+  }
+};
+
+// Two fingers (or ctrl + wheel) zoom the camera.
+class ShowcaseZoom : public engine::Component {
+ public:
+  void Update() override {
+    if (engine::Input::touchCount() != 2) return;
+    auto a = engine::Input::GetTouch(0), b = engine::Input::GetTouch(1);
+    auto dist = [](Vec2 p, Vec2 q) { return std::hypot(p.x - q.x, p.y - q.y); };
+    float change = dist(a.position, b.position) - dist(a.position - a.deltaPosition, b.position - b.deltaPosition);
+    auto* camera = gameObject()->GetComponent<engine::Camera>();
+    camera->orthographicSize = std::clamp(camera->orthographicSize - change * 0.01f, 3.0f, 8.0f);
+  }
+};
+
+// Shows the back key and typed text, which the game's screens will use.
+class InputStatus : public engine::Component {
+ public:
+  void Update() override {
+    auto* text = gameObject()->GetComponent<engine::Text>();
+    if (engine::Input::backKeyDown()) text->text = "Back key pressed (" + std::to_string(++backs_) + ")";
+    if (!engine::Input::inputString().empty()) {
+      typed_ += engine::Input::inputString();
+      if (typed_.size() > 24) typed_.erase(0, typed_.size() - 24);
+      text->text = "Typed: " + typed_;
+    }
+  }
+
+ private:
+  int backs_ = 0;
+  std::string typed_;
+};
+
+struct SoundEntry {
+  std::string name, clip;
+  bool isSfx = true;
+};
+
+std::vector<SoundEntry> ReadSoundTable() {
+  std::vector<SoundEntry> out;
+  std::string bytes, error;
+  if (!engine::Assets::ReadBytes("sounds/sounds.json", bytes, error)) return out;
+  auto json = nlohmann::json::parse(bytes, nullptr, false);
+  if (!json.is_array()) return out;
+  for (auto& e : json)
+    if (e.is_object() && e.value("name", "") != "" && e.value("clip", "") != "")
+      out.push_back({e.value("name", ""), e.value("clip", ""), e.value("isSfx", true)});
+  return out;
+}
+
+}  // namespace
+
+void BuildShowcase(engine::World& w) {
+  auto* cameraObject = w.CreateObject("Main Camera");
+  cameraObject->transform.localPosition = {0, 0, -10};
+  cameraObject->AddComponent<engine::Camera>([](engine::Camera& c) {
+    c.orthographicSize = 5;
+    c.backgroundColor = kBackground;
+  });
+  cameraObject->AddComponent<ShowcaseZoom>();
+
+  auto mixer = std::make_shared<engine::AudioMixer>();
+  mixer->name = "Mixer";
+  auto master = std::make_shared<engine::AudioMixerGroup>(engine::AudioMixerGroup{"Master", "Master"});
+  auto music = std::make_shared<engine::AudioMixerGroup>(engine::AudioMixerGroup{"Music", "Master/Music"});
+  auto sfx = std::make_shared<engine::AudioMixerGroup>(engine::AudioMixerGroup{"SFX", "Master/SFX"});
+  mixer->groups = {master, music, sfx};
+  mixer->exposedParameters = {"musicVolume", "sfxVolume"};
+  mixer->parameterGroups = {{"musicVolume", music}, {"sfxVolume", sfx}};
+
+  auto addSource = [&](GameObject* o, const std::string& clip, bool isSfx, bool loop) {
+    return o->AddComponent<engine::AudioSource>([&](engine::AudioSource& s) {
+      s.clip = std::make_shared<engine::AudioClip>(engine::AudioClip{clip, clip});
+      s.mixer = mixer;
+      s.outputAudioMixerGroup = isSfx ? sfx : music;
+      s.loop = loop;
+    });
+  };
+
+  // The board: world-space tiles with letters.
+  auto* board = w.CreateObject("Board");
+  board->transform.localPosition = {0, -1.55f, 0};
+  auto* plop = w.CreateObject("Plop", board);
+  auto* plopSource = addSource(plop, "sounds/plop.wav", true, false);
+  const char* letters = "CROSSWORD";
+  const Color tints[] = {{0.98f, 0.55f, 0.45f, 1}, {0.99f, 0.78f, 0.40f, 1}, {0.55f, 0.82f, 0.55f, 1},
+                         {0.45f, 0.72f, 0.95f, 1}, {0.75f, 0.60f, 0.95f, 1}};
+  for (int i = 0; i < 9; ++i) {
+    int col = i % 3, row = i / 3;
+    auto* tile = w.CreateObject(std::string("Tile ") + letters[i], board);
+    tile->transform.localPosition = {(col - 1) * 0.86f, (1 - row) * 0.86f, 0};
+    tile->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
+      r.sprite = Picture("tile.png");
+      r.sprite->pixelsPerUnit = 168;
+      r.color = tints[i % 5];
+    });
+    tile->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = {0.76f, 0.76f}; });
+    tile->AddComponent<engine::ParticleBurst>([&](engine::ParticleBurst& b) {
+      b.count = 28;
+      b.speed = 3.2f;
+      b.size = 0.22f;
+      b.startColor = {1, 0.95f, 0.6f, 1};
+      b.endColor = {tints[i % 5].r, tints[i % 5].g, tints[i % 5].b, 0};
+    });
+    tile->AddComponent<ShowcaseTile>([&](ShowcaseTile& t) { t.sound = plopSource->RefTo<engine::AudioSource>(); });
+    auto* letter = w.CreateObject("Letter", tile);
+    letter->AddComponent<engine::Text>([&](engine::Text& t) {
+      t.text = std::string(1, letters[i]);
+      t.fontSize = 48;
+      t.bold = true;
+      t.color = kInk;
+      t.sortingOrder = 1;
+    });
+  }
+  auto* star = w.CreateObject("Star");
+  star->transform.localPosition = {2.15f, -1.55f, 0};
+  star->AddComponent<engine::SpriteRenderer>([](engine::SpriteRenderer& r) {
+    r.sprite = Picture("star.png");
+    r.sprite->pixelsPerUnit = 130;
+    r.sortingOrder = 2;
+  });
+  star->AddComponent<Spinner>();
+
+  // The interface.
+  auto* canvas = w.CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  Label(Rect(w, "Title", canvas, 360, 40, 680, 70), "Picture crossword", 52, {1, 1, 1, 1}, true);
+  Label(Rect(w, "French", canvas, 360, 112, 680, 56), "Mots croisés en images", 38, {0.85f, 0.88f, 1, 1});
+  Label(Rect(w, "Arabic", canvas, 360, kShowcaseArabicTop, 680, kShowcaseArabicHeight), kShowcaseArabicLine, 56, kGold,
+        true);
+  Label(Rect(w, "Japanese", canvas, 360, 266, 680, 56), "ピクチャークロスワード", 38, {0.85f, 0.88f, 1, 1});
+  Label(Rect(w, "Russian", canvas, 360, 322, 680, 50), "Кроссворд в картинках", 32, {0.70f, 0.75f, 0.92f, 1});
+  auto* frame = Rect(w, "Picture frame", canvas, 360, 380, 384, 256);
+  frame->AddComponent<engine::Image>([](engine::Image& i) { i.color = {1, 1, 1, 0.92f}; });
+  auto* picture = Rect(w, "Picture", frame, 192, 8, 368, 240);
+  picture->AddComponent<engine::Image>([](engine::Image& i) {
+    i.sprite = Picture("landscape.jpg");
+    i.preserveAspect = true;
+  });
+  auto* status = Rect(w, "Status", canvas, 360, 644, 680, 34);
+  Label(status, "Tap a tile. Esc is the back key; ctrl + wheel zooms.", 22, {0.70f, 0.75f, 0.92f, 1})->raycastTarget =
+      false;
+  status->AddComponent<InputStatus>();
+
+  // One button per sound of the game's table, then the two volume toggles.
+  std::vector<SoundEntry> sounds = ReadSoundTable();
+  if (sounds.empty()) sounds.push_back({"plop", "sounds/plop.wav", true});
+  const int columns = 3;
+  const float bw = 220, bh = 50, gap = 8, top = 1010;
+  int slot = 0;
+  auto button = [&](const std::string& name, Color tint) {
+    int col = slot % columns, row = slot / columns;
+    ++slot;
+    auto* o = Rect(w, name.c_str(), canvas, 360 + (col - 1) * (bw + gap), top + row * (bh + gap), bw, bh);
+    o->AddComponent<engine::Image>([&](engine::Image& i) {
+      i.sprite = Picture("pill.png");
+      i.color = tint;
+    });
+    auto* label = w.CreateObject("Label", o);
+    // Long sound names get a smaller size to stay on their button.
+    Label(label, name, name.size() > 14 ? 17.0f : 22.0f, kInk, true);
+    return o;
+  };
+  for (auto& s : sounds) {
+    auto* o = button(s.name, s.isSfx ? Color{0.85f, 0.90f, 1, 1} : Color{0.80f, 0.95f, 0.80f, 1});
+    auto* source = addSource(o, s.clip, s.isSfx, !s.isSfx);
+    auto ref = source->RefTo<engine::AudioSource>();
+    o->AddComponent<engine::Button>()->onClick.Add(o, "play", [ref] {
+      auto* src = ref.get();
+      if (!src) return;
+      // Music starts and stops; effects play again on every press.
+      if (src->loop && src->isPlaying()) src->Stop();
+      else src->Play();
+    });
+  }
+  for (auto [parameter, name] : {std::pair{"sfxVolume", "Effects"}, std::pair{"musicVolume", "Music"}}) {
+    auto* o = button(std::string(name) + ": on", {1, 0.86f, 0.55f, 1});
+    auto* toggle = o->AddComponent<engine::Toggle>();
+    toggle->SetIsOnWithoutNotify(true);
+    auto* label = o->FindChild("Label")->GetComponent<engine::Text>();
+    std::string param = parameter, title = name;
+    toggle->onValueChanged.Add(o, "volume", [mixer, param, title, label](bool on) {
+      mixer->SetFloat(param, on ? 0.0f : -80.0f);
+      label->text = title + (on ? ": on" : ": off");
+    });
+  }
+}
+
+}  // namespace app

@@ -333,9 +333,11 @@ TEST_F(SaveManagerTest, SaveGameCallsTheSubscribersInOrderOnlyWhenAsked) {
   auto* manager = StartUp();
   std::vector<std::string> calls;
   std::shared_ptr<SaveData> seen;
+  int coinsOnDiskWhenTold = -1;
   manager->OnGameSaved.Add(&calls, "first", [&](std::shared_ptr<SaveData> s) {
     calls.push_back("first");
     seen = s;
+    coinsOnDiskWhenTold = ReadSaveFile(SavePath())->coins;
   });
   manager->OnGameSaved.Add(&seen, "second", [&](std::shared_ptr<SaveData>) { calls.push_back("second"); });
 
@@ -348,7 +350,7 @@ TEST_F(SaveManagerTest, SaveGameCallsTheSubscribersInOrderOnlyWhenAsked) {
   manager->SaveGame(true);
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(seen, manager->save()) << "the very record, not a copy";
-  EXPECT_EQ(ReadSaveFile(SavePath())->coins, 124) << "the file is written before anyone is told";
+  EXPECT_EQ(coinsOnDiskWhenTold, 124) << "the file is written before anyone is told";
 }
 
 TEST_F(SaveManagerTest, AFailingWritePassesOutKeepsThePreviousSaveAndTellsNobody) {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <iostream>
 
+#include "app/analytics_setup.h"
 #include "app/app_options.h"
 #include "app/scenes.h"
 #include "app/sdl2_platform.h"
@@ -73,6 +74,11 @@ int RunProgram(int argc, char** argv) {
   engine::Application::SetContentPath(options.contentDir.empty() ? DefaultContentDir(argv[0]) : options.contentDir);
   engine::Application::SetDevelopment(options.dev);
   engine::Prefs::Shared().Open(engine::Application::persistentDataPath() / "prefs.json");
+  InstallDefaultAnalytics(engine::Application::persistentDataPath());
+  // Every event sent while the program ran reaches the file before it exits.
+  struct AnalyticsFlush {
+    ~AnalyticsFlush() { ShutdownDefaultAnalytics(); }
+  } analyticsFlush;
 
   engine::World world;
   RegisterScenes(world);

@@ -100,7 +100,8 @@ class Walker {
     }
     Emit(object, ctx);
     ++order_;
-    for (auto& child : std::vector(object.children())) Walk(*child, ctx);
+    // Nothing runs game code during the walk, so the tree cannot change under it.
+    for (auto& child : object.children()) Walk(*child, ctx);
   }
 
   std::vector<Pending> pending;
@@ -277,7 +278,7 @@ void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spri
   Context root;
   for (Scene* scene : {&world.persistentScene(), world.activeScene()}) {
     if (!scene) continue;
-    for (auto& object : std::vector(scene->roots())) walker.Walk(*object, root);
+    for (auto& object : scene->roots()) walker.Walk(*object, root);
   }
   auto& p = walker.pending;
   auto& canvases = walker.canvasOrder_;

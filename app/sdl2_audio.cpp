@@ -6,7 +6,30 @@
 #include "engine/assets.h"
 #include "engine/log.h"
 
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
+
 namespace app {
+namespace {
+
+#ifdef __linux__
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines when there is no sound card; we say it once
+// ourselves. Reached through the loaded library so nothing more is linked.
+void SilenceAlsaErrors() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!alsa) alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(QuietAlsa);
+}
+#else
+void SilenceAlsaErrors() {}
+#endif
+
+}  // namespace
 
 SdlAudioBackend::SdlAudioBackend() = default;
 
@@ -78,8 +101,9 @@ void SdlAudioBackend::Update() {
 
 std::shared_ptr<engine::AudioBackend> OpenSdlAudio(SdlAudioBackend** sdl) {
   *sdl = nullptr;
+  SilenceAlsaErrors();
   Mix_Init(MIX_INIT_OGG);
-  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     engine::Log::Info(std::string("No sound device, playing silently: ") + SDL_GetError());
     return std::make_shared<engine::NullAudioBackend>();
   }

@@ -46,8 +46,8 @@ class SdlAudioBackend : public engine::AudioBackend {
   std::map<const engine::AudioSource*, Voice> voices_;
 };
 
-// Opens the audio device (SDL audio must be initialised by the caller); on
-// failure logs one info line and returns the null backend. `sdl` is set to
+// Starts SDL audio and opens the device; on failure logs one info line and
+// returns the null backend. `sdl` is set to
 // the SDL backend when there is one, for its per-frame Update.
 std::shared_ptr<engine::AudioBackend> OpenSdlAudio(SdlAudioBackend** sdl);
 void CloseSdlAudio();

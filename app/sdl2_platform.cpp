@@ -202,7 +202,6 @@ bool Platform::WriteScreenshot(const std::filesystem::path& file) {
 int Platform::Run(engine::World& world, const AppOptions& options) {
   if (!Open(options)) return 1;
   SdlAudioBackend* sound = nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) engine::Log::Info(std::string("No sound: ") + SDL_GetError());
   world.SetAudioBackend(OpenSdlAudio(&sound));
   world.LoadSceneNow(options.scene);
 

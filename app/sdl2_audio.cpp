@@ -87,6 +87,10 @@ bool SdlAudioBackend::IsPlaying(const engine::AudioSource& source) const {
   return it != voices_.end() && Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk;
 }
 
+int SdlAudioBackend::ChannelOf(const engine::AudioSource& source) const {
+  return IsPlaying(source) ? voices_.at(&source).channel : -1;
+}
+
 void SdlAudioBackend::Update() {
   for (auto it = voices_.begin(); it != voices_.end();) {
     const Voice& v = it->second;

@@ -31,6 +31,8 @@ class SdlAudioBackend : public engine::AudioBackend {
 
   // Once a frame: volumes follow the mixers, finished channels are let go.
   void Update();
+  // The mixer channel a playing source holds, or -1.
+  int ChannelOf(const engine::AudioSource& source) const;
   // Linear 0..1 volume a source plays at now.
   static float VolumeOf(const engine::AudioSource& source);
 

@@ -96,14 +96,25 @@ std::vector<TextRun> VisualRuns(const std::string& line) {
     return runs;
   }
 
-  // Script per character; neutrals join the script before them, or the
-  // first one after them at the start of the line.
+  // Script per character. A neutral (space, digit, punctuation) goes with
+  // the nearest letter of its own direction, before it first, so a space
+  // between two scripts stays with the word on its side and forms no run.
+  std::vector<int> nextStrong(n + 1, -1);
+  for (int i = n - 1; i >= 0; --i) nextStrong[i] = StrongScript(chars[i]) ? i : nextStrong[i + 1];
   std::vector<Script> scripts(n, Script::Latin);
-  std::optional<Script> current;
-  for (int i = 0; i < n && !current; ++i) current = StrongScript(chars[i]);
+  int previous = -1;
   for (int i = 0; i < n; ++i) {
-    if (auto s = StrongScript(chars[i])) current = s;
-    scripts[i] = current.value_or(Script::Latin);
+    if (auto s = StrongScript(chars[i])) {
+      scripts[i] = *s;
+      previous = i;
+      continue;
+    }
+    int next = nextStrong[i];
+    int pick = previous >= 0 && levels[previous] == levels[i] ? previous
+               : next >= 0 && levels[next] == levels[i]       ? next
+               : previous >= 0                                 ? previous
+                                                               : next;
+    if (pick >= 0) scripts[i] = *StrongScript(chars[pick]);
   }
 
   struct Span {
@@ -118,10 +129,10 @@ std::vector<TextRun> VisualRuns(const std::string& line) {
   }
   // Rule L2 of the bidirectional algorithm over whole runs: from the highest
   // level down to the lowest odd one, reverse every stretch at that level or above.
-  FriBidiLevel highest = 0, lowestOdd = 255;
+  int highest = 0, lowestOdd = 1000;
   for (auto& s : spans) {
-    highest = std::max(highest, s.level);
-    if (s.level % 2) lowestOdd = std::min(lowestOdd, s.level);
+    highest = std::max(highest, static_cast<int>(s.level));
+    if (s.level % 2) lowestOdd = std::min(lowestOdd, static_cast<int>(s.level));
   }
   for (int level = highest; level >= lowestOdd && level > 0; --level) {
     for (size_t i = 0; i < spans.size();) {

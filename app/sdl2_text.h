@@ -36,6 +36,7 @@ struct TextRun {
   std::string utf8;
   Script script = Script::Latin;
   bool rtl = false;
+  friend bool operator==(const TextRun&, const TextRun&) = default;
 };
 std::vector<TextRun> VisualRuns(const std::string& line);
 

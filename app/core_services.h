@@ -10,7 +10,8 @@ namespace app {
 // later build of the same scene finds them and authors nothing: a second
 // save manager would load the file again and restart the chain. Throws
 // kelvash::localization::ContentError when a translation table or the game
-// settings cannot be read.
+// settings cannot be read, before any manager exists (the engine logs it as
+// a failed scene build).
 void AuthorCoreServices(engine::World& world);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 // the manager add almost nothing to the disk's flushes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,28 @@ void BM_AtomicWriteBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_AtomicWriteBaseline)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// Both in turn within one loop, so the disk's drift over the run (other
+// writers, flush queues) falls on both alike; the ratio counter is the figure.
+void BM_InterleavedRatio(benchmark::State& state) {
+  Setup setup;
+  const auto bytes = kelvash::serialization::nrbf::EncodeSaveData(*setup.manager->save());
+  const auto baselinePath = setup.folder / "baseline.bin";
+  using Clock = std::chrono::steady_clock;
+  Clock::duration saveTime{}, baseTime{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    setup.manager->SaveGame(true);
+    const auto t1 = Clock::now();
+    engine::WriteFileAtomic(baselinePath, bytes);
+    const auto t2 = Clock::now();
+    saveTime += t1 - t0;
+    baseTime += t2 - t1;
+  }
+  state.counters["ratio"] = std::chrono::duration<double>(saveTime).count() /
+                            std::chrono::duration<double>(baseTime).count();
+}
+BENCHMARK(BM_InterleavedRatio)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
 // What SaveGame adds to the baseline, on its own: encoding the record.
 void BM_EncodeRecord(benchmark::State& state) {
   Setup setup;
@@ -125,6 +148,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // With --benchmark_repetitions the median stands for the function.
     for (const auto& run : runs) {
       const auto& name = run.run_name.function_name;
+      if (auto r = run.counters.find("ratio"); r != run.counters.end() && run.run_type == Run::RT_Iteration)
+        interleaved_ = r->second.value;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
         times_[name] = run.GetAdjustedRealTime();
         medians_.insert(name);
@@ -139,12 +164,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto save = times_.find("BM_SaveGame");
     auto base = times_.find("BM_AtomicWriteBaseline");
     if (save != times_.end() && base != times_.end() && base->second > 0)
-      std::printf("SaveGame / atomic write of the same bytes: %.3fx (goal: at most 1.10x)\n", save->second / base->second);
+      std::printf("SaveGame / atomic write of the same bytes: %.3fx separately, %.3fx interleaved (goal: at most 1.10x)\n",
+                  save->second / base->second, interleaved_);
   }
 
  private:
   std::map<std::string, double> times_;
   std::set<std::string> medians_;
+  double interleaved_ = 0;
 };
 
 }  // namespace

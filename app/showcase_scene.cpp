@@ -1,6 +1,7 @@
 #include "app/showcase_scene.h"
 
-#include <nlohmann/json.hpp>
+#include "app/audio_authoring.h"
+#include "app/core_services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "engine/graphics.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "kelvash/audio/audio_manager.h"
+#include "kelvash/firebase/analytics_manager.h"
 
 namespace app {
 namespace {
@@ -57,11 +60,10 @@ engine::Text* Label(GameObject* o, const std::string& text, float size, Color co
 // A board tile: a tap flips it about its vertical axis, bursts and plops.
 class ShowcaseTile : public engine::Component {
  public:
-  engine::Ref<engine::AudioSource> sound;
   void OnTap() override {
     turning_ = 0;
     if (auto* burst = gameObject()->GetComponent<engine::ParticleBurst>()) burst->Play();
-    if (auto* s = sound.get()) s->Play();
+    kelvash::audio::AudioManager::Instance()->PlaySound("plop");
   }
   void Update() override {
     if (turning_ < 0) return;
@@ -119,20 +121,38 @@ class InputStatus : public engine::Component {
   std::string typed_;
 };
 
-struct SoundEntry {
-  std::string name, clip;
-  bool isSfx = true;
+// A switch for the stored effects or music volume; it shows the stored value
+// once the sound service is up and stores every change through it.
+class VolumeToggle : public engine::Component {
+ public:
+  bool music = false;
+  std::string title;
+  void Start() override {
+    auto* audio = kelvash::audio::AudioManager::Instance();
+    auto* toggle = gameObject()->GetComponent<engine::Toggle>();
+    toggle->SetIsOnWithoutNotify((music ? audio->GetMusicVolume() : audio->GetSfxVolume()) > 0);
+    Show(toggle->isOn());
+    toggle->onValueChanged.Add(this, "volume", [this](bool on) {
+      auto* manager = kelvash::audio::AudioManager::Instance();
+      float sfx = manager->GetSfxVolume(), mus = manager->GetMusicVolume();
+      (music ? mus : sfx) = on ? 1.0f : 0.0f;
+      manager->ChangeVolume(sfx, mus);
+      Show(on);
+    });
+  }
+
+ private:
+  void Show(bool on) {
+    if (auto* label = gameObject()->FindChild("Label")) label->GetComponent<engine::Text>()->text = title + (on ? ": on" : ": off");
+  }
 };
 
-std::vector<SoundEntry> ReadSoundTable() {
-  std::vector<SoundEntry> out;
+// The names of the game's sound table, in table order.
+std::vector<std::pair<std::string, bool>> SoundNames() {
+  std::vector<std::pair<std::string, bool>> out;
   std::string bytes, error;
-  if (!engine::Assets::ReadBytes("sounds/sounds.json", bytes, error)) return out;
-  auto json = nlohmann::json::parse(bytes, nullptr, false);
-  if (!json.is_array()) return out;
-  for (auto& e : json)
-    if (e.is_object() && e.value("name", "") != "" && e.value("clip", "") != "")
-      out.push_back({e.value("name", ""), e.value("clip", ""), e.value("isSfx", true)});
+  if (!engine::Assets::ReadBytes(kSoundTableAddress, bytes, error)) return out;
+  for (auto& sound : ParseSoundTable(bytes, error)) out.emplace_back(sound.name, sound.isSfx);
   return out;
 }
 
@@ -147,29 +167,15 @@ void BuildShowcase(engine::World& w) {
   });
   cameraObject->AddComponent<ShowcaseZoom>();
 
-  auto mixer = std::make_shared<engine::AudioMixer>();
-  mixer->name = "Mixer";
-  auto master = std::make_shared<engine::AudioMixerGroup>(engine::AudioMixerGroup{"Master", "Master"});
-  auto music = std::make_shared<engine::AudioMixerGroup>(engine::AudioMixerGroup{"Music", "Master/Music"});
-  auto sfx = std::make_shared<engine::AudioMixerGroup>(engine::AudioMixerGroup{"SFX", "Master/SFX"});
-  mixer->groups = {master, music, sfx};
-  mixer->exposedParameters = {"musicVolume", "sfxVolume"};
-  mixer->parameterGroups = {{"musicVolume", music}, {"sfxVolume", sfx}};
-
-  auto addSource = [&](GameObject* o, const std::string& clip, bool isSfx, bool loop) {
-    return o->AddComponent<engine::AudioSource>([&](engine::AudioSource& s) {
-      s.clip = std::make_shared<engine::AudioClip>(engine::AudioClip{clip, clip});
-      s.mixer = mixer;
-      s.outputAudioMixerGroup = isSfx ? sfx : music;
-      s.loop = loop;
-    });
-  };
+  // The game's own services, as the first scene of the game authors them: the
+  // start-up chain (save, localization, game manager), sound and analytics.
+  AuthorCoreServices(w);
+  AuthorAudioManager(w);
+  w.CreateObject("AnalyticsManager")->AddComponent<kelvash::firebase::AnalyticsManager>();
 
   // The board: world-space tiles with letters.
   auto* board = w.CreateObject("Board");
   board->transform.localPosition = {0, -1.55f, 0};
-  auto* plop = w.CreateObject("Plop", board);
-  auto* plopSource = addSource(plop, "sounds/plop.wav", true, false);
   const char* letters = "CROSSWORD";
   const Color tints[] = {{0.98f, 0.55f, 0.45f, 1}, {0.99f, 0.78f, 0.40f, 1}, {0.55f, 0.82f, 0.55f, 1},
                          {0.45f, 0.72f, 0.95f, 1}, {0.75f, 0.60f, 0.95f, 1}};
@@ -190,7 +196,7 @@ void BuildShowcase(engine::World& w) {
       b.startColor = {1, 0.95f, 0.6f, 1};
       b.endColor = {tints[i % 5].r, tints[i % 5].g, tints[i % 5].b, 0};
     });
-    tile->AddComponent<ShowcaseTile>([&](ShowcaseTile& t) { t.sound = plopSource->RefTo<engine::AudioSource>(); });
+    tile->AddComponent<ShowcaseTile>();
     auto* letter = w.CreateObject("Letter", tile);
     letter->AddComponent<engine::Text>([&](engine::Text& t) {
       t.text = std::string(1, letters[i]);
@@ -231,8 +237,7 @@ void BuildShowcase(engine::World& w) {
   status->AddComponent<InputStatus>();
 
   // One button per sound of the game's table, then the two volume toggles.
-  std::vector<SoundEntry> sounds = ReadSoundTable();
-  if (sounds.empty()) sounds.push_back({"plop", "sounds/plop.wav", true});
+  auto sounds = SoundNames();
   const int columns = 3;
   const float bw = 220, bh = 50, gap = 8, top = 1010;
   int slot = 0;
@@ -249,27 +254,20 @@ void BuildShowcase(engine::World& w) {
     Label(label, name, name.size() > 14 ? 17.0f : 22.0f, kInk, true);
     return o;
   };
-  for (auto& s : sounds) {
-    auto* o = button(s.name, s.isSfx ? Color{0.85f, 0.90f, 1, 1} : Color{0.80f, 0.95f, 0.80f, 1});
-    auto* source = addSource(o, s.clip, s.isSfx, !s.isSfx);
-    auto ref = source->RefTo<engine::AudioSource>();
-    o->AddComponent<engine::Button>()->onClick.Add(o, "play", [ref] {
-      auto* src = ref.get();
-      if (!src) return;
-      // Music starts and stops; effects play again on every press.
-      if (src->loop && src->isPlaying()) src->Stop();
-      else src->Play();
+  for (auto& [name, isSfx] : sounds) {
+    auto* o = button(name, isSfx ? Color{0.85f, 0.90f, 1, 1} : Color{0.80f, 0.95f, 0.80f, 1});
+    std::string sound = name;
+    o->AddComponent<engine::Button>()->onClick.Add(o, "play", [sound] {
+      kelvash::audio::AudioManager::Instance()->PlaySound(sound);
     });
   }
-  for (auto [parameter, name] : {std::pair{"sfxVolume", "Effects"}, std::pair{"musicVolume", "Music"}}) {
-    auto* o = button(std::string(name) + ": on", {1, 0.86f, 0.55f, 1});
-    auto* toggle = o->AddComponent<engine::Toggle>();
-    toggle->SetIsOnWithoutNotify(true);
-    auto* label = o->FindChild("Label")->GetComponent<engine::Text>();
-    std::string param = parameter, title = name;
-    toggle->onValueChanged.Add(o, "volume", [mixer, param, title, label](bool on) {
-      mixer->SetFloat(param, on ? 0.0f : -80.0f);
-      label->text = title + (on ? ": on" : ": off");
+  for (bool music : {false, true}) {
+    std::string title = music ? "Music" : "Effects";
+    auto* o = button(title + ": on", {1, 0.86f, 0.55f, 1});
+    o->AddComponent<engine::Toggle>();
+    o->AddComponent<VolumeToggle>([&](VolumeToggle& v) {
+      v.music = music;
+      v.title = title;
     });
   }
 }

@@ -29,6 +29,8 @@ struct UrlCase {
   bool opened;
 };
 
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << '"' << c.url << '"'; }
+
 class OpenUrl : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(OpenUrl, OnlyWebAndMailAddressesReachTheOpener) {

@@ -18,6 +18,8 @@ struct TimingCase {
   int completeAtFrame;  // 1-based, 0: not within the frames
 };
 
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
 class TweenTiming : public ::testing::TestWithParam<TimingCase> {};
 
 TEST_P(TweenTiming, FollowsDelayAndLoops) {

@@ -86,6 +86,9 @@ struct CalendarCase {
   std::vector<std::pair<const char*, bool>> after;
 };
 
+// Test names show the case, not the bytes of the struct.
+void PrintTo(const CalendarCase& c, std::ostream* os) { *os << c.name; }
+
 class UpdateDailyDataTest : public ::testing::TestWithParam<CalendarCase> {};
 
 TEST_P(UpdateDailyDataTest, AdvancesTheCalendar) {

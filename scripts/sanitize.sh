@@ -7,7 +7,7 @@ jobs=$(nproc)
 run() {
   local dir=$1 sanitizers=$2
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVASH_SANITIZE="$sanitizers" \
-        -DKELVASH_BUILD_BENCH=OFF >/dev/null
+        -DKELVASH_BUILD_APP=ON -DKELVASH_BUILD_TESTS=ON -DKELVASH_BUILD_BENCH=OFF >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }

@@ -11,6 +11,6 @@ if(TARGET kelvash)
                    $<TARGET_FILE:screenshot_check> ${CMAKE_CURRENT_BINARY_DIR}/screenshot)
   # The whole program under a sanitizer build: X11, GL and D-Bus keep memory to
   # the end, so only our own parts (sdl_backend_tests) are leak-checked.
-  set_tests_properties(program.screenshot PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77
+  set_tests_properties(program.screenshot PROPERTIES TIMEOUT 60
                        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endif()

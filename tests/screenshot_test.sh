@@ -4,8 +4,9 @@
 set -euo pipefail
 kelvash=$1 checker=$2 work=$3
 if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "screenshot test skipped: Xvfb is not installed"
-  exit 77
+  # scripts/bootstrap.sh installs it; a missing Xvfb is a broken set-up, not a skip.
+  echo "screenshot test: Xvfb is not installed (run scripts/bootstrap.sh)" >&2
+  exit 1
 fi
 rm -rf "$work"
 mkdir -p "$work/data"

@@ -2,7 +2,15 @@
 // (14 locales, an 8-day calendar, 200 unlocked cells). The JSON form of the
 // same records is measured alongside as the baseline. Goal: the typical
 // record encodes and decodes in under 3 us each.
+//
+//   save_codec_bench --write_typical=<file>   writes the typical record's
+//   message and exits, so that scripts/bench.sh can time Mono's formatter on
+//   the very same record.
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iostream>
+#include <string_view>
 
 #include "kelvash/serialization/nrbf_reader.h"
 #include "kelvash/serialization/nrbf_writer.h"
@@ -100,4 +108,25 @@ BENCHMARK_CAPTURE(JsonDecode, typical_baseline, Typical);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  constexpr std::string_view kWriteTypical = "--write_typical=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.substr(0, kWriteTypical.size()) != kWriteTypical) continue;
+    const std::string path(arg.substr(kWriteTypical.size()));
+    const std::string message = nrbf::EncodeSaveData(*Typical());
+    std::ofstream out(path, std::ios::binary);
+    out.write(message.data(), static_cast<std::streamsize>(message.size()));
+    out.close();
+    if (!out) {
+      std::cerr << "cannot write " << path << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

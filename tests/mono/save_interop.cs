@@ -8,6 +8,10 @@
 //   save_interop.exe writeold <out.bin>
 //   save_interop.exe readold <in.bin> <out.txt>
 //   save_interop.exe time <sample> <count>
+//   save_interop.exe bench <in.bin> <count>
+//       reads the record in <in.bin>, then times the runtime's own serialize
+//       of it and deserialize of those bytes; prints
+//       "serialize <us> deserialize <us>" (microseconds per call)
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
@@ -282,6 +286,31 @@ static class Program {
         case "readold":
           File.WriteAllText(args[2], (string)Read(args[1]), Utf8);
           return 0;
+        case "bench": {
+          var record = (SaveData)Read(args[1]);
+          int count = int.Parse(args[2]);
+          var formatter = new BinaryFormatter();
+          var stream = new MemoryStream();
+          formatter.Serialize(stream, record);
+          byte[] bytes = stream.ToArray();
+          // Warm-up: the runtime compiles and caches its type descriptions on first use.
+          for (int i = 0; i < Math.Max(100, count / 10); ++i) {
+            stream.SetLength(0);
+            formatter.Serialize(stream, record);
+            formatter.Deserialize(new MemoryStream(bytes));
+          }
+          var watch = Stopwatch.StartNew();
+          for (int i = 0; i < count; ++i) { stream.SetLength(0); formatter.Serialize(stream, record); }
+          double serialize = watch.Elapsed.TotalMilliseconds * 1000.0 / count;
+          object last = null;
+          watch.Restart();
+          for (int i = 0; i < count; ++i) last = formatter.Deserialize(new MemoryStream(bytes, false));
+          double deserialize = watch.Elapsed.TotalMilliseconds * 1000.0 / count;
+          if (((SaveData)last).coins != record.coins) throw new InvalidDataException("round trip changed the record");
+          Console.WriteLine(string.Format(System.Globalization.CultureInfo.InvariantCulture,
+                                          "serialize {0:F2} deserialize {1:F2}", serialize, deserialize));
+          return 0;
+        }
         case "time": {
           var s = Samples.Make(args[1]);
           int count = int.Parse(args[2]);

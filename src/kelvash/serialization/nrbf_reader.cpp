@@ -29,16 +29,106 @@ struct Value {
   std::int64_t num = 0;   // Int32 and Boolean values; other primitives are skipped
 };
 
+// The classes of the save graph. A class record is matched by name once,
+// when its description is read; objects then carry the answer.
+enum class ClassKind : std::uint8_t {
+  Other,
+  SaveData,
+  Gameplay,
+  Calendar,
+  Day,
+  Ads,
+  UserInfo,
+  Rating,
+  StringList,
+  GameplayList,
+  DayList,
+  Count,
+};
+
+// Member names of each class, in one table; a member's field code is its
+// position here plus one (0: a member we do not read).
+constexpr int kMaxFields = 8;
+constexpr std::string_view kFieldNames[static_cast<int>(ClassKind::Count)][kMaxFields] = {
+    {},
+    {"currentLocale", "coins", "gameDatas", "dailyRewardsData", "adsData", "userInfo", "rateData"},
+    {"locale", "level", "unlockedCells", "wordsFound", "unlockedHints"},
+    {"rewards"},
+    {"date", "claimed"},
+    {"availableAds", "date"},
+    {"ads", "facebookLiked", "logged", "lastGiftDate", "userId", "facebookId", "email", "emailVerified"},
+    {"interacted", "enjoyed", "rated"},
+    {"_items", "_size"},
+    {"_items", "_size"},
+    {"_items", "_size"},
+};
+
+// Member names are short: two overlapping 8-byte loads compare most of them
+// without a library call.
+bool SameName(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&a1, a.data() + n - 8, 8);
+    std::memcpy(&b1, b.data() + n - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
+// `at` is where the member stands in its class record: writers keep the
+// declaration order, so that place is tried first.
+std::uint8_t FieldCode(ClassKind kind, std::string_view name, std::uint32_t at) {
+  if (at < kMaxFields && SameName(kFieldNames[static_cast<int>(kind)][at], name)) return static_cast<std::uint8_t>(at + 1);
+  for (int i = 0; i < kMaxFields; ++i) {
+    const std::string_view known = kFieldNames[static_cast<int>(kind)][i];
+    if (known.empty()) break;
+    if (SameName(known, name)) return static_cast<std::uint8_t>(i + 1);
+  }
+  return 0;
+}
+
+// The element type named inside a list class name, e.g.
+// List`1[[System.String, mscorlib, ...]] -> System.String.
+bool IsListOf(std::string_view listName, std::string_view element) {
+  if (listName.substr(0, kListPrefix.size()) != kListPrefix) return false;
+  std::string_view rest = listName.substr(kListPrefix.size());
+  if (rest.substr(0, element.size()) != element) return false;
+  rest.remove_prefix(element.size());
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  return !rest.empty() && (rest.front() == ',' || rest.front() == ']');
+}
+
+ClassKind KindOfClass(std::string_view name) {
+  if (name.substr(0, kListPrefix.size()) == kListPrefix) {
+    if (IsListOf(name, kStringTypeName)) return ClassKind::StringList;
+    if (IsListOf(name, kGameplayType)) return ClassKind::GameplayList;
+    if (IsListOf(name, kDayType)) return ClassKind::DayList;
+    return ClassKind::Other;
+  }
+  if (name == kSaveDataType) return ClassKind::SaveData;
+  if (name == kGameplayType) return ClassKind::Gameplay;
+  if (name == kCalendarType) return ClassKind::Calendar;
+  if (name == kDayType) return ClassKind::Day;
+  if (name == kAdsType) return ClassKind::Ads;
+  if (name == kUserInfoType) return ClassKind::UserInfo;
+  if (name == kRatingType) return ClassKind::Rating;
+  return ClassKind::Other;
+}
+
 struct Member {
-  std::string_view name;
   BinaryType type = BinaryType::Object;
   PrimitiveType prim = PrimitiveType::Null;
+  std::uint8_t field = 0;
 };
 
 struct ClassMeta {
-  std::string_view name;
   std::uint32_t firstMember = 0;
   std::uint32_t memberCount = 0;
+  ClassKind kind = ClassKind::Other;
   bool typed = false;
 };
 
@@ -46,13 +136,13 @@ enum class ObjectKind : std::uint8_t { String, Class, Array, Other };
 
 struct Object {
   ObjectKind kind = ObjectKind::Other;
-  std::string_view text;  // String: the raw UTF-8 bytes
+  BinaryType elementType = BinaryType::Object;  // Array
   std::uint32_t meta = 0;  // Class
   std::uint32_t first = 0;  // Class: into values_; Array: into entries_
   std::uint32_t count = 0;  // Class: member count; Array: stored (non-null) entries
-  std::int64_t length = 0;  // Array: element count
-  BinaryType elementType = BinaryType::Object;  // Array
-  std::string_view elementClass;  // Array of Class/SystemClass elements
+  std::uint32_t length = 0;  // Array: element count, at most 2^31-1
+  // String: the raw UTF-8 bytes; Array of Class/SystemClass elements: their class.
+  std::string_view text;
 };
 
 // A non-null array element, by position; null runs take no room.
@@ -69,7 +159,8 @@ struct Tables {
   std::vector<std::pair<std::int32_t, std::uint32_t>> metaIds;
   std::unordered_map<std::int32_t, std::uint32_t> metaMap;
   std::vector<Object> objects;
-  std::vector<std::pair<std::int32_t, std::uint32_t>> ids;
+  std::vector<std::uint32_t> denseIds;  // id -> object index + 1, for ids 1..message size
+  std::vector<std::pair<std::int32_t, std::uint32_t>> sparseIds;  // any other id, sorted at the end
   std::vector<Value> values;
   std::vector<Entry> entries;
   std::vector<std::vector<Entry>> scratch;
@@ -90,7 +181,8 @@ struct Tables {
     reset(metaIds);
     metaMap.clear();
     reset(objects);
-    reset(ids);
+    reset(denseIds);
+    reset(sparseIds);
     reset(values);
     reset(entries);
     for (auto& e : scratch) reset(e);
@@ -127,12 +219,14 @@ class Parser {
   Parser(std::string_view bytes, Tables& t)
       : p_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
         end_(p_ + bytes.size()),
+        size_(bytes.size()),
         members_(t.members),
         metas_(t.metas),
         metaIds_(t.metaIds),
         metaMap_(t.metaMap),
         objects_(t.objects),
-        ids_(t.ids),
+        denseIds_(t.denseIds),
+        sparseIds_(t.sparseIds),
         values_(t.values),
         entries_(t.entries),
         scratch_(t.scratch) {}
@@ -173,9 +267,14 @@ class Parser {
 
   std::int32_t root() const { return root_; }
   const Object* Find(std::int32_t id) const {
-    auto it = std::lower_bound(ids_.begin(), ids_.end(), id,
+    if (Dense(id)) {
+      const auto slot = static_cast<size_t>(id);
+      if (slot >= denseIds_.size() || denseIds_[slot] == 0) return nullptr;
+      return &objects_[denseIds_[slot] - 1];
+    }
+    auto it = std::lower_bound(sparseIds_.begin(), sparseIds_.end(), id,
                                [](const std::pair<std::int32_t, std::uint32_t>& e, std::int32_t v) { return e.first < v; });
-    if (it == ids_.end() || it->first != id) return nullptr;
+    if (it == sparseIds_.end() || it->first != id) return nullptr;
     return &objects_[it->second];
   }
   std::uint32_t IndexOf(const Object* o) const { return static_cast<std::uint32_t>(o - objects_.data()); }
@@ -283,15 +382,30 @@ class Parser {
     return v;
   }
 
+  // Writers number objects from 1 upwards, so ids up to the message size
+  // index a table directly; that bound keeps the table within a few times the
+  // message whatever the ids. Other ids go to a sorted list.
+  bool Dense(std::int32_t id) const { return id > 0 && static_cast<size_t>(id) <= size_; }
+
   void AddObject(std::int32_t id, const Object& o) {
-    ids_.emplace_back(id, static_cast<std::uint32_t>(objects_.size()));
+    const auto index = static_cast<std::uint32_t>(objects_.size());
+    if (Dense(id)) {
+      const auto slot = static_cast<size_t>(id);
+      if (slot >= denseIds_.size()) {
+        denseIds_.resize(std::min(std::max({slot + 1, denseIds_.size() * 2, size_t{64}}), size_ + 1));
+      }
+      if (denseIds_[slot] != 0) Fail("object id used twice");
+      denseIds_[slot] = index + 1;
+    } else {
+      sparseIds_.emplace_back(id, index);
+    }
     objects_.push_back(o);
   }
 
   void FinishIds() {
-    std::sort(ids_.begin(), ids_.end());
-    for (size_t i = 1; i < ids_.size(); ++i) {
-      if (ids_[i].first == ids_[i - 1].first) Fail("object id used twice");
+    std::sort(sparseIds_.begin(), sparseIds_.end());
+    for (size_t i = 1; i < sparseIds_.size(); ++i) {
+      if (sparseIds_[i].first == sparseIds_[i - 1].first) Fail("object id used twice");
     }
   }
 
@@ -338,12 +452,15 @@ class Parser {
   std::uint32_t ReadClassInfo(std::int32_t& id, bool typed) {
     id = ReadInt32();
     ClassMeta meta;
-    meta.name = ReadString();
+    meta.kind = KindOfClass(ReadString());
     meta.memberCount = ReadCount(1);
     meta.firstMember = static_cast<std::uint32_t>(members_.size());
     meta.typed = typed;
     members_.resize(members_.size() + meta.memberCount);
-    for (std::uint32_t i = 0; i < meta.memberCount; ++i) members_[meta.firstMember + i].name = ReadString();
+    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
+      const std::string_view name = ReadString();
+      members_[meta.firstMember + i].field = meta.kind == ClassKind::Other ? 0 : FieldCode(meta.kind, name, i);
+    }
     if (typed) ReadMemberTypes(meta.firstMember, meta.memberCount);
     const auto index = static_cast<std::uint32_t>(metas_.size());
     metas_.push_back(meta);
@@ -414,7 +531,7 @@ class Parser {
         if (length < 0) Fail("negative array length");
         Object o;
         o.kind = ObjectKind::Array;
-        o.length = length;
+        o.length = static_cast<std::uint32_t>(length);
         o.elementType = type == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
         ReadArrayElements(o, depth);
         AddObject(id, o);
@@ -437,7 +554,7 @@ class Parser {
     // append their own values behind them.
     values_.resize(values_.size() + meta.memberCount);
     for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
-      const Member member = members_[meta.firstMember + i];
+      const Member member = members_[meta.firstMember + i];  // a copy: inline objects grow members_
       Value v;
       if (meta.typed && member.type == BinaryType::Primitive) {
         v = ReadPrimitive(member.prim);
@@ -525,7 +642,7 @@ class Parser {
     if (elementType > static_cast<std::uint8_t>(BinaryType::PrimitiveArray)) Fail("bad array element type");
     Object o;
     o.kind = ObjectKind::Array;
-    o.length = total;
+    o.length = static_cast<std::uint32_t>(total);
     o.elementType = static_cast<BinaryType>(elementType);
     PrimitiveType prim = PrimitiveType::Null;
     switch (o.elementType) {
@@ -537,10 +654,10 @@ class Parser {
         break;
       }
       case BinaryType::SystemClass:
-        o.elementClass = ReadString();
+        o.text = ReadString();
         break;
       case BinaryType::Class:
-        o.elementClass = ReadString();
+        o.text = ReadString();
         ReadInt32();
         break;
       default:
@@ -589,6 +706,7 @@ class Parser {
 
   const std::uint8_t* p_;
   const std::uint8_t* end_;
+  size_t size_;
   std::int32_t root_ = 0;
   std::vector<Member>& members_;
   std::vector<ClassMeta>& metas_;
@@ -596,7 +714,8 @@ class Parser {
   std::unordered_map<std::int32_t, std::uint32_t>& metaMap_;
   size_t metaIndexed_ = 0;
   std::vector<Object>& objects_;
-  std::vector<std::pair<std::int32_t, std::uint32_t>>& ids_;
+  std::vector<std::uint32_t>& denseIds_;
+  std::vector<std::pair<std::int32_t, std::uint32_t>>& sparseIds_;
   std::vector<Value>& values_;
   std::vector<Entry>& entries_;
   std::vector<std::vector<Entry>>& scratch_;
@@ -652,6 +771,11 @@ bool ValidUtf8(std::string_view s) {
 // way. The class graph has no loops (a record never holds a record of its own
 // kind), so following references always ends; objects reached twice are built
 // once and shared, as they were in the writer's graph.
+//
+// A record's constructor already made its nested records and lists; the first
+// object read into such a member fills that one in place rather than building
+// a new one and dropping the old. Only an untouched one qualifies: everything
+// filled is also held by the memo, so its use count is above one.
 class Builder {
  public:
   Builder(const Parser& parser, size_t inputSize, std::vector<std::shared_ptr<void>>& memo)
@@ -660,24 +784,16 @@ class Builder {
   }
 
   std::shared_ptr<SaveData> Root() {
-    const Object& root = ClassObject(Reference(parser_.root()), kSaveDataType);
+    const Object& root = ClassObject(Reference(parser_.root()), ClassKind::SaveData);
     auto data = std::make_shared<SaveData>();
-    const ClassMeta& meta = parser_.Meta(root);
-    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
-      const std::string_view name = parser_.MemberAt(meta, i).name;
-      const Value& v = parser_.ValueAt(root, i);
-      if (name == "currentLocale") data->currentLocale = TextOf(v);
-      else if (name == "coins") data->coins = IntOf(v);
-      else if (name == "gameDatas") data->gameDatas = RecordList<GameplaySaveData>(v, kGameplayType);
-      else if (name == "dailyRewardsData") data->dailyRewardsData = Record<DailyRewardsSaveData>(v, kCalendarType);
-      else if (name == "adsData") data->adsData = Record<AdsSaveData>(v, kAdsType);
-      else if (name == "userInfo") data->userInfo = Record<UserInfoSaveData>(v, kUserInfoType);
-      else if (name == "rateData") data->rateData = Record<RatingSaveData>(v, kRatingType);
-    }
+    Fill(root, *data);
     return data;
   }
 
  private:
+  // Field codes: one more than the name's place in kFieldNames.
+  enum : std::uint8_t { kF1 = 1, kF2, kF3, kF4, kF5, kF6, kF7, kF8 };
+
   static Value Reference(std::int32_t id) {
     Value v;
     v.kind = ValueKind::Reference;
@@ -697,9 +813,9 @@ class Builder {
     return *o;
   }
 
-  const Object& ClassObject(const Value& v, std::string_view type) const {
+  const Object& ClassObject(const Value& v, ClassKind kind) const {
     const Object& o = Resolve(v);
-    if (o.kind != ObjectKind::Class || parser_.Meta(o).name != type) Fail("object of the wrong class");
+    if (o.kind != ObjectKind::Class || parser_.Meta(o).kind != kind) Fail("object of the wrong class");
     return o;
   }
 
@@ -712,28 +828,23 @@ class Builder {
     return v.num != 0;
   }
 
-  std::string StringOf(const Value& v) {
+  // The checked bytes of a string object; the caller builds the string in place.
+  std::string_view StringOf(const Value& v) {
     const Object& o = Resolve(v);
     if (o.kind != ObjectKind::String) Fail("expected a string");
     if (!ValidUtf8(o.text)) Fail("string is not UTF-8");
     Spend(o.text.size() + 32);
-    return std::string(o.text);
+    return o.text;
   }
 
-  Text TextOf(const Value& v) {
-    if (v.kind == ValueKind::Null) return std::nullopt;
-    return StringOf(v);
-  }
-
-  // The element type named inside a list class name, e.g.
-  // List`1[[System.String, mscorlib, ...]] -> System.String.
-  static bool IsListOf(std::string_view listName, std::string_view element) {
-    if (listName.substr(0, kListPrefix.size()) != kListPrefix) return false;
-    std::string_view rest = listName.substr(kListPrefix.size());
-    if (rest.substr(0, element.size()) != element) return false;
-    rest.remove_prefix(element.size());
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    return !rest.empty() && (rest.front() == ',' || rest.front() == ']');
+  void SetText(Text& out, const Value& v) {
+    if (v.kind == ValueKind::Null) {
+      out.reset();
+      return;
+    }
+    const std::string_view s = StringOf(v);
+    if (out) out->assign(s.data(), s.size());
+    else out.emplace(s);
   }
 
   struct ListView {
@@ -742,9 +853,9 @@ class Builder {
   };
 
   // The backing array and size of a list object, checked against each other.
-  const Object& ListObject(const Value& v, std::string_view element) const {
+  const Object& ListObject(const Value& v, ClassKind kind) const {
     const Object& list = Resolve(v);
-    if (list.kind != ObjectKind::Class || !IsListOf(parser_.Meta(list).name, element)) {
+    if (list.kind != ObjectKind::Class || parser_.Meta(list).kind != kind) {
       Fail("object is not a list of the expected type");
     }
     return list;
@@ -755,9 +866,9 @@ class Builder {
     const Value* items = nullptr;
     const Value* size = nullptr;
     for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
-      const std::string_view name = parser_.MemberAt(meta, i).name;
-      if (name == "_items" && !items) items = &parser_.ValueAt(list, i);
-      else if (name == "_size" && !size) size = &parser_.ValueAt(list, i);
+      const std::uint8_t field = parser_.MemberAt(meta, i).field;
+      if (field == kF1 && !items) items = &parser_.ValueAt(list, i);
+      else if (field == kF2 && !size) size = &parser_.ValueAt(list, i);
     }
     if (!items || !size) Fail("list without _items or _size");
     ListView view;
@@ -772,9 +883,9 @@ class Builder {
     if (array.kind != ObjectKind::Array) Fail("list backing is not an array");
     const bool typeOk = strings ? array.elementType == BinaryType::String
                                 : (array.elementType == BinaryType::Class || array.elementType == BinaryType::SystemClass) &&
-                                      array.elementClass == element;
+                                      array.text == element;
     if (!typeOk) Fail("list backing array of the wrong type");
-    if (n > array.length) Fail("list longer than its backing array");
+    if (view.size > array.length) Fail("list longer than its backing array");
     // Every element below the size must be present: null entries stop here.
     if (array.count < view.size) Fail("null element in a list");
     for (std::uint32_t i = 0; i < view.size; ++i) {
@@ -784,47 +895,64 @@ class Builder {
     return view;
   }
 
-  SharedList<std::string> StringList(const Value& v) {
-    if (v.kind == ValueKind::Null) return NewList<std::string>();
-    const Object& list = ListObject(v, kStringTypeName);  // type first: the memo slot holds that type
+  // `out` becomes the list `v` names; a null list reads as an empty one.
+  template <class T>
+  static void Empty(SharedList<T>& out) {
+    if (out.use_count() == 1) out->clear();
+    else out = NewList<T>();
+  }
+
+  void StringList(SharedList<std::string>& out, const Value& v) {
+    if (v.kind == ValueKind::Null) return Empty(out);
+    const Object& list = ListObject(v, ClassKind::StringList);  // type first: the memo slot holds that type
     auto& slot = memo_[parser_.IndexOf(&list)];
-    if (slot) return std::static_pointer_cast<std::vector<std::string>>(slot);
+    if (slot) {
+      out = std::static_pointer_cast<std::vector<std::string>>(slot);
+      return;
+    }
     const ListView view = ListOf(list, kStringTypeName, true);
-    auto out = NewList<std::string>();
     Spend(static_cast<size_t>(view.size) * 8);
+    Empty(out);
     out->reserve(view.size);
-    for (std::uint32_t i = 0; i < view.size; ++i) out->push_back(StringOf(parser_.EntryAt(*view.items, i).value));
+    for (std::uint32_t i = 0; i < view.size; ++i) out->emplace_back(StringOf(parser_.EntryAt(*view.items, i).value));
     slot = out;
-    return out;
   }
 
   template <class T>
-  SharedList<std::shared_ptr<T>> RecordList(const Value& v, std::string_view type) {
-    if (v.kind == ValueKind::Null) return NewList<std::shared_ptr<T>>();
-    const Object& list = ListObject(v, type);
-    auto& slot = memo_[parser_.IndexOf(&list)];
-    if (slot) return std::static_pointer_cast<std::vector<std::shared_ptr<T>>>(slot);
+  void RecordList(SharedList<std::shared_ptr<T>>& out, const Value& v, ClassKind listKind, ClassKind kind,
+                  std::string_view type) {
+    if (v.kind == ValueKind::Null) return Empty(out);
+    const Object& list = ListObject(v, listKind);
+    const std::uint32_t index = parser_.IndexOf(&list);
+    if (memo_[index]) {
+      out = std::static_pointer_cast<std::vector<std::shared_ptr<T>>>(memo_[index]);
+      return;
+    }
     const ListView view = ListOf(list, type, false);
-    auto out = NewList<std::shared_ptr<T>>();
     Spend(static_cast<size_t>(view.size) * 16);
-    out->reserve(view.size);
-    for (std::uint32_t i = 0; i < view.size; ++i) out->push_back(Record<T>(parser_.EntryAt(*view.items, i).value, type));
-    memo_[parser_.IndexOf(&list)] = out;
-    return out;
+    Empty(out);
+    out->resize(view.size);
+    for (std::uint32_t i = 0; i < view.size; ++i) Record<T>((*out)[i], parser_.EntryAt(*view.items, i).value, kind);
+    memo_[index] = out;
   }
 
-  // A nested record; a null one gets the constructor's values.
+  // `out` becomes the record `v` names; a null one gets the constructor's values.
   template <class T>
-  std::shared_ptr<T> Record(const Value& v, std::string_view type) {
-    if (v.kind == ValueKind::Null) return Fresh<T>();
-    const Object& o = ClassObject(v, type);
+  void Record(std::shared_ptr<T>& out, const Value& v, ClassKind kind) {
+    if (v.kind == ValueKind::Null) {
+      if (out.use_count() != 1) out = Fresh<T>();
+      return;
+    }
+    const Object& o = ClassObject(v, kind);
     const std::uint32_t index = parser_.IndexOf(&o);
-    if (memo_[index]) return std::static_pointer_cast<T>(memo_[index]);
+    if (memo_[index]) {
+      out = std::static_pointer_cast<T>(memo_[index]);
+      return;
+    }
     Spend(sizeof(T) + 32);
-    auto record = Fresh<T>();
-    Fill(o, *record);
-    memo_[index] = record;
-    return record;
+    if (out.use_count() != 1) out = Fresh<T>();
+    Fill(o, *out);
+    memo_[index] = out;
   }
 
   template <class T>
@@ -841,52 +969,79 @@ class Builder {
   template <class F>
   void ForMembers(const Object& o, F&& f) {
     const ClassMeta& meta = parser_.Meta(o);
-    for (std::uint32_t i = 0; i < meta.memberCount; ++i) f(parser_.MemberAt(meta, i).name, parser_.ValueAt(o, i));
+    for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
+      const std::uint8_t field = parser_.MemberAt(meta, i).field;
+      if (field != 0) f(field, parser_.ValueAt(o, i));
+    }
   }
 
+  // The cases follow the member names in kFieldNames.
+  void Fill(const Object& o, SaveData& s) {
+    ForMembers(o, [&](std::uint8_t field, const Value& v) {
+      switch (field) {
+        case kF1: SetText(s.currentLocale, v); break;
+        case kF2: s.coins = IntOf(v); break;
+        case kF3: RecordList<GameplaySaveData>(s.gameDatas, v, ClassKind::GameplayList, ClassKind::Gameplay, kGameplayType); break;
+        case kF4: Record(s.dailyRewardsData, v, ClassKind::Calendar); break;
+        case kF5: Record(s.adsData, v, ClassKind::Ads); break;
+        case kF6: Record(s.userInfo, v, ClassKind::UserInfo); break;
+        case kF7: Record(s.rateData, v, ClassKind::Rating); break;
+      }
+    });
+  }
   void Fill(const Object& o, GameplaySaveData& g) {
-    ForMembers(o, [&](std::string_view n, const Value& v) {
-      if (n == "locale") g.locale = TextOf(v);
-      else if (n == "level") g.level = IntOf(v);
-      else if (n == "unlockedCells") g.unlockedCells = StringList(v);
-      else if (n == "wordsFound") g.wordsFound = StringList(v);
-      else if (n == "unlockedHints") g.unlockedHints = StringList(v);
+    ForMembers(o, [&](std::uint8_t field, const Value& v) {
+      switch (field) {
+        case kF1: SetText(g.locale, v); break;
+        case kF2: g.level = IntOf(v); break;
+        case kF3: StringList(g.unlockedCells, v); break;
+        case kF4: StringList(g.wordsFound, v); break;
+        case kF5: StringList(g.unlockedHints, v); break;
+      }
     });
   }
   void Fill(const Object& o, DailyRewardsSaveData& c) {
-    ForMembers(o, [&](std::string_view n, const Value& v) {
-      if (n == "rewards") c.rewards = RecordList<DailyRewardSaveData>(v, kDayType);
+    ForMembers(o, [&](std::uint8_t field, const Value& v) {
+      if (field == kF1) RecordList<DailyRewardSaveData>(c.rewards, v, ClassKind::DayList, ClassKind::Day, kDayType);
     });
   }
   void Fill(const Object& o, DailyRewardSaveData& d) {
-    ForMembers(o, [&](std::string_view n, const Value& v) {
-      if (n == "date") d.date = TextOf(v);
-      else if (n == "claimed") d.claimed = BoolOf(v);
+    ForMembers(o, [&](std::uint8_t field, const Value& v) {
+      switch (field) {
+        case kF1: SetText(d.date, v); break;
+        case kF2: d.claimed = BoolOf(v); break;
+      }
     });
   }
   void Fill(const Object& o, AdsSaveData& a) {
-    ForMembers(o, [&](std::string_view n, const Value& v) {
-      if (n == "availableAds") a.availableAds = IntOf(v);
-      else if (n == "date") a.date = TextOf(v);
+    ForMembers(o, [&](std::uint8_t field, const Value& v) {
+      switch (field) {
+        case kF1: a.availableAds = IntOf(v); break;
+        case kF2: SetText(a.date, v); break;
+      }
     });
   }
   void Fill(const Object& o, UserInfoSaveData& u) {
-    ForMembers(o, [&](std::string_view n, const Value& v) {
-      if (n == "ads") u.ads = BoolOf(v);
-      else if (n == "facebookLiked") u.facebookLiked = BoolOf(v);
-      else if (n == "logged") u.logged = BoolOf(v);
-      else if (n == "lastGiftDate") u.lastGiftDate = TextOf(v);
-      else if (n == "userId") u.userId = TextOf(v);
-      else if (n == "facebookId") u.facebookId = TextOf(v);
-      else if (n == "email") u.email = TextOf(v);
-      else if (n == "emailVerified") u.emailVerified = BoolOf(v);
+    ForMembers(o, [&](std::uint8_t field, const Value& v) {
+      switch (field) {
+        case kF1: u.ads = BoolOf(v); break;
+        case kF2: u.facebookLiked = BoolOf(v); break;
+        case kF3: u.logged = BoolOf(v); break;
+        case kF4: SetText(u.lastGiftDate, v); break;
+        case kF5: SetText(u.userId, v); break;
+        case kF6: SetText(u.facebookId, v); break;
+        case kF7: SetText(u.email, v); break;
+        case kF8: u.emailVerified = BoolOf(v); break;
+      }
     });
   }
   void Fill(const Object& o, RatingSaveData& r) {
-    ForMembers(o, [&](std::string_view n, const Value& v) {
-      if (n == "interacted") r.interacted = BoolOf(v);
-      else if (n == "enjoyed") r.enjoyed = BoolOf(v);
-      else if (n == "rated") r.rated = BoolOf(v);
+    ForMembers(o, [&](std::uint8_t field, const Value& v) {
+      switch (field) {
+        case kF1: r.interacted = BoolOf(v); break;
+        case kF2: r.enjoyed = BoolOf(v); break;
+        case kF3: r.rated = BoolOf(v); break;
+      }
     });
   }
 

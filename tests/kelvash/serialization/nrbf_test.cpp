@@ -201,6 +201,8 @@ TEST(Nrbf, ReaderAcceptsOtherLayouts) {
          o.id = [](int n) { return n % 2 ? -n * 7919 : n * 104729; };
          o.libraryId = 123456;
        }},
+      {"smallAndHugeIdsMixed",  // table-indexed and listed ids in one message
+       [](Layout& o) { o.id = [](int n) { return n % 3 == 0 ? n * 104729 : n; }; }},
       {"bytesAfterTheEnd", [](Layout& o) { o.trailing = std::string("\x00\x05garbage\x0B", 10); }},
       {"otherLibraryName", [](Layout& o) { o.library = "X"; }},
   };

@@ -1,5 +1,6 @@
 #include "kelvash/serialization/nrbf_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -228,15 +229,17 @@ class StringTable {
 class Writer {
  public:
   std::string Write(const SaveData& data) {
-    out_.reserve(2048);
-    PutByte(out_, static_cast<std::uint8_t>(RecordType::SerializedStreamHeader));
-    PutInt32(out_, kRootId);
-    PutInt32(out_, -1);  // header id
-    PutInt32(out_, 1);   // major version
-    PutInt32(out_, 0);   // minor version
-    PutByte(out_, static_cast<std::uint8_t>(RecordType::BinaryLibrary));
-    PutInt32(out_, kLibraryId);
-    PutString(out_, kLibraryName);
+    out_.resize(4096);
+    data_ = out_.data();
+    end_ = out_.size();
+    Byte(static_cast<std::uint8_t>(RecordType::SerializedStreamHeader));
+    Int32(kRootId);
+    Int32(-1);  // header id
+    Int32(1);   // major version
+    Int32(0);   // minor version
+    Byte(static_cast<std::uint8_t>(RecordType::BinaryLibrary));
+    Int32(kLibraryId);
+    Str(kLibraryName);
 
     queue_.reserve(32);
     queue_.push_back(Pending{kSaveData, kRootId, &data});
@@ -246,31 +249,73 @@ class Writer {
       const Pending p = queue_[head];
       WriteObject(p);
     }
-    PutByte(out_, static_cast<std::uint8_t>(RecordType::MessageEnd));
+    Byte(static_cast<std::uint8_t>(RecordType::MessageEnd));
+    out_.resize(used_);
     return std::move(out_);
   }
 
  private:
+  // out_ is sized ahead and filled up to used_: a byte or a number costs a
+  // store, not a string append.
+  char* Room(size_t n) {
+    if (end_ - used_ < n) Grow(n);
+    char* at = data_ + used_;
+    used_ += n;
+    return at;
+  }
+  [[gnu::noinline]] void Grow(size_t n) {
+    out_.resize(std::max(out_.size() * 2, used_ + n));
+    data_ = out_.data();
+    end_ = out_.size();
+  }
+  void Byte(std::uint8_t b) { *Room(1) = static_cast<char>(b); }
+  void Int32(std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    char* at = Room(4);
+    at[0] = static_cast<char>(u);
+    at[1] = static_cast<char>(u >> 8);
+    at[2] = static_cast<char>(u >> 16);
+    at[3] = static_cast<char>(u >> 24);
+  }
+  void Append(std::string_view s) {
+    if (!s.empty()) std::memcpy(Room(s.size()), s.data(), s.size());
+  }
+  void Str(std::string_view s) {
+    auto n = static_cast<std::uint32_t>(s.size());
+    if (n < 0x80) {
+      char* at = Room(1 + s.size());
+      at[0] = static_cast<char>(n);
+      if (n != 0) std::memcpy(at + 1, s.data(), s.size());
+      return;
+    }
+    while (n >= 0x80) {
+      Byte(static_cast<std::uint8_t>(n | 0x80));
+      n >>= 7;
+    }
+    Byte(static_cast<std::uint8_t>(n));
+    Append(s);
+  }
+
   void ClassHeader(Kind kind, std::int32_t id) {
     const bool system = kind == kStringList || kind == kGameplayList || kind == kDayList;
     if (metaId_[kind] != 0) {
-      PutByte(out_, static_cast<std::uint8_t>(RecordType::ClassWithId));
-      PutInt32(out_, id);
-      PutInt32(out_, metaId_[kind]);
+      Byte(static_cast<std::uint8_t>(RecordType::ClassWithId));
+      Int32(id);
+      Int32(metaId_[kind]);
       return;
     }
     metaId_[kind] = id;
-    PutByte(out_, static_cast<std::uint8_t>(system ? RecordType::SystemClassWithMembersAndTypes
+    Byte(static_cast<std::uint8_t>(system ? RecordType::SystemClassWithMembersAndTypes
                                                     : RecordType::ClassWithMembersAndTypes));
-    PutInt32(out_, id);
-    out_.append(ClassTable().body[kind]);
+    Int32(id);
+    Append(ClassTable().body[kind]);
   }
 
-  void Null() { PutByte(out_, static_cast<std::uint8_t>(RecordType::ObjectNull)); }
+  void Null() { Byte(static_cast<std::uint8_t>(RecordType::ObjectNull)); }
 
   void Reference(std::int32_t id) {
-    PutByte(out_, static_cast<std::uint8_t>(RecordType::MemberReference));
-    PutInt32(out_, id);
+    Byte(static_cast<std::uint8_t>(RecordType::MemberReference));
+    Int32(id);
   }
 
   void String(std::string_view s) {
@@ -280,9 +325,9 @@ class Writer {
       return;
     }
     ++nextId_;
-    PutByte(out_, static_cast<std::uint8_t>(RecordType::BinaryObjectString));
-    PutInt32(out_, id);
-    PutString(out_, s);
+    Byte(static_cast<std::uint8_t>(RecordType::BinaryObjectString));
+    Int32(id);
+    Str(s);
   }
 
   void Text(const kelvash::serialization::Text& t) {
@@ -326,8 +371,7 @@ class Writer {
     Reference(id);
   }
 
-  void Int32(std::int32_t v) { PutInt32(out_, v); }
-  void Bool(bool v) { PutByte(out_, v ? 1 : 0); }
+  void Bool(bool v) { Byte(v ? 1 : 0); }
 
   template <class T>
   static const T& As(const Pending& p) {
@@ -409,7 +453,7 @@ class Writer {
         break;
       case kStringArray: {
         const auto* list = static_cast<const std::vector<std::string>*>(p.object);
-        PutByte(out_, static_cast<std::uint8_t>(RecordType::ArraySingleString));
+        Byte(static_cast<std::uint8_t>(RecordType::ArraySingleString));
         Int32(p.id);
         Int32(list ? static_cast<std::int32_t>(list->size()) : 0);
         if (list) {
@@ -439,10 +483,10 @@ class Writer {
   void WriteRecordArray(const Pending& p, const std::string& head, Kind elementKind) {
     const auto* list = static_cast<const std::vector<std::shared_ptr<T>>*>(p.object);
     const std::int32_t length = list ? static_cast<std::int32_t>(list->size()) : 0;
-    PutByte(out_, static_cast<std::uint8_t>(RecordType::BinaryArray));
+    Byte(static_cast<std::uint8_t>(RecordType::BinaryArray));
     Int32(p.id);
-    const size_t at = out_.size();
-    out_.append(head);
+    const size_t at = used_;
+    Append(head);
     const auto u = static_cast<std::uint32_t>(length);
     out_[at + 5] = static_cast<char>(u);
     out_[at + 6] = static_cast<char>(u >> 8);
@@ -454,6 +498,9 @@ class Writer {
   }
 
   std::string out_;
+  char* data_ = nullptr;
+  size_t end_ = 0;
+  size_t used_ = 0;
   std::vector<Pending> queue_;
   std::vector<std::pair<const void*, std::int32_t>> seen_;
   StringTable strings_;

@@ -25,8 +25,14 @@ std::string Component::TypeName() const { return typeid(*this).name(); }
 int Component::StartCoroutine(Routine routine) {
   auto h = routine.release();
   if (!h) return 0;
+  if (!gameObject_ || !gameObject_->activeInHierarchy() || destroyed_) {
+    h.destroy();
+    Log::Error("Coroutine of " + TypeName() + " couldn't be started because its object is inactive");
+    return 0;
+  }
   // Runs to its first wait now; only a routine that waits gets scheduled.
-  if (StepRoutine(h)) {
+  bool done = StepRoutine(h);
+  if (done || !gameObject_->activeInHierarchy()) {
     auto error = h.promise().error;
     h.destroy();
     if (error) std::rethrow_exception(error);

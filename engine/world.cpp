@@ -323,18 +323,23 @@ int World::AddRoutine(Component* owner, Routine::Handle h) {
 
 void World::StopRoutine(Component* owner, int id) {
   for (auto& r : routines_)
-    if (r.owner == owner && r.id == id && r.handle) {
-      r.handle.destroy();
-      r.handle = {};
-    }
+    if (r.owner == owner && r.id == id && r.handle) StopEntry(r);
 }
 
 void World::StopRoutines(Component* owner) {
   for (auto& r : routines_)
-    if (r.owner == owner && r.handle) {
-      r.handle.destroy();
-      r.handle = {};
-    }
+    if (r.owner == owner && r.handle) StopEntry(r);
+}
+
+void World::StopEntry(RoutineEntry& r) {
+  // A routine that stops itself (say, by switching its own object off) is
+  // still on the stack: its frame goes once the step returns.
+  if (r.id == runningRoutine_) {
+    r.stopRequested = true;
+    return;
+  }
+  r.handle.destroy();
+  r.handle = {};
 }
 
 void World::RunRoutines() {
@@ -343,28 +348,31 @@ void World::RunRoutines() {
     auto h = routines_[i].handle;
     if (!h) continue;
     Component* owner = routines_[i].owner;
+    int id = routines_[i].id;
     bool done = false;
+    runningRoutine_ = id;
     try {
       done = StepRoutine(h);
     } catch (const std::exception& e) {
       Log::Error(std::string("Routine of ") + owner->TypeName() + " failed: " + e.what());
       done = true;
     }
+    runningRoutine_ = 0;
+    auto& entry = routines_[i];  // the table may have grown during the step
     if (done) {
-      // The routine may have been stopped (and destroyed) from inside itself.
-      if (routines_[i].handle == h) {
-        if (auto error = h.promise().error) {
-          try {
-            std::rethrow_exception(error);
-          } catch (const std::exception& e) {
-            Log::Error(std::string("Routine of ") + owner->TypeName() + " failed: " + e.what());
-          } catch (...) {
-            Log::Error(std::string("Routine of ") + owner->TypeName() + " failed");
-          }
+      if (auto error = h.promise().error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          Log::Error(std::string("Routine of ") + owner->TypeName() + " failed: " + e.what());
+        } catch (...) {
+          Log::Error(std::string("Routine of ") + owner->TypeName() + " failed");
         }
-        h.destroy();
-        routines_[i].handle = {};
       }
+    }
+    if (done || entry.stopRequested) {
+      h.destroy();
+      entry.handle = {};
     }
   }
   std::erase_if(routines_, [](auto& r) { return !r.handle; });

@@ -135,6 +135,8 @@ class World {
   void EndOfFrame();
   void SwitchScene(const std::string& name);
   void RunRoutines();
+  struct RoutineEntry;
+  void StopEntry(RoutineEntry& entry);
   void RunInvokes();
   void Register(Component& c);
   void Unregister(Component& c);
@@ -158,9 +160,11 @@ class World {
     Component* owner;
     int id;
     Routine::Handle handle;
+    bool stopRequested = false;  // stopped from inside its own step
   };
   std::vector<RoutineEntry> routines_;
   int nextRoutineId_ = 1;
+  int runningRoutine_ = 0;  // id of the routine being resumed, 0 when none
 
   struct InvokeEntry {
     Component* owner;

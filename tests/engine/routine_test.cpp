@@ -12,6 +12,7 @@
 
 #include "engine/application.h"
 #include "engine/assets.h"
+#include "engine/log.h"
 #include "engine/world.h"
 
 namespace {
@@ -168,6 +169,52 @@ TEST(Assets, LoadsByAddressAndFailsCleanlyForUnknownOnes) {
   ok.Release();
   EXPECT_EQ(ok.Result(), nullptr);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Routine, SwitchingItsOwnObjectOffFromInsideEndsItSafely) {
+  engine::World world;
+  auto* o = world.CreateObject("r");
+  auto* r = o->AddComponent<Runner>();
+  std::vector<std::string> log;
+  r->StartCoroutine([](std::vector<std::string>& l, engine::GameObject* self) -> engine::Routine {
+    co_await engine::NextFrame{};
+    self->SetActive(false);
+    l.push_back("after-switch-off");  // the step runs on to its next wait
+    co_await engine::NextFrame{};
+    l.push_back("never");
+  }(log, o));
+  world.RunFrames(4);
+  EXPECT_EQ(log, (std::vector<std::string>{"after-switch-off"}));
+
+  // Switched off during its very first step: it is not scheduled at all.
+  o->SetActive(true);
+  r->StartCoroutine([](std::vector<std::string>& l, engine::GameObject* self) -> engine::Routine {
+    self->SetActive(false);
+    co_await engine::NextFrame{};
+    l.push_back("never-either");
+  }(log, o));
+  o->SetActive(true);
+  world.RunFrames(3);
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(Routine, CannotStartOnAnInactiveObject) {
+  engine::World world;
+  auto* o = world.CreateObject("r");
+  auto* r = o->AddComponent<Runner>();
+  o->SetActive(false);
+  engine::LogCapture log;
+  bool ran = false;
+  EXPECT_EQ(r->StartCoroutine([](bool& ran) -> engine::Routine {
+    ran = true;
+    co_return;
+  }(ran)), 0);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u);
 }
 
 }  // namespace

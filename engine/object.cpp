@@ -1,6 +1,9 @@
 #include "engine/object.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "engine/log.h"
@@ -20,7 +23,14 @@ void Component::SetEnabled(bool enabled) {
     world().DisableComponent(*this);
 }
 
-std::string Component::TypeName() const { return typeid(*this).name(); }
+std::string Component::TypeName() const {
+  // Readable C++ names in log lines ("engine::Image", not "N6engine5ImageE").
+  int status = 0;
+  char* readable = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && readable ? readable : typeid(*this).name();
+  std::free(readable);
+  return name;
+}
 
 int Component::StartCoroutine(Routine routine) {
   auto h = routine.release();

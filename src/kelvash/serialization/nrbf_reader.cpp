@@ -76,13 +76,16 @@ bool SameName(std::string_view a, std::string_view b) {
     std::memcpy(&b1, b.data() + n - 8, 8);
     return ((a0 ^ b0) | (a1 ^ b1)) == 0;
   }
-  return std::memcmp(a.data(), b.data(), n) == 0;
+  return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 // `at` is where the member stands in its class record: writers keep the
 // declaration order, so that place is tried first.
 std::uint8_t FieldCode(ClassKind kind, std::string_view name, std::uint32_t at) {
-  if (at < kMaxFields && SameName(kFieldNames[static_cast<int>(kind)][at], name)) return static_cast<std::uint8_t>(at + 1);
+  if (at < kMaxFields) {
+    const std::string_view expected = kFieldNames[static_cast<int>(kind)][at];
+    if (!expected.empty() && SameName(expected, name)) return static_cast<std::uint8_t>(at + 1);
+  }
   for (int i = 0; i < kMaxFields; ++i) {
     const std::string_view known = kFieldNames[static_cast<int>(kind)][i];
     if (known.empty()) break;

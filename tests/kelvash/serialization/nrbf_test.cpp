@@ -214,6 +214,22 @@ TEST(Nrbf, ReaderAcceptsOtherLayouts) {
   }
 }
 
+TEST(Nrbf, UnknownAndEmptyMemberNamesAreSkipped) {
+  // Extra members before, between and after the known ones, one of them
+  // with an empty name where the class has no member of that place.
+  NrbfBuilder b;
+  b.Header(1).Library(2, "L");
+  b.Class(1, "kelvash.serialization.SaveData",
+          {{"", 0, 8}, {"coins", 0, 8}, {"extra", 1}, {"currentLocale", 1}, {"", 0, 8}, {"", 0, 8}, {"", 0, 8},
+           {"", 0, 8}, {"", 0, 8}},
+          2);
+  b.Int32(1).Int32(42).Null().String(3, "de").Int32(5).Int32(6).Int32(7).Int32(8).Int32(9);
+  b.End();
+  const auto s = nrbf::DecodeSaveData(b.bytes());
+  EXPECT_EQ(s->coins, 42);
+  EXPECT_EQ(s->currentLocale, "de");
+}
+
 TEST(Nrbf, HugeSpareCapacityCostsNothing) {
   // A backing array of 2^31-1 entries, all null, behind an empty list.
   NrbfBuilder ok;

@@ -8,10 +8,6 @@
 #include "engine/main_thread.h"
 
 namespace engine {
-namespace {
-std::atomic<int> g_inFlight{0};
-}
-
 std::filesystem::path Assets::Resolve(const std::string& address) {
   // Addresses are relative content paths; nothing may climb out of the folder.
   std::filesystem::path rel(address);
@@ -38,18 +34,12 @@ bool Assets::ReadBytes(const std::string& address, std::string& bytes, std::stri
   return true;
 }
 
-int Assets::InFlight() { return g_inFlight.load(); }
-
 void Assets::RunLoad(const std::string& address, std::function<Finish(bool, std::string, std::string)> work) {
-  ++g_inFlight;
   std::thread([address, work = std::move(work)] {
     std::string bytes, error;
     bool ok = ReadBytes(address, bytes, error);
     Finish finish = work(ok, std::move(bytes), std::move(error));
-    MainThreadQueue::Post([finish = std::move(finish)] {
-      --g_inFlight;
-      finish();
-    });
+    MainThreadQueue::Post(std::move(finish));
   }).detach();
 }
 

@@ -93,9 +93,6 @@ class Assets {
     return AsyncOperationHandle<T>(state);
   }
 
-  // Loads still running (the frame loop and tests can wait for none).
-  static int InFlight();
-
  private:
   using Finish = std::function<void()>;
   // Reads on a worker, calls `work` there, posts what it returns to the main thread.

@@ -35,10 +35,6 @@ class CallbackList {
       }
     }
   }
-  // Removes every subscription of an owner (used when it is destroyed).
-  void RemoveAll(const void* owner) {
-    std::erase_if(members_, [owner](auto& m) { return m->owner == owner; });
-  }
   void Clear() { members_.clear(); }
 
   bool HasSubscribers() const { return !members_.empty(); }

@@ -32,9 +32,4 @@ void MainThreadQueue::Drain() {
   }
 }
 
-size_t MainThreadQueue::Pending() {
-  std::lock_guard lock(g_mutex);
-  return g_queue.size();
-}
-
 }  // namespace engine

@@ -10,7 +10,6 @@ class MainThreadQueue {
   static void Post(std::function<void()> fn);
   // Runs everything posted so far; what those calls post waits for the next drain.
   static void Drain();
-  static size_t Pending();
 };
 
 }  // namespace engine

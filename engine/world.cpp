@@ -25,8 +25,8 @@ void Guarded(Component& c, const char* what, Fn&& fn) {
 }  // namespace
 
 World::World()
-    : persistent_(std::make_unique<Scene>(*this, "DontDestroyOnLoad", true)),
-      active_(std::make_unique<Scene>(*this, "", false)),
+    : persistent_(std::make_unique<Scene>("DontDestroyOnLoad", true)),
+      active_(std::make_unique<Scene>("", false)),
       tweens_(std::make_unique<TweenSystem>()),
       audio_(std::make_shared<NullAudioBackend>()) {
   previous_ = g_current;
@@ -113,7 +113,7 @@ void World::LoadSceneNow(const std::string& name) {
 
 void World::SwitchScene(const std::string& name) {
   for (auto& root : std::vector(active_->roots_)) DestroyNow(*root);
-  active_ = std::make_unique<Scene>(*this, name, false);
+  active_ = std::make_unique<Scene>(name, false);
   // Build everything first, with creation held back, so every authored field
   // is in place before any creation step runs.
   Scene* previousBuilding = building_;
@@ -343,33 +343,31 @@ void World::StopEntry(RoutineEntry& r) {
 }
 
 void World::RunRoutines() {
+  auto logFailure = [](Component* owner, std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Routine of ") + owner->TypeName() + " failed: " + e.what());
+    } catch (...) {
+      Log::Error(std::string("Routine of ") + owner->TypeName() + " failed");
+    }
+  };
   size_t n = routines_.size();  // routines started now wait for the next frame
   for (size_t i = 0; i < n; ++i) {
     auto h = routines_[i].handle;
     if (!h) continue;
     Component* owner = routines_[i].owner;
-    int id = routines_[i].id;
     bool done = false;
-    runningRoutine_ = id;
+    runningRoutine_ = routines_[i].id;
     try {
-      done = StepRoutine(h);
-    } catch (const std::exception& e) {
-      Log::Error(std::string("Routine of ") + owner->TypeName() + " failed: " + e.what());
+      done = StepRoutine(h);  // a routine's own failure is kept in its promise
+    } catch (...) {
+      logFailure(owner, std::current_exception());  // a failing wait condition
       done = true;
     }
     runningRoutine_ = 0;
+    if (done && h.promise().error) logFailure(owner, h.promise().error);
     auto& entry = routines_[i];  // the table may have grown during the step
-    if (done) {
-      if (auto error = h.promise().error) {
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          Log::Error(std::string("Routine of ") + owner->TypeName() + " failed: " + e.what());
-        } catch (...) {
-          Log::Error(std::string("Routine of ") + owner->TypeName() + " failed");
-        }
-      }
-    }
     if (done || entry.stopRequested) {
       h.destroy();
       entry.handle = {};

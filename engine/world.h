@@ -20,7 +20,7 @@ class AudioBackend;
 
 class Scene {
  public:
-  Scene(World& world, std::string name, bool persistent) : world_(&world), name_(std::move(name)), persistent_(persistent) {}
+  Scene(std::string name, bool persistent) : name_(std::move(name)), persistent_(persistent) {}
   const std::string& name() const { return name_; }
   bool persistent() const { return persistent_; }
   const std::vector<std::shared_ptr<GameObject>>& roots() const { return roots_; }
@@ -28,7 +28,6 @@ class Scene {
  private:
   friend class World;
   friend class GameObject;
-  World* world_;
   std::string name_;
   bool persistent_;
   std::vector<std::shared_ptr<GameObject>> roots_;

@@ -250,20 +250,9 @@ class Parser {
         case RecordType::BinaryLibrary:
           ReadLibrary();
           break;
-        case RecordType::BinaryObjectString:
-        case RecordType::ClassWithId:
-        case RecordType::SystemClassWithMembers:
-        case RecordType::ClassWithMembers:
-        case RecordType::SystemClassWithMembersAndTypes:
-        case RecordType::ClassWithMembersAndTypes:
-        case RecordType::BinaryArray:
-        case RecordType::ArraySinglePrimitive:
-        case RecordType::ArraySingleObject:
-        case RecordType::ArraySingleString:
-          ReadObjectRecord(type, 0);
-          break;
         default:
-          Fail("unexpected record at top level");
+          if (!IsObjectRecord(type)) Fail("unexpected record at top level");
+          ReadObjectRecord(type, 0);
       }
     }
   }
@@ -334,6 +323,25 @@ class Parser {
   void Skip(size_t n) {
     Need(n);
     p_ += n;
+  }
+
+  // Records that carry an object of their own (with an id), wherever they stand.
+  static bool IsObjectRecord(RecordType t) {
+    switch (t) {
+      case RecordType::BinaryObjectString:
+      case RecordType::ClassWithId:
+      case RecordType::SystemClassWithMembers:
+      case RecordType::ClassWithMembers:
+      case RecordType::SystemClassWithMembersAndTypes:
+      case RecordType::ClassWithMembersAndTypes:
+      case RecordType::BinaryArray:
+      case RecordType::ArraySinglePrimitive:
+      case RecordType::ArraySingleObject:
+      case RecordType::ArraySingleString:
+        return true;
+      default:
+        return false;
+    }
   }
 
   static bool ValidInlinePrimitive(std::uint8_t t) {
@@ -602,21 +610,11 @@ class Parser {
           if (!ValidInlinePrimitive(prim)) Fail("bad primitive type");
           return ReadPrimitive(static_cast<PrimitiveType>(prim));
         }
-        case RecordType::BinaryObjectString:
-        case RecordType::ClassWithId:
-        case RecordType::SystemClassWithMembers:
-        case RecordType::ClassWithMembers:
-        case RecordType::SystemClassWithMembersAndTypes:
-        case RecordType::ClassWithMembersAndTypes:
-        case RecordType::BinaryArray:
-        case RecordType::ArraySinglePrimitive:
-        case RecordType::ArraySingleObject:
-        case RecordType::ArraySingleString:
+        default:
+          if (!IsObjectRecord(type)) Fail("unexpected record as a value");
           v.kind = ValueKind::Reference;
           v.ref = ReadObjectRecord(type, depth + 1);
           return v;
-        default:
-          Fail("unexpected record as a value");
       }
     }
   }

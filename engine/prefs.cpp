@@ -75,9 +75,33 @@ std::string Prefs::GetString(const std::string& key, const std::string& fallback
   return fallback;
 }
 
+namespace {
+// The file is JSON, which holds UTF-8 only: one text that is not would make
+// every later write of the whole store fail, so it never gets in.
+bool WritableText(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+// The key as a log line can show it, bad bytes replaced.
+std::string Printable(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+}  // namespace
+
 void Prefs::SetInt(const std::string& key, int value) { Set(key, value); }
 void Prefs::SetFloat(const std::string& key, float value) { Set(key, value); }
-void Prefs::SetString(const std::string& key, const std::string& value) { Set(key, value); }
+void Prefs::SetString(const std::string& key, const std::string& value) {
+  if (!WritableText(value)) {
+    Log::Error("Preferences: the text for " + Printable(key) + " is not valid UTF-8; not stored");
+    return;
+  }
+  Set(key, value);
+}
 
 bool Prefs::HasKey(const std::string& key) const {
   std::lock_guard lock(mutex_);
@@ -97,6 +121,10 @@ void Prefs::DeleteAll() {
 }
 
 void Prefs::Set(const std::string& key, Value value) {
+  if (!WritableText(key)) {
+    Log::Error("Preferences: the key " + Printable(key) + " is not valid UTF-8; not stored");
+    return;
+  }
   std::lock_guard lock(mutex_);
   entries_[key] = std::move(value);
   Write();

@@ -25,6 +25,8 @@ class Prefs {
   int GetInt(const std::string& key, int fallback = 0) const;
   float GetFloat(const std::string& key, float fallback = 0) const;
   std::string GetString(const std::string& key, const std::string& fallback = {}) const;
+  // A key or a text that is not valid UTF-8 is refused with an error line and
+  // leaves the entry as it was; the file only holds what it can write back.
   void SetInt(const std::string& key, int value);
   void SetFloat(const std::string& key, float value);
   void SetString(const std::string& key, const std::string& value);

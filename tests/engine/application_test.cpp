@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -128,6 +130,40 @@ TEST(Prefs, TypedEntriesSurviveAReopen) {
   again.DeleteKey("widget");
   EXPECT_FALSE(again.HasKey("widget"));
   fs::remove_all(dir);
+}
+
+TEST(Prefs, ATextThatIsNotUtf8IsRefusedAndNeverBlocksLaterWrites) {
+  struct Case {
+    const char* name;
+    std::string key, text;
+  };
+  const std::vector<Case> cases = {
+      {"stray byte in the text", "name", std::string("caf\xe9")},
+      {"cut-off sequence in the text", "name", std::string("\xc3")},
+      {"overlong slash in the text", "name", std::string("\xc0\xaf")},
+      {"bad byte in the key", std::string("k\xff"), "fine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dir = TempDir("prefs-utf8");
+    auto file = dir / "prefs.json";
+    engine::LogCapture log;
+    engine::Prefs prefs;
+    prefs.Open(file);
+    prefs.SetString("name", "before");
+    prefs.SetString(c.key, c.text);
+    EXPECT_EQ(prefs.GetString("name"), "before") << "the entry stays as it was";
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u);
+    // The volume change after it must still reach the file.
+    prefs.SetFloat("music", 0.5f);
+    engine::Prefs again;
+    again.Open(file);
+    EXPECT_EQ(again.GetFloat("music", 1), 0.5f);
+    EXPECT_EQ(again.GetString("name"), "before");
+    EXPECT_FALSE(again.HasKey(c.key) && c.key != "name");
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u) << "no failed write after the refusal";
+    fs::remove_all(dir);
+  }
 }
 
 TEST(Prefs, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {

@@ -12,6 +12,14 @@ namespace {
 // ln 90 in single precision: 89 * 1 + 1 = 90 must land exactly on 0 dB.
 constexpr float kLn90 = 4.4998097f;
 constexpr float kFullVolume = 1.0f;
+
+// A volume that is not a number at all (a slider's 0/0) counts as silence,
+// and an infinite one as either end, so neither reaches the mixer or the store.
+float AsNumber(float volume) {
+  if (std::isnan(volume)) return 0.0f;
+  if (std::isinf(volume)) return volume > 0 ? kFullVolume : 0.0f;
+  return volume;
+}
 }  // namespace
 
 void AudioManager::Awake() {
@@ -46,6 +54,8 @@ void AudioManager::PlaySound(const std::string& name) {
 }
 
 void AudioManager::ChangeVolume(float sfx, float music) {
+  sfx = AsNumber(sfx);
+  music = AsNumber(music);
   SetParameter(kSfxKey, ClampedDb(sfx));
   SetParameter(kMusicKey, ClampedDb(music));
   auto& prefs = engine::Prefs::Shared();
@@ -78,7 +88,9 @@ float AudioManager::LogarithmicDbTransform(float volume) {
   return v;
 }
 
-float AudioManager::ClampedDb(float volume) { return LogarithmicDbTransform(std::clamp(volume, 0.0f, 1.0f)); }
+float AudioManager::ClampedDb(float volume) {
+  return LogarithmicDbTransform(std::clamp(AsNumber(volume), 0.0f, kFullVolume));
+}
 
 void AudioManager::SetParameter(const char* parameter, float db) {
   if (mixer) mixer->SetFloat(parameter, db);

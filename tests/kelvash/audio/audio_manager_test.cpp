@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "engine/audio.h"
@@ -9,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/world.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -84,7 +86,10 @@ TEST_F(AudioManagerTest, StoredVolumesReachTheMixerBeforeTheFirstFrame) {
   struct Case {
     float music, sfx, musicDb, sfxDb;
   };
-  for (Case c : {Case{0.5f, 0.5f, -12.13f, -12.13f}, {0, 1, -80, 0}, {1, 0.25f, 0, -24.06f}, {1.7f, -0.2f, 0, -80}}) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (Case c : {Case{0.5f, 0.5f, -12.13f, -12.13f}, {0, 1, -80, 0}, {1, 0.25f, 0, -24.06f}, {1.7f, -0.2f, 0, -80},
+                 {kNaN, kInf, -80, 0}, {-kInf, -kNaN, -80, -80}}) {
     SCOPED_TRACE(testing::Message() << "music " << c.music << ", sfx " << c.sfx);
     engine::World scene;
     mixer = MakeMixer();
@@ -122,6 +127,38 @@ TEST_F(AudioManagerTest, ChangeVolumeClampsForTheMixerAndStoresAsGiven) {
   audio->ChangeVolume(0.5f, 0.75f);  // sfx first, music second
   EXPECT_NEAR(Db("sfx"), -12.13f, kTolerance);
   EXPECT_NEAR(Db("music"), -5.05f, kTolerance);
+}
+
+TEST_F(AudioManagerTest, AVolumeThatIsNotANumberIsClampedAsOneBeforeTheMixerAndTheFile) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float sfx, music;
+    float sfxDb, musicDb;
+    float storedSfx, storedMusic;
+  };
+  for (Case c : {Case{kNaN, kNaN, -80, -80, 0, 0}, {kInf, -kInf, 0, -80, 1, 0}, {-kNaN, kInf, -80, 0, 0, 1},
+                 {kNaN, 0.5f, -80, -12.13f, 0, 0.5f}, {1.7f, kNaN, 0, -80, 1.7f, 0}}) {
+    SCOPED_TRACE(testing::Message() << "sfx " << c.sfx << ", music " << c.music);
+    test::TempDir data;
+    engine::Prefs::Shared().Open(data / "prefs.json");
+    engine::World scene;
+    mixer = MakeMixer();
+    auto* audio =
+        scene.CreateObject("AudioManager")->AddComponent<AudioManager>([&](AudioManager& m) { m.mixer = mixer; });
+    scene.Step(1.0f / 60);
+    audio->ChangeVolume(c.sfx, c.music);
+    EXPECT_NEAR(Db("sfx"), c.sfxDb, kTolerance);
+    EXPECT_NEAR(Db("music"), c.musicDb, kTolerance);
+    EXPECT_EQ(audio->GetSfxVolume(), c.storedSfx);
+    EXPECT_EQ(audio->GetMusicVolume(), c.storedMusic);
+    // What the next run reads back from the file.
+    engine::Prefs reopened;
+    reopened.Open(data / "prefs.json");
+    EXPECT_EQ(reopened.GetFloat("sfx", -1), c.storedSfx);
+    EXPECT_EQ(reopened.GetFloat("music", -1), c.storedMusic);
+    engine::Prefs::Shared().OpenInMemory();
+  }
 }
 
 TEST_F(AudioManagerTest, InverseVolumeFlipsEachBetweenFullAndSilent) {

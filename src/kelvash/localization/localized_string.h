@@ -18,8 +18,8 @@ class LocalizedString : public engine::Component {
   engine::Ref<engine::Text> rtlText;
 };
 
-// Authors write keys freely ("  LEVEL_NB "); the tables hold them lower-case
-// and without blanks.
+// Authors write keys freely ("  LEVEL_NB ", a no-break space pasted along);
+// the tables hold them lower-case and without white space around them.
 std::string NormalizeKey(std::string_view written);
 
 }  // namespace kelvash::localization

@@ -75,9 +75,29 @@ TEST_F(LanguageComponentsTest, LocalizedStringTranslatesTheLowerCasedTrimmedKeyW
   EXPECT_EQ(texts[1]->text, "PLAY") << "it acts once";
 }
 
-TEST_F(LanguageComponentsTest, NormalizeKeyLeavesNonAsciiBytesAlone) {
-  EXPECT_EQ(kelvash::localization::NormalizeKey("  \xC3\x89T\xC3\xA9 "), "\xC3\x89t\xC3\xA9");
-  EXPECT_EQ(kelvash::localization::NormalizeKey(" \t "), "");
+TEST_F(LanguageComponentsTest, NormalizeKeyTrimsUnicodeWhiteSpaceAndLowersAsciiOnly) {
+  struct Case {
+    const char* name;
+    std::string written, key;
+  };
+  const std::vector<Case> cases = {
+      {"non-ASCII letters kept", "  \xC3\x89T\xC3\xA9 ", "\xC3\x89t\xC3\xA9"},
+      {"only blanks", " \t ", ""},
+      {"no-break spaces", "\xC2\xA0LEVEL_NB\xC2\xA0", "level_nb"},
+      {"ideographic space and line separator", "\xE3\x80\x80play\xE2\x80\xA8", "play"},
+      {"en quad, thin and narrow no-break spaces", "\xE2\x80\x80\xE2\x80\x89Login\xE2\x80\xAF", "login"},
+      {"next line and ogham space", "\xC2\x85invite_friends\xE1\x9A\x80", "invite_friends"},
+      {"mixed runs of white space", " \xC2\xA0\t\xE3\x80\x80 play \r\n\xC2\xA0", "play"},
+      {"white space inside is kept", "\xC2\xA0" "a\xC2\xA0" "b\xC2\xA0", "a\xC2\xA0" "b"},
+      {"zero-width space is not white space", "\xE2\x80\x8Bplay", "\xE2\x80\x8Bplay"},
+      {"an overlong blank is not a blank", "\xC0\xA0play\xE0\x80\xA0", "\xC0\xA0play\xE0\x80\xA0"},
+      {"a cut-off sequence at the end stays", "play\xE3\x80", "play\xE3\x80"},
+      {"a non-ASCII letter at the end stays", "play\xC3\xA9 ", "play\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kelvash::localization::NormalizeKey(c.written), c.key);
+  }
 }
 
 TEST_F(LanguageComponentsTest, LocalizedStringWithoutATextReportsIt) {

@@ -17,9 +17,11 @@ void AuthorCoreServices(engine::World& world) {
   using kelvash::serialization::SaveManager;
   if (world.FindObjectOfType<SaveManager>(true)) return;
 
-  auto tables = kelvash::localization::LoadTranslationTables();
+  // Bad content is logged by the loaders and replaced by defaults: the player
+  // still gets a game and a loaded save.
+  auto tables = kelvash::localization::LoadTranslationTables(kDefaultLocale);
+  // One table per locale of the game comes back, the default's among them (empty when broken).
   auto defaultTable = kelvash::localization::FindTable(tables, kDefaultLocale);
-  if (!defaultTable) throw kelvash::localization::ContentError("no default translation table");
   // The test locale names one of the tables just loaded, so both point at the same table.
   auto settings = kelvash::setting::LoadGameSettings(std::string(kelvash::setting::kGameSettingsAddress),
                                                      [&tables](const std::string& code) {

@@ -8,10 +8,9 @@ namespace app {
 
 // Call inside a scene builder. The managers survive scene changes, so a
 // later build of the same scene finds them and authors nothing: a second
-// save manager would load the file again and restart the chain. Throws
-// kelvash::localization::ContentError when a translation table or the game
-// settings cannot be read, before any manager exists (the engine logs it as
-// a failed scene build).
+// save manager would load the file again and restart the chain. A
+// translation table or a settings file that cannot be read is an error line
+// and its defaults; start-up goes on.
 void AuthorCoreServices(engine::World& world);
 
 }  // namespace app

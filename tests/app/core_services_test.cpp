@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -94,18 +99,76 @@ TEST_F(CoreServicesTest, BuildingTheFirstSceneAgainAuthorsNoSecondSetOfManagers)
                              "Reopening the scene might fix it."));
 }
 
-TEST_F(CoreServicesTest, MissingContentIsAClearErrorAndStartsNothing) {
-  test::TempDir emptyContent;
-  engine::Application::SetContentPath(emptyContent.path());
-  EXPECT_THROW(app::AuthorCoreServices(world_), kelvash::localization::ContentError);
+TEST_F(CoreServicesTest, BadContentIsAnErrorLineAndStartUpStillLoadsTheSave) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::optional<std::string>>> files;  // none: removed
+    std::vector<std::string> errors;  // each names its file, in this order
+    std::string translatedPlay;       // what "play" reads as; empty: the shipped Swedish text
+  };
+  const std::string english = "Play";
+  const std::vector<Case> cases = {
+      {"no content at all",
+       {{"translations", std::nullopt}, {"settings", std::nullopt}},
+       {"translations/fr.json", "translations/en.json", "translations/se.json", "settings/game_settings.json"},
+       "play"},
+      {"the Swedish table malformed", {{"translations/se.json", "{"}}, {"translations/se.json"}, english},
+      {"the Swedish table missing", {{"translations/se.json", std::nullopt}}, {"translations/se.json"}, english},
+      {"settings of a wrong type",
+       {{"settings/game_settings.json", R"({"overrideLevelNumber": "seven"})"}},
+       {"settings/game_settings.json"},
+       ""},
+      {"the level override out of range",
+       {{"settings/game_settings.json", R"({"overrideDefaultlevel": true, "overrideLevelNumber": 18446744073709551615})"}},
+       {"settings/game_settings.json"},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir content, data;
+    fs::copy(fs::path(KELVASH_CONTENT_DIR) / "translations", content / "translations");
+    fs::copy(fs::path(KELVASH_CONTENT_DIR) / "settings", content / "settings");
+    for (const auto& [file, bytes] : c.files) {
+      if (bytes) test::WriteBytes(content / file, *bytes);
+      else fs::remove_all(content / file);
+    }
+    engine::Application::SetContentPath(content.path());
+    engine::Application::SetPersistentDataPath(data.path());
+    engine::World world;
+    world.RegisterScene("MainMenu", [](engine::World& w) { app::AuthorCoreServices(w); });
+    engine::LogCapture log;
 
-  world_.LoadSceneNow("MainMenu");  // the engine reports a failed build and goes on
-  bool reported = false;
-  for (const auto& line : log_.Texts(engine::LogLevel::Error))
-    reported |= line.rfind("Building scene 'MainMenu' failed: content file 'translations/fr.json' cannot be read", 0) == 0;
-  EXPECT_TRUE(reported);
-  EXPECT_EQ(world_.FindObjectOfType<SaveManager>(true), nullptr);
-  EXPECT_FALSE(fs::exists(data_ / "01bdf2e457674.bin")) << "nothing started";
+    world.LoadSceneNow("MainMenu");
+
+    auto* saves = world.FindObjectOfType<SaveManager>();
+    auto* localization = world.FindObjectOfType<LocalizationManager>();
+    auto* game = world.FindObjectOfType<GameManager>();
+    ASSERT_NE(saves, nullptr) << "the scene was built";
+    ASSERT_NE(localization, nullptr);
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(saves->save(), nullptr);
+    EXPECT_EQ(saves->save()->currentLocale, "se") << "the device's locale, even with its table broken";
+    EXPECT_TRUE(fs::is_regular_file(saves->GetSavePath(false)));
+    EXPECT_EQ(game->initCalls, 1);
+    EXPECT_EQ(game->packLocale, "se");
+    ASSERT_NE(game->settings, nullptr);
+    EXPECT_EQ(game->settings->overrideLevelNumber, 1);
+    EXPECT_FALSE(game->settings->overrideDefaultlevel);
+    if (c.translatedPlay.empty()) {
+      EXPECT_EQ(localization->translate("play"), "Spela");
+    } else {
+      EXPECT_EQ(localization->translate("play"), c.translatedPlay);
+    }
+
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    for (const auto& file : c.errors) {
+      bool named = false;
+      for (const auto& line : errors) named |= line.find("'" + file + "'") != std::string::npos ||
+                                               line.find(file + " ") != std::string::npos;
+      EXPECT_TRUE(named) << file;
+    }
+    for (const auto& line : errors) EXPECT_EQ(line.rfind("Building scene", 0), std::string::npos) << line;
+  }
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ bool RequireBool(const nlohmann::json& value, const std::string& where) {
 
 int RequireInt(const nlohmann::json& value, const std::string& where) {
   if (!value.is_number_integer()) WrongType(where, "an integer", value);
+  // Above the signed range the reader keeps the number unsigned; read as
+  // signed it would wrap (2^64-1 would be -1).
+  if (value.is_number_unsigned() && value.get<unsigned long long>() > std::numeric_limits<int>::max())
+    throw ContentError(where + ": " + std::to_string(value.get<unsigned long long>()) + " is out of range");
   const auto n = value.get<long long>();
   if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
     throw ContentError(where + ": " + std::to_string(n) + " is out of range");

@@ -1,8 +1,8 @@
 #pragma once
-// Reading authored JSON content files (translation tables, settings). Content
-// ships with the game, so a file that is missing or malformed is a build
-// defect: it is reported loudly, naming the file and what is wrong, instead
-// of being papered over with defaults.
+// Reading authored JSON content files (translation tables, settings). A file
+// that is missing or malformed is reported precisely, naming the file and
+// what is wrong; the loaders above these readers turn that into an error line
+// and the defaults, so one bad file never stops the game from starting.
 #include <nlohmann/json.hpp>
 #include <initializer_list>
 #include <stdexcept>
@@ -28,6 +28,7 @@ nlohmann::json ParseContentJson(std::string_view text, const std::string& addres
 const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view key);
 std::string RequireString(const nlohmann::json& value, const std::string& where);
 bool RequireBool(const nlohmann::json& value, const std::string& where);
+// An integer of the int range; a number outside it is an error, never wrapped.
 int RequireInt(const nlohmann::json& value, const std::string& where);
 const nlohmann::json& RequireObject(const nlohmann::json& value, const std::string& where);
 const nlohmann::json& RequireArray(const nlohmann::json& value, const std::string& where);

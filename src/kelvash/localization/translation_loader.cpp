@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/log.h"
 #include "kelvash/localization/device_language.h"
 
 namespace kelvash::localization {
@@ -48,10 +49,23 @@ std::shared_ptr<const LocaleTranslation> LoadLocaleTranslation(std::string_view 
   return table;
 }
 
-TranslationTables LoadTranslationTables() {
+TranslationTables LoadTranslationTables(std::string_view defaultLocale) {
   TranslationTables tables;
   tables.reserve(kDeviceLanguages.size());
-  for (const auto& entry : kDeviceLanguages) tables.push_back(LoadLocaleTranslation(entry.second));
+  for (const auto& entry : kDeviceLanguages) {
+    const std::string_view code = entry.second;
+    try {
+      tables.push_back(LoadLocaleTranslation(code));
+    } catch (const ContentError& e) {
+      // An empty table sends every lookup on to the default table.
+      const std::string fallback = code == defaultLocale ? "its keys are shown untranslated"
+                                                         : "it uses the default table";
+      engine::Log::Error(std::string(e.what()) + "; locale \"" + std::string(code) + "\": " + fallback);
+      auto empty = std::make_shared<LocaleTranslation>();
+      empty->locale = std::string(code);
+      tables.push_back(std::move(empty));
+    }
+  }
   return tables;
 }
 

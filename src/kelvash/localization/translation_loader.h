@@ -24,8 +24,11 @@ std::shared_ptr<LocaleTranslation> ParseLocaleTranslation(std::string_view text,
 std::shared_ptr<const LocaleTranslation> LoadLocaleTranslation(std::string_view code);
 
 // Loads the table of every locale the game speaks, in the order of the device
-// language list. Throws ContentError when one is missing or broken.
-TranslationTables LoadTranslationTables();
+// language list. A table that is missing or broken is an error line naming
+// its file and comes back empty under its locale code, so that locale keeps
+// its level pack and progress and shows the texts of the default table
+// (`defaultLocale`; when that one is broken, keys show as they are). Never throws.
+TranslationTables LoadTranslationTables(std::string_view defaultLocale);
 
 // The first table of that locale, or null.
 std::shared_ptr<const LocaleTranslation> FindTable(const TranslationTables& tables, std::string_view locale);

@@ -1,5 +1,6 @@
 #include "kelvash/setting/ads_settings.h"
 
+#include "engine/log.h"
 #include "kelvash/localization/content_file.h"
 
 namespace kelvash::setting {
@@ -63,8 +64,13 @@ std::shared_ptr<const AdsSettings> ParseAdsSettings(std::string_view text, const
 }
 
 std::shared_ptr<const AdsSettings> LoadAdsSettings(const std::string& address) {
-  const auto bytes = localization::ReadContentText(address);
-  return ParseAdsSettings(bytes, address);
+  try {
+    const auto bytes = localization::ReadContentText(address);
+    return ParseAdsSettings(bytes, address);
+  } catch (const ContentError& e) {
+    engine::Log::Error(std::string(e.what()) + "; the default settings are used");
+    return std::make_shared<const AdsSettings>();
+  }
 }
 
 }  // namespace kelvash::setting

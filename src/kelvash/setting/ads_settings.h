@@ -39,6 +39,8 @@ inline constexpr std::string_view kAdsSettingsAddress = "settings/ads_settings.j
 // Keys left out keep the values above; anything malformed throws
 // localization::ContentError naming the file and the value.
 std::shared_ptr<const AdsSettings> ParseAdsSettings(std::string_view text, const std::string& address);
+// A file that is missing or malformed is an error line naming it, and every
+// value keeps its default. Never throws.
 std::shared_ptr<const AdsSettings> LoadAdsSettings(const std::string& address = std::string(kAdsSettingsAddress));
 
 }  // namespace kelvash::setting

@@ -1,11 +1,37 @@
 #include "kelvash/setting/game_settings.h"
 
+#include <optional>
+
+#include "engine/log.h"
 #include "kelvash/localization/content_file.h"
 #include "kelvash/localization/translation_loader.h"
 
 namespace kelvash::setting {
 
 using localization::ContentError;
+
+namespace {
+
+// The test table matters only while the test switch is on: then it must name
+// a table. While it is off the code is only looked up, and one that names no
+// table leaves it none without a word, so an unused test value never keeps
+// the game from starting.
+std::shared_ptr<const localization::LocaleTranslation> ResolveTestLocale(const std::string& code, bool switchOn,
+                                                                         const std::string& address,
+                                                                         const TableResolver& resolve) {
+  const std::string where = address + " testingDefaultLocale";
+  std::shared_ptr<const localization::LocaleTranslation> table;
+  std::string reason;
+  try {
+    table = resolve ? resolve(code) : localization::LoadLocaleTranslation(code);
+  } catch (const ContentError& e) {
+    reason = std::string(" (") + e.what() + ")";
+  }
+  if (!table && switchOn) throw ContentError(where + ": no translation table for locale \"" + code + "\"" + reason);
+  return table;
+}
+
+}  // namespace
 
 std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, const std::string& address,
                                                       const TableResolver& resolve) {
@@ -32,6 +58,7 @@ std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, con
       {"androidRewardedInterstitial", &GameSettings::androidRewardedInterstitial},
       {"androidRewarded", &GameSettings::androidRewarded},
   };
+  std::optional<std::string> testLocale;
   for (const auto& [key, field] : json.items()) {
     const std::string where = address + " " + key;
     bool known = false;
@@ -51,10 +78,7 @@ std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, con
       s->enableLocaleTesting = localization::RequireBool(field, where);
     } else if (key == "testingDefaultLocale") {
       if (field.is_null()) continue;
-      const auto code = localization::RequireString(field, where);
-      auto table = resolve ? resolve(code) : localization::LoadLocaleTranslation(code);
-      if (!table) throw ContentError(where + ": no translation table for locale \"" + code + "\"");
-      s->testingDefaultLocale = std::move(table);
+      testLocale = localization::RequireString(field, where);
     } else if (key == "testDevices") {
       localization::RequireArray(field, where);
       for (size_t i = 0; i < field.size(); ++i)
@@ -63,12 +87,18 @@ std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, con
       throw ContentError(address + ": unknown key \"" + key + "\"");
     }
   }
+  if (testLocale) s->testingDefaultLocale = ResolveTestLocale(*testLocale, s->enableLocaleTesting, address, resolve);
   return s;
 }
 
 std::shared_ptr<const GameSettings> LoadGameSettings(const std::string& address, const TableResolver& resolve) {
-  const auto bytes = localization::ReadContentText(address);
-  return ParseGameSettings(bytes, address, resolve);
+  try {
+    const auto bytes = localization::ReadContentText(address);
+    return ParseGameSettings(bytes, address, resolve);
+  } catch (const ContentError& e) {
+    engine::Log::Error(std::string(e.what()) + "; the default settings are used");
+    return std::make_shared<const GameSettings>();
+  }
 }
 
 }  // namespace kelvash::setting

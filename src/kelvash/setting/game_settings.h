@@ -44,12 +44,16 @@ inline constexpr std::string_view kGameSettingsAddress = "settings/game_settings
 using TableResolver = std::function<std::shared_ptr<const localization::LocaleTranslation>(const std::string& code)>;
 
 // Reads the settings from JSON text. Keys left out keep the values above; a
-// malformed file, a value of the wrong type, an unknown key or a locale code
-// the resolver does not know throws localization::ContentError.
+// malformed file, a value of the wrong type or range, an unknown key or, while
+// `enableLocaleTesting` is on, a test locale with no table throws
+// localization::ContentError. While the switch is off a test locale with no
+// table is left none.
 std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, const std::string& address,
                                                       const TableResolver& resolve);
 // Loads the settings file; without a resolver, the test table is loaded from
-// the translation tables in the content folder.
+// the translation tables in the content folder. A file that is missing or
+// that ParseGameSettings refuses is an error line naming it, and every value
+// keeps its default. Never throws.
 std::shared_ptr<const GameSettings> LoadGameSettings(const std::string& address = std::string(kGameSettingsAddress),
                                                      const TableResolver& resolve = {});
 

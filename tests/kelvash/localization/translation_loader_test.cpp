@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/log.h"
 #include "kelvash/localization/device_language.h"
 #include "support/temp_dir.h"
 
@@ -77,11 +79,57 @@ TEST_F(TranslationLoaderTest, MissingFilesAndStrangeCodesAreRefused) {
   EXPECT_EQ(kelvash::localization::TranslationAddress("se"), "translations/se.json");
 }
 
+TEST_F(TranslationLoaderTest, ABadTableIsAnErrorLineAndItsLocaleUsesTheDefaultTable) {
+  struct Case {
+    const char* name;
+    std::string code;
+    std::optional<std::string> json;  // none: no file at all
+    std::string mentions;             // in the error line
+  };
+  const std::vector<Case> cases = {
+      {"missing", "de", std::nullopt, "cannot be read"},
+      {"not JSON", "fr", R"({"locale": "fr", )", "not valid JSON"},
+      {"another locale inside", "se", R"({"locale": "de", "translations": []})", "expected \"se\""},
+      {"wrong type", "jp", R"({"locale": "jp", "translations": {"play": "x"}})", "expected an array"},
+      {"the default table itself", "en", "[", "keys are shown untranslated"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : kelvash::localization::kDeviceLanguages) {
+      const std::string locale(entry.second);
+      Write(locale, R"({"locale": ")" + locale + R"(", "translations": [{"key": "play", "value": "play-)" + locale +
+                        R"("}]})");
+    }
+    if (c.json) Write(c.code, *c.json);
+    else fs::remove(content_.path() / "translations" / (c.code + ".json"));
+
+    engine::LogCapture log;
+    const auto tables = kelvash::localization::LoadTranslationTables("en");
+    ASSERT_EQ(tables.size(), kelvash::localization::kDeviceLanguages.size());
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("translations/" + c.code + ".json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.mentions), std::string::npos) << errors[0];
+    if (c.code != "en") {
+      EXPECT_NE(errors[0].find("uses the default table"), std::string::npos) << errors[0];
+    }
+    for (size_t i = 0; i < tables.size(); ++i) {
+      const std::string code(kelvash::localization::kDeviceLanguages[i].second);
+      ASSERT_NE(tables[i], nullptr);
+      EXPECT_EQ(tables[i]->locale, code) << "the locale stays, with its level pack and progress";
+      EXPECT_EQ(tables[i]->GetValueOf("play"), code == c.code ? "play" : "play-" + code)
+          << "an empty table sends every key on to the default table";
+    }
+  }
+}
+
 TEST(ShippedTranslations, EveryLocaleOfTheGameLoadsInDeviceLanguageOrder) {
   const auto previous = engine::Application::contentPath();
   engine::Application::SetContentPath(KELVASH_CONTENT_DIR);
-  const auto tables = kelvash::localization::LoadTranslationTables();
+  engine::LogCapture log;
+  const auto tables = kelvash::localization::LoadTranslationTables("en");
   engine::Application::SetContentPath(previous);
+  EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty());
   ASSERT_EQ(tables.size(), kelvash::localization::kDeviceLanguages.size());
   for (size_t i = 0; i < tables.size(); ++i)
     EXPECT_EQ(tables[i]->locale, kelvash::localization::kDeviceLanguages[i].second);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/log.h"
 #include "kelvash/localization/content_file.h"
 #include "kelvash/localization/translation_loader.h"
 #include "kelvash/setting/ads_settings.h"
 #include "kelvash/setting/game_settings.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -91,6 +95,33 @@ TEST(GameSettings, TheTestLocaleIsResolvedThroughTheTables) {
   EXPECT_EQ(s->playstoreUrl, "https://store.example/app");
 }
 
+TEST(GameSettings, TheTestLocaleIsLookedUpOnlyWhileTheSwitchIsOn) {
+  auto it = std::make_shared<LocaleTranslation>();
+  it->locale = "it";
+  struct Case {
+    const char* name;
+    std::string json;
+    std::shared_ptr<const LocaleTranslation> expected;
+  };
+  const std::vector<Case> cases = {
+      {"switch off, known table", R"({"testingDefaultLocale": "it"})", it},
+      {"switch off, no such table", R"({"testingDefaultLocale": "zz"})", nullptr},
+      {"switch off, not a locale code", R"({"testingDefaultLocale": "../x"})", nullptr},
+      {"switch on, known table", R"({"testingDefaultLocale": "it", "enableLocaleTesting": true})", it},
+      {"no test locale", R"({"enableLocaleTesting": false})", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<const GameSettings> s;
+    ASSERT_NO_THROW(s = kelvash::setting::ParseGameSettings(
+                        c.json, "settings/game_settings.json", [&](const std::string& code) {
+                          if (code == "../x") kelvash::localization::TranslationAddress(code);  // throws as the loader does
+                          return code == "it" ? it : nullptr;
+                        }));
+    EXPECT_EQ(s->testingDefaultLocale, c.expected);
+  }
+}
+
 struct BrokenFile {
   const char* name;
   std::string json;
@@ -104,9 +135,16 @@ TEST(GameSettings, ABrokenSettingsFileIsAClearError) {
       {"wrong type", R"({"overrideLevelNumber": "seven"})", "overrideLevelNumber: expected an integer"},
       {"bool as number", R"({"enableLocaleTesting": 1})", "enableLocaleTesting: expected true or false"},
       {"misspelt key", R"({"privacyPolicyLink": "https://x.example"})", "unknown key \"privacyPolicyLink\""},
-      {"unknown test locale", R"({"testingDefaultLocale": "zz"})", "no translation table for locale \"zz\""},
+      {"unknown test locale under the switch", R"({"enableLocaleTesting": true, "testingDefaultLocale": "zz"})",
+       "no translation table for locale \"zz\""},
+      {"switch after the unknown test locale", R"({"testingDefaultLocale": "zz", "enableLocaleTesting": true})",
+       "no translation table for locale \"zz\""},
+      {"test locale not text", R"({"testingDefaultLocale": 3})", "testingDefaultLocale: expected a string"},
       {"device not text", R"({"testDevices": ["A1", 2]})", "testDevices[1]"},
       {"level out of range", R"({"overrideLevelNumber": 99999999999})", "out of range"},
+      {"level 2^64-1, not -1", R"({"overrideLevelNumber": 18446744073709551615})", "18446744073709551615 is out of range"},
+      {"level 2^31", R"({"overrideLevelNumber": 2147483648})", "out of range"},
+      {"level below the int range", R"({"overrideLevelNumber": -2147483649})", "out of range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,12 +220,57 @@ TEST_F(ShippedSettings, TheAdsCatalogueHasOneDefaultPerKindAndPlatform) {
   EXPECT_EQ(ads->GetDefaultRewardedVideoId(true), game->androidRewarded);
 }
 
-TEST_F(ShippedSettings, AMissingFileIsAClearError) {
-  try {
-    kelvash::setting::LoadAdsSettings("settings/no_such.json");
-    ADD_FAILURE() << "no error";
-  } catch (const ContentError& e) {
-    EXPECT_NE(std::string(e.what()).find("settings/no_such.json"), std::string::npos) << e.what();
+TEST_F(ShippedSettings, AMissingOrBrokenFileIsAnErrorLineAndEveryDefault) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::optional<std::string> json;  // none: no file at all
+    std::string mentions;
+  };
+  const std::vector<Case> cases = {
+      {"game settings missing", "game_settings.json", std::nullopt, "cannot be read"},
+      {"game settings not JSON", "game_settings.json", R"({"contactEmail": )", "not valid JSON"},
+      {"game settings wrong type", "game_settings.json",
+       R"({"contactEmail": "a@b.example", "overrideDefaultlevel": true, "overrideLevelNumber": "7"})",
+       "overrideLevelNumber: expected an integer"},
+      {"game settings level wrapping", "game_settings.json",
+       R"({"overrideDefaultlevel": true, "overrideLevelNumber": 18446744073709551615})", "out of range"},
+      {"game settings test table missing under the switch", "game_settings.json",
+       R"({"enableLocaleTesting": true, "testingDefaultLocale": "zz"})", "no translation table for locale \"zz\""},
+      {"ads settings missing", "ads_settings.json", std::nullopt, "cannot be read"},
+      {"ads settings wrong type", "ads_settings.json", R"({"androidInterstials": [{"adId": "x", "isDefault": 1}]})",
+       "isDefault: expected true or false"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir content;
+    std::filesystem::create_directories(content / "settings");
+    std::filesystem::copy(std::filesystem::path(KELVASH_CONTENT_DIR) / "translations", content / "translations");
+    if (c.json) test::WriteBytes(content / "settings" / c.file, *c.json);
+    engine::Application::SetContentPath(content.path());
+    engine::LogCapture log;
+    const std::string address = "settings/" + c.file;
+    if (c.file == "game_settings.json") {
+      std::shared_ptr<const GameSettings> s;
+      ASSERT_NO_THROW(s = kelvash::setting::LoadGameSettings(address));
+      ASSERT_NE(s, nullptr);
+      EXPECT_TRUE(s->contactEmail.empty());
+      EXPECT_FALSE(s->overrideDefaultlevel);
+      EXPECT_EQ(s->overrideLevelNumber, 1);
+      EXPECT_FALSE(s->enableLocaleTesting);
+      EXPECT_EQ(s->testingDefaultLocale, nullptr);
+    } else {
+      std::shared_ptr<const AdsSettings> ads;
+      ASSERT_NO_THROW(ads = kelvash::setting::LoadAdsSettings(address));
+      ASSERT_NE(ads, nullptr);
+      EXPECT_TRUE(ads->androidInterstials.empty());
+      EXPECT_EQ(ads->GetDefaultInterstitialId(true), "");
+    }
+    const auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(address), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.mentions), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("the default settings are used"), std::string::npos) << errors[0];
   }
 }
 

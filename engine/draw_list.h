@@ -7,12 +7,11 @@
 #include <functional>
 #include <vector>
 
+#include "engine/fwd.h"
 #include "engine/graphics.h"
 #include "engine/math.h"
 
 namespace engine {
-
-class World;
 
 struct ScreenRect {
   float x = 0, y = 0, w = 0, h = 0;

@@ -11,12 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fwd.h"
 #include "engine/math.h"
 
 namespace engine {
-
-class GameObject;
-class World;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 

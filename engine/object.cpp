@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "engine/detail/routines.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -41,14 +42,14 @@ int Component::StartCoroutine(Routine routine) {
     return 0;
   }
   // Runs to its first wait now; only a routine that waits gets scheduled.
-  bool done = StepRoutine(h);
+  bool done = detail::StepRoutine(h);
   if (done || !gameObject_->activeInHierarchy()) {
     auto error = h.promise().error;
     h.destroy();
     if (error) std::rethrow_exception(error);
     return 0;
   }
-  return world().AddRoutine(this, h);
+  return detail::WorldInternals::AddRoutine(world(), this, h);
 }
 
 void Component::StopCoroutine(int id) { world().StopRoutine(this, id); }

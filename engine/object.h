@@ -10,15 +10,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/fwd.h"
 #include "engine/math.h"
 #include "engine/ref.h"
 
 namespace engine {
-
-class World;
-class Scene;
-class GameObject;
-class Routine;
 
 // The three "not saved" marks of the authoring tools. Nothing in the game sets
 // them; they exist so persistence checks read like the game expects.
@@ -155,13 +151,12 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
-  // Number of tweens running on this object.
-  int tweenCount = 0;
 
  private:
   friend class World;
   friend class Component;
   friend class Scene;
+  friend struct detail::ObjectInternals;
   Component* Attach(std::shared_ptr<Component> c);
   void UpdateActiveInHierarchy(bool parentActive);
   void ActivateComponents();
@@ -177,6 +172,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   GameObject* parent_ = nullptr;
   std::vector<std::shared_ptr<GameObject>> children_;
   std::vector<std::shared_ptr<Component>> components_;
+  int tweenCount_ = 0;  // tweens running on this object
 };
 
 template <class T>

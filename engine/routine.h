@@ -72,8 +72,6 @@ class Routine {
 double RoutineClockScaled();
 double RoutineClockUnscaled();
 unsigned long long RoutineClockFrame();
-// Resumes one routine (and its child chain) if its wait is over; true when done.
-bool StepRoutine(Routine::Handle h);
 
 struct NextFrame {
   bool await_ready() const noexcept { return false; }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/detail/object_internals.h"
+#include "engine/detail/tween_state.h"
+
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -38,15 +41,15 @@ bool Tween::IsRunning() const { return system_ && system_->Find(id_) != nullptr;
 TweenSystem::TweenSystem() = default;
 TweenSystem::~TweenSystem() = default;
 
-int TweenSystem::Add(State state) {
+int TweenSystem::Add(detail::TweenState state) {
   state.id = nextId_++;
-  if (state.object) ++state.object->tweenCount;
-  tweens_.push_back(std::make_unique<State>(std::move(state)));
+  if (state.object) ++detail::ObjectInternals::tweenCount(*state.object);
+  tweens_.push_back(std::make_unique<detail::TweenState>(std::move(state)));
   ++live_;
   return tweens_.back()->id;
 }
 
-TweenSystem::State* TweenSystem::Find(int id) {
+detail::TweenState* TweenSystem::Find(int id) {
   // Recent tweens are the ones usually looked up (setters right after Add).
   for (auto it = tweens_.rbegin(); it != tweens_.rend(); ++it)
     if ((*it)->id == id) return (*it)->dead ? nullptr : it->get();
@@ -56,7 +59,7 @@ TweenSystem::State* TweenSystem::Find(int id) {
 void TweenSystem::Cancel(int id) {
   if (auto* s = Find(id)) {
     s->dead = true;
-    if (s->object) --s->object->tweenCount;
+    if (s->object) --detail::ObjectInternals::tweenCount(*s->object);
     --live_;
   }
 }
@@ -65,7 +68,7 @@ void TweenSystem::CancelObject(GameObject* object) {
   for (auto& s : tweens_)
     if (!s->dead && s->object == object) {
       s->dead = true;
-      --object->tweenCount;
+      --detail::ObjectInternals::tweenCount(*object);
       --live_;
     }
 }
@@ -75,7 +78,7 @@ float& Axis(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 }  // namespace
 
-void TweenSystem::Start(State& s) {
+void TweenSystem::Start(detail::TweenState& s) {
   s.started = true;
   GameObject* o = s.object;
   switch (s.kind) {
@@ -96,7 +99,7 @@ void TweenSystem::Start(State& s) {
   }
 }
 
-void TweenSystem::Apply(State& s, float p) {
+void TweenSystem::Apply(detail::TweenState& s, float p) {
   GameObject* o = s.object;
   switch (s.kind) {
     case TweenKind::Move: o->SetPosition(Vec3::Lerp(s.from, s.to, p)); break;
@@ -120,7 +123,7 @@ void TweenSystem::Apply(State& s, float p) {
 void TweenSystem::Update(float dt, float unscaledDt) {
   size_t n = tweens_.size();  // tweens added by callbacks begin next frame
   for (size_t i = 0; i < n; ++i) {
-    State& s = *tweens_[i];
+    detail::TweenState& s = *tweens_[i];
     if (s.dead) continue;
     s.elapsed += s.ignoreTimeScale ? unscaledDt : dt;
     if (s.elapsed < s.delay) continue;
@@ -158,7 +161,7 @@ void TweenSystem::Update(float dt, float unscaledDt) {
     Apply(s, progress);
     if (finished) {
       s.dead = true;
-      if (s.object) --s.object->tweenCount;
+      if (s.object) --detail::ObjectInternals::tweenCount(*s.object);
       --live_;
       if (s.onComplete) {
         auto fn = std::move(s.onComplete);
@@ -175,21 +178,21 @@ void TweenSystem::Update(float dt, float unscaledDt) {
 
 namespace tween {
 namespace {
-Tween Make(GameObject* object, TweenSystem::State s) {
+Tween Make(GameObject* object, detail::TweenState s) {
   if (!object || object->IsDestroyed()) return {};
   s.object = object;
   auto& system = object->world().tweens();
   return Tween(&system, system.Add(std::move(s)));
 }
-TweenSystem::State Vec(TweenKind kind, Vec3 to, float time) {
-  TweenSystem::State s;
+detail::TweenState Vec(TweenKind kind, Vec3 to, float time) {
+  detail::TweenState s;
   s.kind = kind;
   s.to = to;
   s.duration = time;
   return s;
 }
-TweenSystem::State One(TweenKind kind, int axis, float to, float time) {
-  TweenSystem::State s;
+detail::TweenState One(TweenKind kind, int axis, float to, float time) {
+  detail::TweenState s;
   s.kind = kind;
   s.axis = axis;
   s.to1 = to;
@@ -219,7 +222,7 @@ Tween MoveAnchoredY(RectTransform* rect, float to, float time) {
   s.rect = rect;
   return Make(rect->gameObject(), std::move(s));
 }
-bool IsTweening(const GameObject* o) { return o && o->tweenCount > 0; }
+bool IsTweening(const GameObject* o) { return o && detail::ObjectInternals::tweenCount(*o) > 0; }
 void Cancel(GameObject* o) {
   if (o) o->world().tweens().CancelObject(o);
 }

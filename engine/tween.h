@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "engine/easing.h"
+#include "engine/fwd.h"
 #include "engine/math.h"
 
 namespace engine {
-
-class GameObject;
-class RectTransform;
-class TweenSystem;
-
-enum class TweenKind { Move, MoveLocal, MoveAxis, MoveLocalAxis, Scale, Alpha, Rotate, AnchoredY };
 
 // Handle returned by every tween call; setters chain.
 class Tween {
@@ -44,34 +39,18 @@ class TweenSystem {
   TweenSystem();
   ~TweenSystem();
 
-  struct State {
-    int id = 0;
-    TweenKind kind = TweenKind::Move;
-    GameObject* object = nullptr;
-    RectTransform* rect = nullptr;
-    int axis = 0;  // MoveAxis/MoveLocalAxis: 0 x, 1 y, 2 z
-    Vec3 from{}, to{}, rotationAxis{};
-    float from1 = 0, to1 = 0;  // one-value tweens (axis, alpha, anchored y, degrees)
-    float duration = 0, delay = 0, elapsed = 0;
-    Ease ease = Ease::Linear;
-    int pingPong = -1;  // -1: no loop; 0: forever; n: out and back n times
-    bool ignoreTimeScale = false;
-    bool started = false;
-    bool dead = false;
-    std::function<void()> onStart, onComplete;
-  };
 
-  int Add(State state);
-  State* Find(int id);
+  int Add(detail::TweenState state);
+  detail::TweenState* Find(int id);
   void Cancel(int id);
   void CancelObject(GameObject* object);
   void Update(float dt, float unscaledDt);
   size_t size() const { return live_; }
 
  private:
-  void Apply(State& s, float progress);
-  void Start(State& s);
-  std::vector<std::unique_ptr<State>> tweens_;
+  void Apply(detail::TweenState& s, float progress);
+  void Start(detail::TweenState& s);
+  std::vector<std::unique_ptr<detail::TweenState>> tweens_;
   int nextId_ = 1;
   size_t live_ = 0;
 };

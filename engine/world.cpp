@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/audio.h"
+#include "engine/detail/routines.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/tween.h"
@@ -360,7 +361,7 @@ void World::RunRoutines() {
     bool done = false;
     runningRoutine_ = routines_[i].id;
     try {
-      done = StepRoutine(h);  // a routine's own failure is kept in its promise
+      done = detail::StepRoutine(h);  // a routine's own failure is kept in its promise
     } catch (...) {
       logFailure(owner, std::current_exception());  // a failing wait condition
       done = true;
@@ -420,6 +421,9 @@ bool WaitOver(Routine::promise_type& p) {
 }
 }  // namespace
 
+namespace detail {
+int WorldInternals::AddRoutine(World& world, Component* owner, Routine::Handle h) { return world.AddRoutine(owner, h); }
+
 bool StepRoutine(Routine::Handle h) {
   auto& p = h.promise();
   if (p.wait == Routine::WaitKind::Child) {
@@ -440,6 +444,7 @@ bool StepRoutine(Routine::Handle h) {
   h.resume();
   return h.done();
 }
+}  // namespace detail
 
 bool Routine::ChildAwaiter::await_suspend(Handle parent) {
   // The inner routine runs now, up to its first wait, as when started alone.

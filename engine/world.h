@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "engine/callback_list.h"
+#include "engine/fwd.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 
 namespace engine {
-
-class TweenSystem;
-class AudioBackend;
 
 class Scene {
  public:
@@ -114,7 +112,6 @@ class World {
   bool building() const { return buildDepth_ > 0; }
 
   // Called by Component / GameObject.
-  int AddRoutine(Component* owner, Routine::Handle h);
   void StopRoutine(Component* owner, int id);
   void StopRoutines(Component* owner);
   void AddInvoke(Component* owner, std::function<void()> fn, float seconds, std::string name);
@@ -124,7 +121,9 @@ class World {
  private:
   friend class GameObject;
   friend class Component;
+  friend struct detail::WorldInternals;
 
+  int AddRoutine(Component* owner, Routine::Handle h);
   void RunCreation(GameObject& root);
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);

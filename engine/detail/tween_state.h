@@ -1,0 +1,34 @@
+#pragma once
+// One running tween, as the tween system keeps it. Only the engine's own files
+// include this; game code holds a Tween handle.
+#include <functional>
+
+#include "engine/easing.h"
+#include "engine/fwd.h"
+#include "engine/math.h"
+
+namespace engine {
+
+enum class TweenKind { Move, MoveLocal, MoveAxis, MoveLocalAxis, Scale, Alpha, Rotate, AnchoredY };
+
+namespace detail {
+
+struct TweenState {
+  int id = 0;
+  TweenKind kind = TweenKind::Move;
+  GameObject* object = nullptr;
+  RectTransform* rect = nullptr;
+  int axis = 0;  // MoveAxis/MoveLocalAxis: 0 x, 1 y, 2 z
+  Vec3 from{}, to{}, rotationAxis{};
+  float from1 = 0, to1 = 0;  // one-value tweens (axis, alpha, anchored y, degrees)
+  float duration = 0, delay = 0, elapsed = 0;
+  Ease ease = Ease::Linear;
+  int pingPong = -1;  // -1: no loop; 0: forever; n: out and back n times
+  bool ignoreTimeScale = false;
+  bool started = false;
+  bool dead = false;
+  std::function<void()> onStart, onComplete;
+};
+
+}  // namespace detail
+}  // namespace engine

@@ -47,7 +47,13 @@ void LocalizationManager::Init(const std::shared_ptr<serialization::SaveData>& s
     return;
   }
   currentTrans = std::move(chosen);
-  if (save) save->Init(currentTrans->locale);
+  if (!save) return;
+  // A saved locale we have no table for (one dropped from the game, say) must
+  // not cost the player the progress of every other locale: the record only
+  // switches locale, gaining a progress record for it when it has none. For a
+  // fresh record this is the same as starting it on the locale.
+  save->currentLocale = currentTrans->locale;
+  save->getGameData();
 }
 
 std::string LocalizationManager::GetCurrentLocale() const {

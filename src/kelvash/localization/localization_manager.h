@@ -21,7 +21,8 @@ class LocalizationManager : public core::Singleton<LocalizationManager> {
   void Awake() override;
 
   // Called once by the save manager during start-up. Fixes the current table
-  // and, unless the saved locale was kept, starts the record on that locale.
+  // and, unless the saved locale was kept, moves the record to that locale
+  // (its progress record made when missing; other locales' records stay).
   void Init(const std::shared_ptr<serialization::SaveData>& save);
   // The current table's locale; the empty text (and an error line) before Init.
   std::string GetCurrentLocale() const;

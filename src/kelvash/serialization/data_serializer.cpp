@@ -1,10 +1,14 @@
 #include "kelvash/serialization/data_serializer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/atomic_file.h"
 #include "engine/log.h"
@@ -17,30 +21,91 @@
 namespace kelvash::serialization {
 namespace {
 
-bool Exists(const std::filesystem::path& path) {
+// Whether something is at `path`; `error` is set when that cannot be told.
+bool Exists(const std::filesystem::path& path, std::error_code& error) {
+  error.clear();
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(path, ec);
+  if (!ec) return std::filesystem::exists(status);
+  // Nothing can lie below a missing folder or a plain file.
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return false;
+  error = ec;
+  return true;
+}
+
+bool Exists(const std::filesystem::path& path) {
   // A file we cannot even look at counts as present: reading it then fails
   // and it is kept aside instead of being overwritten.
-  if (ec) return ec != std::errc::no_such_file_or_directory;
-  return std::filesystem::exists(status);
+  std::error_code ignored;
+  return Exists(path, ignored);
 }
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
+// Failures that may pass: the disk or its driver, not the file's content.
+bool WorthRetrying(const std::error_code& ec) {
+  return ec == std::errc::io_error || ec == std::errc::resource_unavailable_try_again ||
+         ec == std::errc::device_or_resource_busy || ec == std::errc::timed_out;
+}
+
+constexpr std::string_view kStampPattern = "yyyyMMdd-HHmmss";
+
+// A moved-aside copy's place in time from its name "<prefix><stamp>[-<n>]":
+// (stamp, n), or nothing for a name of another shape.
+std::optional<std::pair<std::string, int>> CopyOrder(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  if (name.size() < kStampPattern.size()) return std::nullopt;
+  std::string stamp(name.substr(0, kStampPattern.size()));
+  for (size_t i = 0; i < stamp.size(); ++i)
+    if (i == 8 ? stamp[i] != '-' : (stamp[i] < '0' || stamp[i] > '9')) return std::nullopt;
+  name.remove_prefix(kStampPattern.size());
+  int n = 1;
+  if (!name.empty()) {
+    if (name.front() != '-' || name.size() < 2 || name.size() > 4) return std::nullopt;
+    n = 0;
+    for (char c : name.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + (c - '0');
+    }
+  }
+  return std::pair{std::move(stamp), n};
+}
+
+void PruneKind(const std::filesystem::path& path, std::string_view kind) {
+  const std::string prefix = path.filename().string() + "." + std::string(kind) + "-";
+  std::vector<std::pair<std::pair<std::string, int>, std::filesystem::path>> copies;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec);
+  if (ec) return;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    if (auto order = CopyOrder(it->path().filename().string(), prefix)) copies.emplace_back(*order, it->path());
+  }
+  if (copies.size() <= DataSerializer::kKeptCopies) return;
+  std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = DataSerializer::kKeptCopies; i < copies.size(); ++i) {
+    std::error_code removeError;
+    std::filesystem::remove(copies[i].second, removeError);
+    if (removeError)
+      engine::Log::Error("Cannot remove the old copy " + Quoted(copies[i].second) + ": " + removeError.message());
+  }
+}
+
 }  // namespace
 
 std::string DataSerializer::ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot open " + Quoted(path));
-  std::string bytes;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec) bytes.reserve(static_cast<size_t>(size));
-  char buf[16384];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) bytes.append(buf, static_cast<size_t>(in.gcount()));
-  if (in.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + Quoted(path));
-  return bytes;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return engine::ReadRegularFile(path, kMaxFileBytes);
+    } catch (const std::system_error& e) {
+      if (attempt >= kReadAttempts || !WorthRetrying(e.code())) {
+        if (attempt == 1) throw;
+        throw std::system_error(e.code(), std::string(e.what()) + ", " + std::to_string(attempt) + " tries");
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+  }
 }
 
 void DataSerializer::Save(const std::filesystem::path& path, const SaveData& saveData) const {
@@ -74,6 +139,18 @@ std::shared_ptr<SaveData> DataSerializer::Load(const std::filesystem::path& path
 }
 
 std::shared_ptr<OldSaveData> DataSerializer::LoadOldSave(const std::filesystem::path& path) const {
+  auto old = ReadOldSave(path);
+  if (!old) return nullptr;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  if (ec) {
+    engine::Log::Error("Old save file " + Quoted(path) + " cannot be deleted: " + ec.message());
+    return nullptr;
+  }
+  return old;
+}
+
+std::shared_ptr<OldSaveData> DataSerializer::ReadOldSave(const std::filesystem::path& path) const {
   if (!Exists(path)) return nullptr;
   std::string text;
   try {
@@ -89,14 +166,6 @@ std::shared_ptr<OldSaveData> DataSerializer::LoadOldSave(const std::filesystem::
     const auto aside = MoveAside(path);
     engine::Log::Error("Old save file " + Quoted(path) + " does not decode (" + e.what() + ")" +
                        (aside.empty() ? std::string() : "; kept as " + Quoted(aside)));
-    return nullptr;
-  }
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  if (ec) {
-    // Migrating again at every start would undo later progress; wait until
-    // the file can go.
-    engine::Log::Error("Old save file " + Quoted(path) + " cannot be deleted: " + ec.message());
     return nullptr;
   }
   return old;
@@ -125,7 +194,11 @@ template std::shared_ptr<OldSaveData> DataSerializer::DecodeLoadedSave<OldSaveDa
 template std::string DataSerializer::EncodeDataForSave<SaveData>(const SaveData&);
 template std::string DataSerializer::EncodeDataForSave<OldSaveData>(const OldSaveData&);
 
-std::filesystem::path DataSerializer::MoveAside(const std::filesystem::path& path) {
+void DataSerializer::PruneKeptCopies(const std::filesystem::path& path) {
+  for (std::string_view kind : {"unreadable", "superseded"}) PruneKind(path, kind);
+}
+
+std::filesystem::path DataSerializer::MoveAside(const std::filesystem::path& path, std::string_view kind) {
   using namespace std::chrono;
   const auto now = floor<seconds>(Clock::Now());
   const auto day = floor<days>(now);
@@ -136,13 +209,21 @@ std::filesystem::path DataSerializer::MoveAside(const std::filesystem::path& pat
                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
                 static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                 static_cast<int>(time.seconds().count()));
-  const std::string base = path.filename().string() + ".unreadable-" + stamp;
+  const std::string base = path.filename().string() + "." + std::string(kind) + "-" + stamp;
   for (int n = 1; n < 1000; ++n) {
     auto target = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
-    if (Exists(target)) continue;
+    std::error_code lookError;
+    if (Exists(target, lookError)) {
+      if (!lookError) continue;
+      engine::Log::Error("Cannot move " + Quoted(path) + " aside: " + lookError.message());
+      return {};
+    }
     std::error_code ec;
     std::filesystem::rename(path, target, ec);
-    if (!ec) return target;
+    if (!ec) {
+      PruneKind(path, kind);
+      return target;
+    }
     engine::Log::Error("Cannot move " + Quoted(path) + " aside: " + ec.message());
     return {};
   }

@@ -41,6 +41,10 @@ class SaveManager : public core::Singleton<SaveManager> {
 
  private:
   void LoadAndStartUp();
+  // Removes what interrupted saves and old failures left in the data folder.
+  void TidyDataFolder() const;
+  // Carries an old save over, or keeps it aside when that would undo progress.
+  void MigrateOrKeepAside(const OldSaveData& old);
   void Migrate(const OldSaveData& old);
 
   std::shared_ptr<SaveData> save_;

@@ -49,24 +49,34 @@ class LocalizationTest : public ::testing::Test {
   engine::LogCapture log_;
 };
 
+using Progress = std::vector<std::pair<std::string, int>>;  // locale and level, in record order
+
 struct Choice {
   const char* name;
   std::optional<std::string> savedLocale;
+  Progress progressBefore;
   SystemLanguage device;
   std::string expected;
+  Progress progressAfter;
   bool recordKept;  // the saved locale was used and the record left alone
 };
 
 TEST_F(LocalizationTest, InitChoosesSavedLocaleThenDeviceLanguageThenDefault) {
   const std::vector<Choice> cases = {
-      {"fresh, Swedish device", std::nullopt, SystemLanguage::Swedish, "se", false},
-      {"fresh, Japanese device takes the game's own code", std::nullopt, SystemLanguage::Japanese, "jp", false},
-      {"fresh, Norwegian device", std::nullopt, SystemLanguage::Norwegian, "no", false},
-      {"fresh, Chinese device falls to the default", std::nullopt, SystemLanguage::Chinese, "en", false},
-      {"fresh, English device without an English table in the list", std::nullopt, SystemLanguage::English, "en",
+      {"fresh, Swedish device", std::nullopt, {}, SystemLanguage::Swedish, "se", {{"se", 1}}, false},
+      {"fresh, Japanese device takes the game's own code", std::nullopt, {}, SystemLanguage::Japanese, "jp",
+       {{"jp", 1}}, false},
+      {"fresh, Norwegian device", std::nullopt, {}, SystemLanguage::Norwegian, "no", {{"no", 1}}, false},
+      {"fresh, Chinese device falls to the default", std::nullopt, {}, SystemLanguage::Chinese, "en", {{"en", 1}},
        false},
-      {"saved German wins over a Swedish device", std::string("de"), SystemLanguage::Swedish, "de", true},
-      {"saved locale without a table falls to the device", std::string("zz"), SystemLanguage::French, "fr", false},
+      {"fresh, English device without an English table in the list", std::nullopt, {}, SystemLanguage::English, "en",
+       {{"en", 1}}, false},
+      {"saved German wins over a Swedish device", std::string("de"), {{"de", 5}}, SystemLanguage::Swedish, "de",
+       {{"de", 5}}, true},
+      {"saved locale without a table falls to the device and keeps its progress", std::string("zz"), {{"de", 5}},
+       SystemLanguage::French, "fr", {{"de", 5}, {"fr", 1}}, false},
+      {"saved locale without a table keeps every locale's progress, the device's own included", std::string("zh"),
+       {{"fr", 120}, {"de", 45}}, SystemLanguage::German, "de", {{"fr", 120}, {"de", 45}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,24 +89,27 @@ TEST_F(LocalizationTest, InitChoosesSavedLocaleThenDeviceLanguageThenDefault) {
     auto save = std::make_shared<SaveData>();
     save->coins = 350;
     save->currentLocale = c.savedLocale;
-    auto earlier = std::make_shared<GameplaySaveData>(std::string("de"));
-    earlier->level = 5;
-    if (c.savedLocale) save->gameDatas->push_back(earlier);
-    auto progressBefore = save->gameDatas;
+    for (const auto& [locale, level] : c.progressBefore) {
+      auto earlier = std::make_shared<GameplaySaveData>(locale);
+      earlier->level = level;
+      earlier->wordsFound->push_back("MOT");
+      save->gameDatas->push_back(earlier);
+    }
+    const auto listBefore = save->gameDatas;
+    const auto recordsBefore = *save->gameDatas;
 
     manager->Init(save);
 
     EXPECT_EQ(manager->GetCurrentLocale(), c.expected);
     EXPECT_EQ(save->coins, 350);
+    EXPECT_EQ(save->currentLocale, c.expected);
+    Progress after;
+    for (const auto& progress : *save->gameDatas) after.emplace_back(progress->locale.value_or("(none)"), progress->level);
+    EXPECT_EQ(after, c.progressAfter);
+    for (size_t i = 0; i < recordsBefore.size() && i < save->gameDatas->size(); ++i)
+      EXPECT_EQ((*save->gameDatas)[i].get(), recordsBefore[i].get()) << "the very records, found words and all";
     if (c.recordKept) {
-      EXPECT_EQ(save->gameDatas, progressBefore);
-      ASSERT_EQ(save->gameDatas->size(), 1u);
-      EXPECT_EQ(save->gameDatas->front()->level, 5);
-    } else {
-      EXPECT_EQ(save->currentLocale, c.expected);
-      ASSERT_EQ(save->gameDatas->size(), 1u);
-      EXPECT_EQ(save->gameDatas->front()->locale, c.expected);
-      EXPECT_EQ(save->gameDatas->front()->level, 1);
+      EXPECT_EQ(save->gameDatas.get(), listBefore.get());
     }
   }
 }

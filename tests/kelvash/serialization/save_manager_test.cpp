@@ -1,6 +1,8 @@
 #include "kelvash/serialization/save_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -42,6 +44,27 @@ std::shared_ptr<const LocaleTranslation> Table(std::string locale) {
   t->locale = std::move(locale);
   t->translations = {{"play", "play-" + t->locale}};
   return t;
+}
+
+// What a first start on a German device leaves on disk once something has
+// saved: the locale and its first level, nothing earned yet.
+std::shared_ptr<SaveData> FirstStartSave(const std::string& locale) {
+  auto s = std::make_shared<SaveData>();
+  s->currentLocale = locale;
+  s->gameDatas->push_back(std::make_shared<GameplaySaveData>(locale));
+  return s;
+}
+
+std::shared_ptr<OldSaveData> OldSave(int coins, std::vector<std::pair<std::string, int>> levels) {
+  auto old = std::make_shared<OldSaveData>();
+  old->gameData->coins = coins;
+  for (const auto& [locale, level] : levels) {
+    auto entry = std::make_shared<OldLevelByLocalData>();
+    entry->locale = locale;
+    entry->level = level;
+    old->gameData->localeLevels->push_back(entry);
+  }
+  return old;
 }
 
 std::shared_ptr<SaveData> GermanSave() {
@@ -114,7 +137,11 @@ class SaveManagerTest : public ::testing::Test {
   // Builds the first scene; `beforeCreation` sees the save manager with its
   // fields set, before its creation step runs (as an authored subscriber would).
   SaveManager* StartUp(std::function<void(SaveManager&)> beforeCreation = {}) {
-    world_.RegisterScene("MainMenu", [&, beforeCreation](engine::World& w) {
+    return StartUpIn(world_, std::move(beforeCreation));
+  }
+  // The same in another world: each world is one run of the game.
+  static SaveManager* StartUpIn(engine::World& world, std::function<void(SaveManager&)> beforeCreation = {}) {
+    world.RegisterScene("MainMenu", [beforeCreation](engine::World& w) {
       w.CreateObject("LocalizationManager")->AddComponent<LocalizationManager>([](LocalizationManager& m) {
         m.localesTranslations = {Table("fr"), Table("de"), Table("se"), Table("en")};
         m.defaultTrans = Table("en");
@@ -124,8 +151,13 @@ class SaveManagerTest : public ::testing::Test {
         if (beforeCreation) beforeCreation(m);
       });
     });
-    world_.LoadSceneNow("MainMenu");
+    world.LoadSceneNow("MainMenu");
     return SaveManager::Instance();
+  }
+  // A fresh data folder for one case of a table.
+  void UseFolder(const fs::path& folder) {
+    data_ = folder;
+    engine::Application::SetPersistentDataPath(data_);
   }
 
   test::TempDir tmp_;
@@ -181,15 +213,8 @@ TEST_F(SaveManagerTest, AnExistingSaveIsLoadedAsStoredAndNotRewritten) {
 
 TEST_F(SaveManagerTest, MigrationTakesTheOldCoinsFirstLocaleAndLevelAndSavesWithTheEvent) {
   engine::Application::SetDevelopment(true);
-  WriteCurrent(*GermanSave());
-  OldSaveData old;
-  old.gameData->coins = 777;
-  for (auto [locale, level] : {std::pair{"fr", 12}, std::pair{"en", 3}}) {
-    auto entry = std::make_shared<OldLevelByLocalData>();
-    entry->locale = locale;
-    entry->level = level;
-    old.gameData->localeLevels->push_back(entry);
-  }
+  WriteCurrent(*FirstStartSave("de"));
+  const OldSaveData old = *OldSave(777, {{"fr", 12}, {"en", 3}});
   WriteOld(OldSaveFile(old));
 
   std::vector<std::shared_ptr<SaveData>> saved;
@@ -205,7 +230,7 @@ TEST_F(SaveManagerTest, MigrationTakesTheOldCoinsFirstLocaleAndLevelAndSavesWith
   EXPECT_EQ(save->coins, 777);
   EXPECT_EQ(save->currentLocale, "fr");
   EXPECT_EQ(save->getGameData()->level, 12);
-  EXPECT_EQ(save->gameDatas->size(), 2u) << "the German progress stays; only the first old entry is carried over";
+  EXPECT_EQ(save->gameDatas->size(), 2u) << "the German record stays; only the first old entry is carried over";
 
   auto onDisk = ReadSaveFile(SavePath());
   EXPECT_EQ(onDisk->coins, 777);
@@ -218,16 +243,78 @@ TEST_F(SaveManagerTest, MigrationTakesTheOldCoinsFirstLocaleAndLevelAndSavesWith
 }
 
 TEST_F(SaveManagerTest, AnOldSaveWithoutLocalesMigratesOnlyItsCoins) {
-  WriteCurrent(*GermanSave());
-  OldSaveData old;
-  old.gameData->coins = 5;
-  WriteOld(OldSaveFile(old));
+  WriteCurrent(*FirstStartSave("de"));
+  WriteOld(OldSaveFile(*OldSave(5, {})));
 
   const auto& save = StartUp()->save();
   EXPECT_EQ(save->coins, 5);
   EXPECT_EQ(save->currentLocale, "de");
-  EXPECT_EQ(save->getGameData()->level, 4);
+  EXPECT_EQ(save->getGameData()->level, 1);
   EXPECT_FALSE(fs::exists(OldPath()));
+  EXPECT_EQ(ReadSaveFile(SavePath())->coins, 5);
+}
+
+// An old file still there at a later start (it could not be read before, or
+// its deletion failed) migrates only onto a record without progress of its own.
+struct LateOldFile {
+  const char* name;
+  std::shared_ptr<SaveData> current;
+  int expectedCoins;
+  std::string expectedLocale;
+  int expectedLevel;
+  const char* oldFileBecomes;  // "gone" or "superseded"
+};
+
+TEST_F(SaveManagerTest, ALateOldFileNeverOverwritesProgressMadeSince) {
+  auto played = std::make_shared<SaveData>();
+  played->currentLocale = "de";
+  played->coins = 2000;
+  auto de = std::make_shared<GameplaySaveData>(std::string("de"));
+  de->level = 30;
+  played->gameDatas->push_back(de);
+  auto claimedOnly = FirstStartSave("de");
+  claimedOnly->dailyRewardsData->rewards->push_back(
+      std::make_shared<kelvash::serialization::DailyRewardSaveData>(std::string("2024-03-10"), true));
+  auto migratedBefore = FirstStartSave("fr");  // the migration saved, the deletion did not happen
+  migratedBefore->coins = 420;
+  migratedBefore->getGameData()->level = 7;
+
+  const std::vector<LateOldFile> cases = {
+      {"played on since: kept, the old file set aside", played, 2000, "de", 30, "superseded"},
+      {"a claimed calendar day is progress too", claimedOnly, 100, "de", 1, "superseded"},
+      {"still as the first start left it: migrated", std::make_shared<SaveData>(), 420, "fr", 7, "gone"},
+      {"first start record with its locale: migrated", FirstStartSave("de"), 420, "fr", 7, "gone"},
+      {"already migrated: the old file goes", migratedBefore, 420, "fr", 7, "gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    UseFolder(tmp.path());
+    WriteCurrent(*c.current);
+    const auto oldBytes = OldSaveFile(*OldSave(420, {{"fr", 7}}));
+    WriteOld(oldBytes);
+    log_.Clear();
+
+    engine::World world;
+    const auto& save = StartUpIn(world)->save();
+    EXPECT_EQ(save->coins, c.expectedCoins);
+    EXPECT_EQ(save->currentLocale, c.expectedLocale);
+    EXPECT_EQ(save->getGameData()->level, c.expectedLevel);
+    EXPECT_FALSE(fs::exists(OldPath()));
+    const auto aside = NamesStartingWith(data_, std::string(kOldSaveName) + ".superseded-");
+    if (std::string(c.oldFileBecomes) == "superseded") {
+      ASSERT_EQ(aside.size(), 1u);
+      EXPECT_EQ(test::ReadBytes(data_ / aside.front()), oldBytes) << "kept whole";
+      EXPECT_TRUE(log_.Contains(LogLevel::Error, "Old save file \"" + OldPath().string() +
+                                                     "\" is not migrated: the current save has progress of its own; "
+                                                     "kept as \"" + (data_ / aside.front()).string() + "\""));
+      EXPECT_EQ(ReadSaveFile(SavePath())->coins, c.current->coins) << "the current file is untouched";
+    } else {
+      EXPECT_TRUE(aside.empty());
+      EXPECT_TRUE(log_.Texts(LogLevel::Error).empty());
+      EXPECT_EQ(ReadSaveFile(SavePath())->coins, 420);
+    }
+  }
 }
 
 TEST_F(SaveManagerTest, TheRecordIsLoggedOnlyInsideTheAuthoringEnvironment) {
@@ -380,24 +467,71 @@ TEST_F(SaveManagerTest, AFailingWritePassesOutKeepsThePreviousSaveAndTellsNobody
   EXPECT_EQ(ReadSaveFile(SavePath())->coins, 999);
 }
 
-TEST_F(SaveManagerTest, AMigrationWhoseSaveFailsStillStartsUpWithTheMigratedValues) {
-  WriteCurrent(*GermanSave());
-  OldSaveData old;
-  old.gameData->coins = 640;
-  WriteOld(OldSaveFile(old));
+// The first start after an upgrade (an old file, no current one) stopped at
+// each step of the migrated record's save, by a kill or a full disk: the old
+// progress is never lost, and the next start ends the migration.
+struct StoppedUpgrade {
+  engine::AtomicWriteStep step;
+  bool killed;  // else the step fails as on a full disk and the game goes on
+};
 
-  int loaded = 0;
-  SaveManager* manager = nullptr;
-  {
-    AtomicWriteFailure failure(engine::AtomicWriteStep::Rename);
-    manager = StartUp([&](SaveManager& m) { m.OnSaveLoaded.Add(&loaded, "count", [&](auto) { ++loaded; }); });
+TEST_F(SaveManagerTest, AnUpgradeStartStoppedAnywhereLosesNothing) {
+  using engine::AtomicWriteStep;
+  std::vector<StoppedUpgrade> cases;
+  for (auto step : {AtomicWriteStep::Open, AtomicWriteStep::Write, AtomicWriteStep::SyncFile, AtomicWriteStep::Close,
+                    AtomicWriteStep::Rename, AtomicWriteStep::SyncFolder})
+    for (bool killed : {true, false}) cases.push_back({step, killed});
+  const auto oldBytes = OldSaveFile(*OldSave(640, {{"fr", 17}}));
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(engine::AtomicWriteStepName(c.step)) + (c.killed ? ", killed" : ", disk full"));
+    test::TempDir tmp;
+    UseFolder(tmp.path());
+    WriteOld(oldBytes);
+    const bool renamed = c.step == AtomicWriteStep::SyncFolder;
+
+    if (c.killed) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        engine::atomic_file_testing::SetHook([&](AtomicWriteStep at, const fs::path&) {
+          if (at == c.step) _exit(0);
+          return std::error_code{};
+        });
+        engine::World world;
+        StartUpIn(world);
+        _exit(1);  // the migration saved nothing
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      AtomicWriteFailure failure(c.step);
+      engine::World world;
+      int loaded = 0;
+      auto* manager = StartUpIn(world, [&](SaveManager& m) { m.OnSaveLoaded.Add(&loaded, "n", [&](auto) { ++loaded; }); });
+      EXPECT_EQ(loaded, 1) << "start-up went on";
+      EXPECT_EQ(manager->save()->coins, 640) << "with the migrated values in memory";
+      EXPECT_FALSE(log_.Texts(LogLevel::Error).empty());
+    }
+    ASSERT_TRUE(fs::exists(OldPath())) << "the old file stays until the migrated record is on disk";
+    EXPECT_EQ(test::ReadBytes(OldPath()), oldBytes);
+    if (renamed) {
+      EXPECT_EQ(ReadSaveFile(SavePath())->coins, 640);
+    } else {
+      EXPECT_FALSE(fs::exists(SavePath())) << "no fresh record was written before the migrated one";
+    }
+
+    engine::World next;
+    const auto& save = StartUpIn(next)->save();
+    EXPECT_EQ(save->coins, 640);
+    EXPECT_EQ(save->currentLocale, "fr");
+    EXPECT_EQ(save->getGameData()->level, 17);
+    EXPECT_FALSE(fs::exists(OldPath()));
+    EXPECT_EQ(ReadSaveFile(SavePath())->coins, 640);
+    EXPECT_EQ(test::ListNames(data_), std::vector<std::string>{kSaveName})
+        << "nothing set aside, no temporary file of the killed save left";
   }
-  ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(loaded, 1);
-  EXPECT_EQ(manager->save()->coins, 640);
-  EXPECT_FALSE(log_.Texts(LogLevel::Error).empty());
-  manager->SaveGame(false);
-  EXPECT_EQ(ReadSaveFile(SavePath())->coins, 640);
 }
 
 TEST_F(SaveManagerTest, StartUpRunsLocalizationThenTheGameManagerThenOnSaveLoaded) {

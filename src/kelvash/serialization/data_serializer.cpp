@@ -72,18 +72,25 @@ std::optional<std::pair<std::string, int>> CopyOrder(std::string_view name, std:
   return std::pair{std::move(stamp), n};
 }
 
-void PruneKind(const std::filesystem::path& path, std::string_view kind) {
+using KeptCopies = std::vector<std::pair<std::pair<std::string, int>, std::filesystem::path>>;
+
+// The moved-aside copies of `path` of one kind, newest first.
+KeptCopies ListCopies(const std::filesystem::path& path, std::string_view kind) {
   const std::string prefix = path.filename().string() + "." + std::string(kind) + "-";
-  std::vector<std::pair<std::pair<std::string, int>, std::filesystem::path>> copies;
+  KeptCopies copies;
   std::error_code ec;
   std::filesystem::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec);
-  if (ec) return;
+  if (ec) return copies;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) return;
+    if (ec) break;
     if (auto order = CopyOrder(it->path().filename().string(), prefix)) copies.emplace_back(*order, it->path());
   }
-  if (copies.size() <= DataSerializer::kKeptCopies) return;
   std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  return copies;
+}
+
+void PruneKind(const std::filesystem::path& path, std::string_view kind) {
+  const auto copies = ListCopies(path, kind);
   for (size_t i = DataSerializer::kKeptCopies; i < copies.size(); ++i) {
     std::error_code removeError;
     std::filesystem::remove(copies[i].second, removeError);
@@ -210,7 +217,12 @@ std::filesystem::path DataSerializer::MoveAside(const std::filesystem::path& pat
                 static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
                 static_cast<int>(time.seconds().count()));
   const std::string base = path.filename().string() + "." + std::string(kind) + "-" + stamp;
-  for (int n = 1; n < 1000; ++n) {
+  // Number after the newest copy of this second, never into a gap that
+  // pruning left: the newest copy must sort newest.
+  int first = 1;
+  for (const auto& [order, copy] : ListCopies(path, kind))
+    if (order.first == stamp) first = std::max(first, order.second + 1);
+  for (int n = first; n < 1000; ++n) {
     auto target = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
     std::error_code lookError;
     if (Exists(target, lookError)) {

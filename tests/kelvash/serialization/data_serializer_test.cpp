@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "engine/atomic_file.h"
@@ -29,6 +33,7 @@ class DataSerializerTest : public ::testing::Test {
   void SetUp() override { engine::Log::SetConsoleEnabled(false); }
   void TearDown() override {
     engine::atomic_file_testing::SetHook({});
+    engine::atomic_file_testing::SetReadHook({});
     engine::Log::SetConsoleEnabled(true);
   }
 
@@ -83,6 +88,128 @@ TEST_F(DataSerializerTest, UnreadableSaveIsMovedAsideAndNotOverwritten) {
   const auto errors = log.Texts(LogLevel::Error);
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_NE(errors[0].find("01bdf2e457674.bin.unreadable-20240310-140500"), std::string::npos) << errors[0];
+}
+
+// The first `failingReads` reads from the disk fail with `error`.
+struct FlakyRead {
+  const char* name;
+  std::errc error;
+  int failingReads;
+  bool loaded;       // else a fresh record, the file kept aside
+  int readsAtMost;   // reads asked of the disk before giving up or succeeding
+};
+
+TEST_F(DataSerializerTest, APassingReadErrorIsTriedAgainBeforeTheFileCountsAsUnreadable) {
+  const std::vector<FlakyRead> cases = {
+      {"one I/O error", std::errc::io_error, 1, true, 3},
+      {"two I/O errors", std::errc::io_error, 2, true, 4},
+      {"an I/O error every time", std::errc::io_error, 1000, false, DataSerializer::kReadAttempts},
+      {"no permission is no passing failure", std::errc::permission_denied, 1000, false, 1},
+  };
+  const auto typical = test::SampleSave("typical");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serializer.Save(SavePath(), *typical);
+    const auto bytes = test::ReadBytes(SavePath());
+    int reads = 0;
+    engine::atomic_file_testing::SetReadHook([&](const std::filesystem::path&) {
+      return ++reads <= c.failingReads ? std::make_error_code(c.error) : std::error_code{};
+    });
+    log.Clear();
+    const auto s = serializer.Load(SavePath());
+    engine::atomic_file_testing::SetReadHook({});
+    EXPECT_LE(reads, c.readsAtMost);
+    if (c.loaded) {
+      EXPECT_EQ(Json(*s), Json(*typical));
+      EXPECT_EQ(test::ReadBytes(SavePath()), bytes) << "a good save stays where it is";
+      EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+    } else {
+      EXPECT_EQ(Json(*s), Json(SaveData{}));
+      EXPECT_FALSE(std::filesystem::exists(SavePath()));
+      ASSERT_EQ(log.Texts(LogLevel::Error).size(), 1u);
+      EXPECT_NE(log.Texts(LogLevel::Error)[0].find(std::make_error_code(c.error).message()), std::string::npos)
+          << log.Texts(LogLevel::Error)[0];
+    }
+    for (const auto& name : test::ListNames(dir.path())) std::filesystem::remove(dir / name);
+  }
+}
+
+// Things at the save path that are not a save file: start-up neither hangs
+// nor reads without end, and the log says what was found.
+struct NotASaveFile {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> make;
+  const char* reason;
+};
+
+TEST_F(DataSerializerTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+  const std::vector<NotASaveFile> cases = {
+      {"a FIFO without a writer", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "is not a regular file"},
+      {"a link to /dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "is not a regular file"},
+      {"a folder", [](const auto& p) { std::filesystem::create_directory(p); }, "is a folder, not a file"},
+      {"a file far larger than any record",
+       [](const auto& p) {
+         test::WriteBytes(p, "");
+         std::filesystem::resize_file(p, DataSerializer::kMaxFileBytes + 1);  // sparse: takes no disk
+       },
+       "is larger than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(SavePath());
+    log.Clear();
+    const auto s = serializer.Load(SavePath());
+    EXPECT_EQ(Json(*s), Json(SaveData{}));
+    const auto errors = log.Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find(std::make_error_code(std::errc::io_error).message()), std::string::npos)
+        << "not reported as a disk failure: " << errors[0];
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(SavePath()))) << "moved aside";
+    serializer.Save(SavePath(), SaveData{});
+    EXPECT_EQ(Json(*serializer.Load(SavePath())), Json(SaveData{})) << "saving works again";
+    for (const auto& name : test::ListNames(dir.path())) std::filesystem::remove_all(dir / name);
+  }
+}
+
+TEST_F(DataSerializerTest, OnlyTheNewestCopiesOfEachKindAreKept) {
+  test::FixedClock clock(2024, 3, 10, 14, 5);
+  // Unreadable saves at the same second: "-2", "-3" ... "-12" behind the stamp.
+  for (int i = 0; i < 12; ++i) {
+    test::WriteBytes(SavePath(), "damaged " + std::to_string(i));
+    serializer.Load(SavePath());
+  }
+  // Copies of another kind and of another file count apart.
+  for (int i = 0; i < 3; ++i) {
+    test::WriteBytes(OldPath(), "old " + std::to_string(i));
+    DataSerializer::MoveAside(OldPath(), "superseded");
+  }
+  const std::string base = "01bdf2e457674.bin.unreadable-20240310-140500";
+  std::vector<std::string> expected;
+  for (int n = 3; n <= 12; ++n) expected.push_back(base + "-" + std::to_string(n));
+  for (const char* n : {"", "-2", "-3"}) expected.push_back("fe41f978f0231b3f7dd3de424.bin.superseded-20240310-140500" + std::string(n));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(test::ListNames(dir.path()), expected);
+  EXPECT_EQ(test::ReadBytes(dir / (base + "-12")), "damaged 11");
+
+  // A pile left by an earlier version: the newest ten by their stamps stay,
+  // names of another shape are not ours to remove.
+  for (const auto& name : test::ListNames(dir.path())) std::filesystem::remove(dir / name);
+  std::vector<std::string> pile;
+  for (int day = 1; day <= 15; ++day) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "202401%02d-090000", day);
+    pile.push_back(std::string("01bdf2e457674.bin.unreadable-") + stamp);
+    test::WriteBytes(dir / pile.back(), "x");
+  }
+  test::WriteBytes(dir / "01bdf2e457674.bin.unreadable-by-hand", "mine");
+  DataSerializer::PruneKeptCopies(SavePath());
+  std::vector<std::string> kept(pile.begin() + 5, pile.end());
+  kept.push_back("01bdf2e457674.bin.unreadable-by-hand");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(test::ListNames(dir.path()), kept);
 }
 
 TEST_F(DataSerializerTest, FailedSaveKeepsTheOldFileLogsAndThrows) {

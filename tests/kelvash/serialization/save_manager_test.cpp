@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -532,6 +533,63 @@ TEST_F(SaveManagerTest, AnUpgradeStartStoppedAnywhereLosesNothing) {
     EXPECT_EQ(test::ListNames(data_), std::vector<std::string>{kSaveName})
         << "nothing set aside, no temporary file of the killed save left";
   }
+}
+
+TEST_F(SaveManagerTest, StartUpRemovesWhatInterruptedSavesAndOldFailuresLeft) {
+  WriteCurrent(*GermanSave());
+  // Writers killed before their rename leave temporary files behind.
+  for (int i = 0; i < 3; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      engine::atomic_file_testing::SetHook([](engine::AtomicWriteStep step, const fs::path&) {
+        if (step == engine::AtomicWriteStep::Rename) _exit(0);
+        return std::error_code{};
+      });
+      DataSerializer().Save(SavePath(), SaveData{});
+      _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  ASSERT_EQ(NamesStartingWith(data_, std::string(kSaveName) + ".tmp-").size(), 3u);
+  // Copies set aside by earlier starts: 12 of the save, 11 of the old file, 2 superseded old files.
+  auto pile = [&](const std::string& prefix, int count) {
+    for (int day = 1; day <= count; ++day) {
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "202401%02d-120000", day);
+      test::WriteBytes(data_ / (prefix + stamp), "copy");
+    }
+  };
+  pile(std::string(kSaveName) + ".unreadable-", 12);
+  pile(std::string(kOldSaveName) + ".unreadable-", 11);
+  pile(std::string(kOldSaveName) + ".superseded-", 2);
+
+  EXPECT_EQ(StartUp()->save()->coins, 350);
+  EXPECT_TRUE(NamesStartingWith(data_, std::string(kSaveName) + ".tmp-").empty());
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Removed 3 temporary file(s) of interrupted saves"));
+  const auto kept = NamesStartingWith(data_, std::string(kSaveName) + ".unreadable-");
+  ASSERT_EQ(kept.size(), 10u);
+  EXPECT_EQ(kept.front(), std::string(kSaveName) + ".unreadable-20240103-120000") << "the oldest two went";
+  EXPECT_EQ(NamesStartingWith(data_, std::string(kOldSaveName) + ".unreadable-").size(), 10u);
+  EXPECT_EQ(NamesStartingWith(data_, std::string(kOldSaveName) + ".superseded-").size(), 2u);
+}
+
+TEST_F(SaveManagerTest, ADataFolderThatIsAPlainFileIsReportedAsSuch) {
+  fs::create_directories(data_.parent_path());
+  test::WriteBytes(data_, "not a folder");
+  int loaded = 0;
+  auto* manager = StartUp([&](SaveManager& m) { m.OnSaveLoaded.Add(&loaded, "n", [&](auto) { ++loaded; }); });
+  EXPECT_EQ(loaded, 1) << "the game runs on a fresh record";
+  EXPECT_EQ(manager->save()->coins, 100);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error,
+                            "The data folder \"" + data_.string() + "\" is a file, not a folder: nothing can be saved"));
+  for (const auto& line : log_.Texts(LogLevel::Error)) {
+    EXPECT_EQ(line.find("kept copies"), std::string::npos) << line;
+    EXPECT_EQ(line.find("aside"), std::string::npos) << line;
+  }
+  EXPECT_EQ(test::ReadBytes(data_), "not a folder");
+  EXPECT_THROW(manager->SaveGame(false), std::system_error);
 }
 
 TEST_F(SaveManagerTest, StartUpRunsLocalizationThenTheGameManagerThenOnSaveLoaded) {

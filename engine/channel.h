@@ -2,8 +2,8 @@
 // Event channels and shared variables: assets that scene components share.
 // A raise calls every registered listener once, synchronously, on the calling
 // thread; the listener registered last is called first. Listener components
-// register while enabled and pass the raised value to their response list.
-#include <algorithm>
+// receive raises only while enabled (also when disabled by another listener
+// during a raise) and pass the raised value to their response list.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,62 +11,44 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/signal.h"
 
 namespace engine {
-
-namespace detail {
-template <class... Args>
-class ListenerTable {
- public:
-  using Fn = std::function<void(Args...)>;
-  int Register(Fn fn) {
-    int id = nextId_++;
-    listeners_.push_back({id, std::make_shared<Fn>(std::move(fn))});
-    return id;
-  }
-  void Unregister(int id) {
-    std::erase_if(listeners_, [id](auto& l) { return l.first == id; });
-  }
-  void Raise(Args... args) const {
-    if (listeners_.empty()) return;
-    // Listeners may (un)register while being called; the raise reaches those
-    // registered when it began, newest first.
-    auto snapshot = listeners_;
-    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) (*it->second)(args...);
-  }
-  size_t listenerCount() const { return listeners_.size(); }
-
- private:
-  std::vector<std::pair<int, std::shared_ptr<Fn>>> listeners_;
-  int nextId_ = 1;
-};
-}  // namespace detail
 
 template <class T>
 class TypedEventChannel {
  public:
   virtual ~TypedEventChannel() = default;
   std::string name;
-  int Register(std::function<void(T)> fn) { return table_.Register(std::move(fn)); }
-  void Unregister(int id) { table_.Unregister(id); }
-  void Raise(T value) { table_.Raise(value); }
-  size_t listenerCount() const { return table_.listenerCount(); }
+  Connection Register(std::function<void(T)> fn) { return signal_.Connect(std::move(fn)); }
+  // A registration that ends when `owner` (a component) is destroyed.
+  template <detail::LifetimeTracked C>
+  Connection Register(C& owner, std::function<void(T)> fn) {
+    return signal_.Connect(owner, std::move(fn));
+  }
+  void Unregister(Connection c) { c.Disconnect(); }
+  void Raise(T value) { signal_.Invoke(value); }
+  size_t listenerCount() const { return signal_.size(); }
 
  private:
-  detail::ListenerTable<T> table_;
+  Signal<TypedEventChannel, CallOrder::NewestFirst, T> signal_;
 };
 
 class EventChannel {
  public:
   virtual ~EventChannel() = default;
   std::string name;
-  int Register(std::function<void()> fn) { return table_.Register(std::move(fn)); }
-  void Unregister(int id) { table_.Unregister(id); }
-  void Raise() { table_.Raise(); }
-  size_t listenerCount() const { return table_.listenerCount(); }
+  Connection Register(std::function<void()> fn) { return signal_.Connect(std::move(fn)); }
+  template <detail::LifetimeTracked C>
+  Connection Register(C& owner, std::function<void()> fn) {
+    return signal_.Connect(owner, std::move(fn));
+  }
+  void Unregister(Connection c) { c.Disconnect(); }
+  void Raise() { signal_.Invoke(); }
+  size_t listenerCount() const { return signal_.size(); }
 
  private:
-  detail::ListenerTable<> table_;
+  Signal<EventChannel, CallOrder::NewestFirst> signal_;
 };
 
 class BoolEventChannel : public TypedEventChannel<bool> {};
@@ -83,18 +65,19 @@ class TypedEventListener : public Component {
   ResponseList<T> response;
 
   void OnEnable() override {
-    if (channel) id_ = channel->Register([this](T value) { OnEventRaised(value); });
+    if (!channel) return;
+    registration_ = channel->Register(*this, [this](T value) {
+      if (isActiveAndEnabled()) OnEventRaised(value);
+    });
   }
-  void OnDisable() override {
-    if (channel && id_) channel->Unregister(id_);
-    id_ = 0;
-  }
+  // Ends the registration at once, so a raise under way skips this listener.
+  void OnDisable() override { registration_.reset(); }
   virtual void OnEventRaised(T value) {
     for (auto& call : std::vector(response)) call(value);
   }
 
  private:
-  int id_ = 0;
+  ScopedConnection registration_;
 };
 
 class EventListener : public Component {
@@ -103,18 +86,18 @@ class EventListener : public Component {
   VoidResponseList response;
 
   void OnEnable() override {
-    if (channel) id_ = channel->Register([this] { OnEventRaised(); });
+    if (!channel) return;
+    registration_ = channel->Register(*this, [this] {
+      if (isActiveAndEnabled()) OnEventRaised();
+    });
   }
-  void OnDisable() override {
-    if (channel && id_) channel->Unregister(id_);
-    id_ = 0;
-  }
+  void OnDisable() override { registration_.reset(); }
   virtual void OnEventRaised() {
     for (auto& call : std::vector(response)) call();
   }
 
  private:
-  int id_ = 0;
+  ScopedConnection registration_;
 };
 
 using BoolEventListener = TypedEventListener<bool, BoolEventChannel>;
@@ -129,9 +112,9 @@ class SharedVariable {
   const T& Value() const { return value_; }
   void SetValue(T value) {
     value_ = std::move(value);
-    changed.Raise(value_);
+    changed.Invoke(value_);
   }
-  TypedEventChannel<T> changed;
+  Signal<SharedVariable, CallOrder::NewestFirst, const T&> changed;
 
  private:
   T value_{};

@@ -76,7 +76,7 @@ class Text : public Graphic {
 class Button : public Component {
  public:
   bool interactable = true;
-  CallbackList<> onClick;
+  CallbackList<Button> onClick;
   void OnTap() override {
     if (interactable) onClick.Invoke();
   }
@@ -85,7 +85,7 @@ class Button : public Component {
 class Toggle : public Component {
  public:
   bool interactable = true;
-  CallbackList<bool> onValueChanged;
+  CallbackList<Toggle, bool> onValueChanged;
   bool isOn() const { return isOn_; }
   void SetIsOn(bool on) {
     if (on == isOn_) return;

@@ -70,7 +70,7 @@ class World {
   Scene* activeScene() const { return active_.get(); }
   Scene& persistentScene() const { return *persistent_; }
   // Called with the scene's name after a scene has been built and created.
-  CallbackList<const std::string&> sceneLoaded;
+  CallbackList<World, const std::string&> sceneLoaded;
 
   // Components of type T in the loaded scenes, in hierarchy order. Active
   // means enabled on an object active in the hierarchy, whether or not its

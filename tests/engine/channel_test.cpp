@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <ostream>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/callback_list.h"
@@ -29,7 +35,7 @@ TEST(Channel, RaiseWithoutListenersDoesNothing) {
 TEST(Channel, ListenerThatUnregistersAnotherDuringARaise) {
   engine::EventChannel channel;
   std::vector<int> calls;
-  int first = channel.Register([&] { calls.push_back(1); });
+  auto first = channel.Register([&] { calls.push_back(1); });
   channel.Register([&] {
     calls.push_back(2);
     channel.Unregister(first);
@@ -68,7 +74,7 @@ TEST(SharedVariable, EveryHolderSeesTheSameValue) {
   auto holderA = variable, holderB = variable;
   auto data = std::make_shared<Data>();
   std::shared_ptr<Data> notified;
-  variable->changed.Register([&](std::shared_ptr<Data> d) { notified = d; });
+  variable->changed.Connect([&](std::shared_ptr<Data> d) { notified = d; });
   holderA->SetValue(data);
   EXPECT_EQ(holderB->Value().get(), data.get());
   EXPECT_EQ(notified.get(), data.get());
@@ -80,25 +86,34 @@ struct Subscriber {
   void OnEvent(int v) { calls->push_back(name + std::to_string(v)); }
 };
 
+// Owns a list; only it may call the list.
+template <class... Args>
+struct Publisher {
+  engine::CallbackList<Publisher, Args...> list;
+  void Fire(Args... args) { list.Invoke(args...); }
+};
+
 TEST(CallbackList, CallsInSubscriptionOrderAndRemovesTheLastSubscription) {
-  engine::CallbackList<int> list;
+  Publisher<int> owner;
+  auto& list = owner.list;
   std::vector<std::string> calls;
   Subscriber a{&calls, "a"}, b{&calls, "b"};
   list.Add(&a, &Subscriber::OnEvent, "OnEvent");
   list.Add(&b, &Subscriber::OnEvent, "OnEvent");
   list.Add(&a, &Subscriber::OnEvent, "OnEvent");
-  list.Invoke(1);
+  owner.Fire(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "a1"}));
   calls.clear();
   list.Remove(&a, "OnEvent");
-  list.Invoke(2);
+  owner.Fire(2);
   EXPECT_EQ(calls, (std::vector<std::string>{"a2", "b2"})) << "only a's last subscription went";
   list.Remove(&b, "Unknown");
   EXPECT_EQ(list.size(), 2u);
 }
 
 TEST(CallbackList, MembersMayUnsubscribeWhileTheListIsCalled) {
-  engine::CallbackList<> list;
+  Publisher<> owner;
+  auto& list = owner.list;
   std::vector<std::string> calls;
   int self = 0, other = 0;
   list.Add(&self, "h", [&] {
@@ -107,11 +122,267 @@ TEST(CallbackList, MembersMayUnsubscribeWhileTheListIsCalled) {
     list.Remove(&other, "h");
   });
   list.Add(&other, "h", [&] { calls.push_back("other"); });
-  list.Invoke();
+  owner.Fire();
   EXPECT_EQ(calls, (std::vector<std::string>{"self", "other"})) << "this call reaches everyone subscribed when it began";
-  list.Invoke();
+  owner.Fire();
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_FALSE(list.HasSubscribers());
 }
+
+// Only the owner calls a list or a channel's signal; everyone may subscribe.
+template <class L>
+concept CallableFromOutside = requires(L& l) { l.Invoke(); };
+static_assert(!CallableFromOutside<engine::CallbackList<Publisher<>>>);
+static_assert(!CallableFromOutside<engine::Signal<Publisher<>, engine::CallOrder::NewestFirst>>);
+
+// --- Listeners disabled, enabled or added while a raise is under way ---------
+
+struct RaiseFixture {
+  engine::World world;
+  std::shared_ptr<engine::EventChannel> channel = std::make_shared<engine::EventChannel>();
+  std::vector<std::string> calls;
+  std::map<std::string, engine::EventListener*> listeners;
+  std::function<void(RaiseFixture&)> during;  // run once by "C", the first one called
+
+  engine::EventListener* Add(const std::string& name) {
+    auto* l = world.CreateObject(name)->AddComponent<engine::EventListener>([&](engine::EventListener& l) {
+      l.channel = channel;
+      l.response.push_back([this, name] {
+        calls.push_back(name);
+        if (name == "C" && during) std::exchange(during, nullptr)(*this);
+      });
+    });
+    listeners[name] = l;
+    return l;
+  }
+};
+
+struct RaiseCase {
+  const char* name;
+  std::function<void(RaiseFixture&)> setup;   // after A, B, C are registered
+  std::function<void(RaiseFixture&)> during;  // inside the first raise
+  std::vector<std::string> first, second;     // who each of two raises reaches
+};
+
+void PrintTo(const RaiseCase& c, std::ostream* os) { *os << c.name; }
+
+class ChannelRaise : public ::testing::TestWithParam<RaiseCase> {};
+
+TEST_P(ChannelRaise, ListenersReceiveRaisesOnlyWhileEnabled) {
+  const auto& row = GetParam();
+  RaiseFixture f;
+  for (const char* n : {"A", "B", "C"}) f.Add(n);
+  if (row.setup) row.setup(f);
+  f.during = row.during;
+  f.channel->Raise();
+  EXPECT_EQ(f.calls, row.first) << "the raise under way";
+  f.calls.clear();
+  f.world.Step(1.0f / 60);  // ends the frame: deferred destroys happen
+  f.channel->Raise();
+  EXPECT_EQ(f.calls, row.second) << "the next raise";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChannelRaise,
+    ::testing::Values(
+        RaiseCase{"NothingChanges", nullptr, nullptr, {"C", "B", "A"}, {"C", "B", "A"}},
+        RaiseCase{"AnotherListenerDisabled", nullptr, [](RaiseFixture& f) { f.listeners["B"]->SetEnabled(false); },
+                  {"C", "A"}, {"C", "A"}},
+        RaiseCase{"AnotherListenersObjectDeactivated", nullptr,
+                  [](RaiseFixture& f) { f.listeners["A"]->gameObject()->SetActive(false); }, {"C", "B"}, {"C", "B"}},
+        RaiseCase{"TheCalledListenerDisablesItself", nullptr,
+                  [](RaiseFixture& f) { f.listeners["C"]->SetEnabled(false); }, {"C", "B", "A"}, {"B", "A"}},
+        RaiseCase{"AnotherListenerDisabledAndEnabledAgain", nullptr,
+                  [](RaiseFixture& f) {
+                    f.listeners["B"]->SetEnabled(false);
+                    f.listeners["B"]->SetEnabled(true);
+                  },
+                  {"C", "A"}, {"B", "C", "A"}},
+        RaiseCase{"ADisabledListenerEnabled", [](RaiseFixture& f) { f.listeners["B"]->SetEnabled(false); },
+                  [](RaiseFixture& f) { f.listeners["B"]->SetEnabled(true); }, {"C", "A"}, {"B", "C", "A"}},
+        RaiseCase{"AListenerAdded", nullptr, [](RaiseFixture& f) { f.Add("D"); }, {"C", "B", "A"},
+                  {"D", "C", "B", "A"}},
+        // Destroying waits for the end of the frame; until then the listener is live.
+        RaiseCase{"AnotherListenerDestroyed", nullptr,
+                  [](RaiseFixture& f) { f.world.Destroy(f.listeners["A"]->gameObject()); }, {"C", "B", "A"},
+                  {"C", "B"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A subscriber that ends without unsubscribing is never called ------------
+
+struct Probe : engine::Component {
+  std::vector<std::string>* calls = nullptr;
+  std::string name;
+  void OnEvent(int v) { calls->push_back(name + std::to_string(v)); }
+};
+
+struct PlainSubscriber {
+  std::vector<std::string>* calls;
+  std::string name;
+  engine::ScopedConnection connection;
+  void OnEvent(int v) { calls->push_back(name + std::to_string(v)); }
+};
+
+struct EndFixture {
+  engine::World world;
+  Publisher<int> owner;
+  std::vector<std::string> calls;
+  Probe* probe = nullptr;
+  std::unique_ptr<PlainSubscriber> plain;
+
+  EndFixture() {
+    probe = world.CreateObject("probe")->AddComponent<Probe>([&](Probe& p) {
+      p.calls = &calls;
+      p.name = "s";
+    });
+    plain = std::make_unique<PlainSubscriber>(PlainSubscriber{&calls, "s", {}});
+  }
+  void EndFrame() { world.Step(1.0f / 60); }
+};
+
+struct EndCase {
+  const char* name;
+  std::function<void(EndFixture&)> subscribe;  // subscribes the subject, named "s"
+  std::function<void(EndFixture&)> end;        // ends it without unsubscribing
+  bool stillCalled;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class CallbackListEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(CallbackListEnd, ASubscriberEndedWithoutUnsubscribingIsNeverCalled) {
+  const auto& row = GetParam();
+  EndFixture f;
+  row.subscribe(f);
+  f.owner.list.Add(&f.calls, "keep", [&](int v) { f.calls.push_back("keep" + std::to_string(v)); });
+  f.owner.Fire(0);
+  ASSERT_EQ(f.calls, (std::vector<std::string>{"s0", "keep0"})) << "oldest first";
+  f.calls.clear();
+  row.end(f);
+  f.owner.Fire(1);
+  std::vector<std::string> expected{"keep1"};
+  if (row.stillCalled) expected.insert(expected.begin(), "s1");
+  EXPECT_EQ(f.calls, expected);
+  EXPECT_EQ(f.owner.list.size(), expected.size());
+}
+
+auto byMethod = [](EndFixture& f) { f.owner.list.Add(f.probe, &Probe::OnEvent, "OnEvent"); };
+auto byLambda = [](EndFixture& f) {
+  f.owner.list.Add(f.probe, "count", [&f](int v) { f.calls.push_back("s" + std::to_string(v)); });
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallbackListEnd,
+    ::testing::Values(
+        // The handler reads the freed component: AddressSanitizer reports it if called.
+        EndCase{"ComponentByMethodObjectDestroyed", byMethod,
+                [](EndFixture& f) {
+                  f.world.Destroy(f.probe->gameObject());
+                  f.EndFrame();
+                },
+                false},
+        EndCase{"ComponentByMethodComponentDestroyed", byMethod,
+                [](EndFixture& f) {
+                  f.world.Destroy(f.probe);
+                  f.EndFrame();
+                },
+                false},
+        EndCase{"ComponentOwnerOfALambdaDestroyed", byLambda,
+                [](EndFixture& f) {
+                  f.world.Destroy(f.probe->gameObject());
+                  f.EndFrame();
+                },
+                false},
+        EndCase{"SceneObjectOwnerDestroyed",
+                [](EndFixture& f) {
+                  f.owner.list.Add(f.probe->gameObject(), "count",
+                                   [&f](int v) { f.calls.push_back("s" + std::to_string(v)); });
+                },
+                [](EndFixture& f) {
+                  f.world.Destroy(f.probe->gameObject());
+                  f.EndFrame();
+                },
+                false},
+        EndCase{"DestroyRequestedFrameNotYetOver", byMethod,
+                [](EndFixture& f) { f.world.Destroy(f.probe->gameObject()); }, true},
+        EndCase{"PlainSubscriberFreedWithItsScopedConnection",
+                [](EndFixture& f) {
+                  f.plain->connection = f.owner.list.Add(f.plain.get(), &PlainSubscriber::OnEvent, "OnEvent");
+                },
+                [](EndFixture& f) { f.plain.reset(); }, false},
+        EndCase{"ScopedConnectionReset",
+                [](EndFixture& f) {
+                  f.plain->connection = f.owner.list.Connect([&f](int v) { f.calls.push_back("s" + std::to_string(v)); });
+                },
+                [](EndFixture& f) { f.plain->connection.reset(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CallbackList, AComponentNotHeldBySharedPointerCannotOwnASubscription) {
+  Publisher<int> owner;
+  Probe loose;
+  EXPECT_THROW(owner.list.Add(&loose, &Probe::OnEvent, "OnEvent"), std::invalid_argument);
+  EXPECT_FALSE(owner.list.HasSubscribers());
+}
+
+// --- Members changing the list while it is being called ----------------------
+
+struct CallFixture {
+  std::unique_ptr<Publisher<>> owner = std::make_unique<Publisher<>>();
+  std::vector<std::string> calls;
+  std::unique_ptr<PlainSubscriber> second;
+  engine::Connection third;
+  std::function<void(CallFixture&)> during;  // run once by "first"
+
+  CallFixture() {
+    owner->list.Add(&calls, "first", [this] {
+      calls.push_back("first");
+      if (during) std::exchange(during, nullptr)(*this);
+    });
+    second = std::make_unique<PlainSubscriber>(PlainSubscriber{&calls, "second", {}});
+    second->connection = owner->list.Add(second.get(), "h", [s = second.get()] { s->OnEvent(0); });
+    third = owner->list.Add(&calls, "third", [this] { calls.push_back("third"); });
+  }
+};
+
+struct CallCase {
+  const char* name;
+  std::function<void(CallFixture&)> during;
+  std::vector<std::string> first, second;
+};
+
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
+
+class CallbackListCall : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(CallbackListCall, MembersChangingTheListWhileItIsCalled) {
+  const auto& row = GetParam();
+  CallFixture f;
+  f.during = row.during;
+  f.owner->Fire();
+  EXPECT_EQ(f.calls, row.first) << "the call under way";
+  f.calls.clear();
+  if (f.owner) f.owner->Fire();
+  EXPECT_EQ(f.calls, row.second) << "the next call";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallbackListCall,
+    ::testing::Values(
+        CallCase{"RemovesALaterMemberByName", [](CallFixture& f) { f.owner->list.Remove(&f.calls, "third"); },
+                 {"first", "second0", "third"}, {"first", "second0"}},
+        CallCase{"DisconnectsALaterMember", [](CallFixture& f) { f.third.Disconnect(); },
+                 {"first", "second0", "third"}, {"first", "second0"}},
+        CallCase{"EndsALaterMembersScopedConnection", [](CallFixture& f) { f.second->connection.reset(); },
+                 {"first", "third"}, {"first", "third"}},
+        // The freed member's handler reads it: AddressSanitizer reports it if called.
+        CallCase{"FreesALaterMemberHoldingItsScopedConnection", [](CallFixture& f) { f.second.reset(); },
+                 {"first", "third"}, {"first", "third"}},
+        CallCase{"ConnectsANewMember",
+                 [](CallFixture& f) { f.owner->list.Connect([&f] { f.calls.push_back("new"); }); },
+                 {"first", "second0", "third"}, {"first", "second0", "third", "new"}},
+        CallCase{"ClearsTheList", [](CallFixture& f) { f.owner->list.Clear(); }, {"first", "second0", "third"}, {}},
+        CallCase{"FreesTheListsOwner", [](CallFixture& f) { f.owner.reset(); }, {"first", "second0", "third"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

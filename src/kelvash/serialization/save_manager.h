@@ -36,8 +36,8 @@ class SaveManager : public core::Singleton<SaveManager> {
   const std::string _oldSaveName = "fe41f978f0231b3f7dd3de424.bin";
   DataSerializer dataSerializer;
 
-  engine::CallbackList<std::shared_ptr<SaveData>> OnGameSaved;
-  engine::CallbackList<std::shared_ptr<SaveData>> OnSaveLoaded;
+  engine::CallbackList<SaveManager, std::shared_ptr<SaveData>> OnGameSaved;
+  engine::CallbackList<SaveManager, std::shared_ptr<SaveData>> OnSaveLoaded;
 
  private:
   void LoadAndStartUp();

@@ -40,7 +40,8 @@ World::~World() {
   for (auto* scene : {active_.get(), persistent_.get()}) {
     for (auto& root : std::vector(scene->roots_)) DestroyNow(*root);
   }
-  for (auto& r : routines_) r.handle.destroy();
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();  // stopped ones are already gone
   routines_.clear();
   if (g_current == this) g_current = previous_;
 }

@@ -1,15 +1,93 @@
 #include "kelvash/game/game_manager.h"
 
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#include "kelvash/firebase/analytics_manager.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/save_manager.h"
 
-void GameManager::Awake() { world().DontDestroyOnLoad(gameObject()); }
+namespace {
+std::string CurrentLocale() {
+  auto* localization = kelvash::localization::LocalizationManager::Instance();
+  return localization ? localization->GetCurrentLocale() : std::string();
+}
+}  // namespace
+
+void GameManager::Awake() {
+  world().DontDestroyOnLoad(gameObject());
+  engine::Application::SetTargetFrameRate(300);
+}
+
+void GameManager::OnDestroy() { opHandle.Release(); }
 
 void GameManager::Init() {
   ++initCalls;
   if (auto* saves = kelvash::serialization::SaveManager::Instance()) _saveData = saves->GetSavedData();
-  // Level loading arrives with the crossword play; the pack it will load is
-  // the one of the locale chosen just before.
-  if (auto* localization = kelvash::localization::LocalizationManager::Instance())
-    packLocale = localization->GetCurrentLocale();
+  packLocale = CurrentLocale();
+  StartCoroutine(LoadLevels());
 }
+
+engine::Routine GameManager::LoadLevels() {
+  const std::string address = std::string(kLevelsAddress) + packLocale + ".asset";
+  opHandle = engine::Assets::LoadAsync<::Levels>(
+      address, [address](const std::string& bytes) { return kelvash::game::LoadLevels(bytes, address); });
+  // A named awaiter: g++ 12 mishandles lambda temporaries inside co_await.
+  engine::WaitUntil loaded{[handle = opHandle] { return handle.IsDone() || !handle.IsValid(); }};
+  co_await loaded;
+  if (opHandle.Status() != engine::AsyncStatus::Succeeded) {
+    engine::Log::Error("=========> From Levels Asset bundle");
+    co_await engine::NextFrame{};
+  }
+  // A pack that could not be loaded is a pack with nothing to play.
+  Levels = opHandle.Result() ? opHandle.Result() : std::make_shared<::Levels>();
+  auto state = NewGameData();
+  ParseCurrentLevel(*state);
+  if (gameManagerReady) gameManagerReady->Raise();
+}
+
+std::shared_ptr<Level> GameManager::GetCurrentLevel() const {
+  if (!Levels || !_saveData) return nullptr;
+  const int saved = _saveData->getGameData()->level;
+  auto at = [&](long long position) -> std::shared_ptr<Level> {
+    if (position < 1 || position > static_cast<long long>(Levels->levels.size())) return nullptr;
+    return Levels->levels[static_cast<std::size_t>(position - 1)];
+  };
+  const bool testing = engine::Application::isEditor() || engine::Application::isDevelopmentBuild();
+  if (testing && settings && settings->overrideDefaultlevel && saved == 1) return at(settings->overrideLevelNumber);
+  return at(saved);
+}
+
+std::shared_ptr<GameData> GameManager::NewGameData() {
+  auto state = std::make_shared<GameData>();
+  state->random = &random;
+  if (levelData) levelData->SetValue(state);
+  return state;
+}
+
+void GameManager::ParseCurrentLevel(GameData& state) {
+  if (auto level = GetCurrentLevel()) {
+    state.ParseFromSavedData(level, *_saveData);
+  } else {
+    engine::Log::Error("No level found kelvash.serialization.GameplaySaveData");
+  }
+}
+
+void GameManager::InitLevel() {
+  auto state = NewGameData();
+  if (auto* saves = kelvash::serialization::SaveManager::Instance()) _saveData = saves->GetSavedData();
+  if (!_saveData) return;
+  _saveData->getGameData();
+  ParseCurrentLevel(*state);
+}
+
+void GameManager::Play() {
+  if (_saveData) {
+    if (auto* analytics = kelvash::firebase::AnalyticsManager::Instance())
+      analytics->LogEvent("level_start", "level", _saveData->getGameData()->level);
+  }
+  InitLevel();
+  world().LoadScene("Game");
+}
+
+void GameManager::ToMainMenu() { world().LoadScene("MainMenu"); }

@@ -1,0 +1,140 @@
+#include "kelvash/game/game_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "engine/application.h"
+#include "kelvash/firebase/analytics_manager.h"
+#include "services/recording_analytics.h"
+#include "support/play_fixture.h"
+
+namespace {
+
+using engine::LogLevel;
+
+// `count` one-word levels; level n is the word "L" + n, its letters as offered.
+std::string Pack(int count) {
+  std::string levels;
+  for (int n = 1; n <= count; ++n) {
+    const std::string word = fmt::format("L{}", n);
+    levels += fmt::format(R"({}{{"level": {}, "image": "p{}.svg", "gridSize": {{"x": 4, "y": 1}},
+      "words": [{{"word": "{}", "letters": "{}", "startPosition": {{"x": 0, "y": 0}}, "hint": "h"}}]}})",
+                          n == 1 ? "" : ",", n, n, word, word);
+  }
+  return R"({"locale": "en", "levels": [)" + levels + "]}";
+}
+
+kelvash::serialization::SaveData SavedAtLevel(int level) {
+  kelvash::serialization::SaveData s;
+  s.currentLocale = "en";
+  s.getGameData()->level = level;
+  return s;
+}
+
+using GameManagerTest = test::PlayFixture;
+
+TEST_F(GameManagerTest, LoadsThePackOfTheLocaleAndPlaysTheSavedLevel) {
+  WritePack(Pack(10));
+  WriteSave(SavedAtLevel(3));
+  StartUp();
+  auto* manager = GameManager::Instance();
+  EXPECT_EQ(manager->opHandle.Address(), "Assets/Data/Levels/en.asset");
+  EXPECT_EQ(readyCount, 1);
+  ASSERT_NE(levelData->Value(), nullptr);
+  ASSERT_NE(gameData().currentLevel, nullptr);
+  EXPECT_EQ(gameData().currentLevel->level, 3);
+  EXPECT_EQ(gameData().image, "p3.svg");
+  EXPECT_EQ(gameData().wordsFound, save().getGameData()->wordsFound);
+  EXPECT_EQ(engine::Application::targetFrameRate(), 300);
+  Frames(5);
+  EXPECT_EQ(readyCount, 1) << "raised once per process";
+}
+
+TEST_F(GameManagerTest, TheAddressJoinsPrefixLocaleAndSuffix) {
+  engine::Application::SetSystemLanguage(engine::SystemLanguage::German);
+  WritePack(Pack(1), "de");
+  StartUp();
+  EXPECT_EQ(GameManager::Instance()->opHandle.Address(), "Assets/Data/Levels/de.asset");
+  ASSERT_NE(gameData().currentLevel, nullptr);
+}
+
+struct LevelChoice {
+  const char* name;
+  bool development;
+  bool overrideOn;
+  int overrideNumber;
+  int savedLevel;
+  int expected;  // 0: none
+};
+
+class CurrentLevel : public test::PlayFixture, public ::testing::WithParamInterface<LevelChoice> {};
+
+TEST_P(CurrentLevel, FollowsTheSavedLevelAndTheTestOverride) {
+  const auto& c = GetParam();
+  engine::Application::SetDevelopment(c.development);
+  settings->overrideDefaultlevel = c.overrideOn;
+  settings->overrideLevelNumber = c.overrideNumber;
+  WritePack(Pack(10));
+  WriteSave(SavedAtLevel(c.savedLevel));
+  StartUp();
+  auto level = GameManager::Instance()->GetCurrentLevel();
+  EXPECT_EQ(level ? level->level : 0, c.expected);
+  EXPECT_EQ(save().getGameData()->level, c.savedLevel) << "the override never changes the save";
+  EXPECT_EQ(log.Contains(LogLevel::Error, "No level found kelvash.serialization.GameplaySaveData"), c.expected == 0);
+  EXPECT_EQ(readyCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurrentLevel,
+    ::testing::Values(LevelChoice{"SavedThird", false, false, 1, 3, 3},
+                      LevelChoice{"PastTheLastLevel", false, false, 1, 11, 0},
+                      LevelChoice{"OverrideInDevelopment", true, true, 7, 1, 7},
+                      LevelChoice{"OverrideOnlyFromLevelOne", true, true, 7, 2, 2},
+                      LevelChoice{"OverridePastThePack", true, true, 20, 1, 0},
+                      LevelChoice{"ReleaseIgnoresOverride", false, true, 7, 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameManagerTest, AMissingPackStillMakesTheManagerReady) {
+  StartUp();
+  EXPECT_EQ(readyCount, 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "=========> From Levels Asset bundle"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "No level found kelvash.serialization.GameplaySaveData"));
+  EXPECT_EQ(gameData().currentLevel, nullptr);
+}
+
+TEST_F(GameManagerTest, AMalformedPackIsAPackWithNoLevel) {
+  WritePack("{ nope");
+  StartUp();
+  EXPECT_EQ(readyCount, 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Level pack Assets/Data/Levels/en.asset: cannot be read: not JSON"));
+  EXPECT_EQ(GameManager::Instance()->GetCurrentLevel(), nullptr);
+}
+
+TEST_F(GameManagerTest, PlayLogsLevelStartThenLoadsTheGameWithAFreshState) {
+  WritePack(Pack(10));
+  WriteSave(SavedAtLevel(4));
+  world.RegisterScene("Game", [](engine::World& w) { w.CreateObject("Board"); });
+  StartUp();
+  auto analytics = std::make_shared<services::RecordingAnalytics>();
+  services::SetAnalytics(analytics);
+  auto before = levelData->Value();
+  GameManager::Instance()->Play();
+  auto events = analytics->Events();
+  services::SetAnalytics(nullptr);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "level_start");
+  ASSERT_EQ(events[0].parameters.size(), 1u);
+  EXPECT_EQ(events[0].parameters[0], (services::AnalyticsParameter{"level", std::int64_t{4}}));
+  EXPECT_EQ(world.activeScene()->name(), "MainMenu") << "the scene changes at the end of the frame";
+  Frames(1);
+  EXPECT_EQ(world.activeScene()->name(), "Game");
+  EXPECT_NE(levelData->Value(), before);
+  EXPECT_EQ(gameData().currentLevel->level, 4);
+  GameManager::Instance()->ToMainMenu();
+  Frames(1);
+  EXPECT_EQ(world.activeScene()->name(), "MainMenu");
+  EXPECT_NE(GameManager::Instance(), nullptr) << "the manager survives scene changes";
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/assets.h"
 #include "engine/log.h"
+#include "engine/world.h"
 
 namespace app {
 
@@ -16,7 +17,7 @@ using kelvash::audio::Sound;
 
 std::vector<Sound> LoadSoundTable() {
   std::string bytes, error;
-  if (!engine::Assets::ReadBytes(kSoundTableAddress, bytes, error)) {
+  if (!engine::World::Current().assets().ReadBytes(kSoundTableAddress, bytes, error)) {
     engine::Log::Error(std::string("Sound table not loaded: ") + error);
     return {};
   }
@@ -47,7 +48,7 @@ std::vector<Sound> ParseSoundTable(const std::string& json, std::string& error) 
     bool fits = row.is_object() && name != row.end() && name->is_string() && clip != row.end() &&
                 clip->is_string() && (isSfx == row.end() || isSfx->is_boolean());
     // A clip must stay inside the content folder like any other address.
-    if (fits && engine::Assets::Resolve(clip->get<std::string>()).empty()) fits = false;
+    if (fits && !engine::IsValidAddress(clip->get<std::string>())) fits = false;
     if (!fits) {
       engine::Log::Error("Sound table row " + std::to_string(i) + " left out: it needs a text \"name\", a content "
                          "address \"clip\" and an optional true/false \"isSfx\"");

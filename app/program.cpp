@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <csignal>
 #include <iostream>
 
@@ -17,7 +18,12 @@
 namespace app {
 namespace {
 
-void OnSignal(int) { engine::Application::Quit(); }
+// The world a stop signal asks to quit; set while it runs.
+std::atomic<engine::Application*> g_signalled{nullptr};
+
+void OnSignal(int) {
+  if (auto* app = g_signalled.load()) app->Quit();
+}
 
 // Headless: null drawing and sound, a fixed 60 Hz step, no window.
 int RunHeadless(engine::World& world, const AppOptions& options) {
@@ -25,7 +31,7 @@ int RunHeadless(engine::World& world, const AppOptions& options) {
   std::signal(SIGTERM, OnSignal);
   constexpr float kStep = 1.0f / 60;
   for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-    if (engine::Application::quitRequested()) break;
+    if (world.application().quitRequested()) break;
     world.Step(kStep);
   }
   return 0;
@@ -69,18 +75,23 @@ int RunProgram(int argc, char** argv) {
   if (*dump) return kelvash::serialization::SaveDump(dumpFile, std::cout, std::cerr);
   if (*write) return kelvash::serialization::SaveWrite(writeJson, writeOut, std::cerr);
 
-  engine::Application::SetPersistentDataPath(options.dataDir.empty() ? engine::Application::DefaultDataPath()
-                                                                     : options.dataDir);
-  engine::Application::SetContentPath(options.contentDir.empty() ? DefaultContentDir(argv[0]) : options.contentDir);
-  engine::Application::SetDevelopment(options.dev);
-  engine::Prefs::Shared().Open(engine::Application::persistentDataPath() / "prefs.json");
-  InstallDefaultAnalytics(engine::Application::persistentDataPath());
+  const std::filesystem::path dataDir =
+      options.dataDir.empty() ? engine::Application::DefaultDataPath() : std::filesystem::path(options.dataDir);
+  engine::Prefs::Shared().Open(dataDir / "prefs.json");
+  InstallDefaultAnalytics(dataDir);
   // Every event sent while the program ran reaches the file before it exits.
   struct AnalyticsFlush {
     ~AnalyticsFlush() { ShutdownDefaultAnalytics(); }
   } analyticsFlush;
 
   engine::World world;
+  world.application().SetPersistentDataPath(dataDir);
+  world.application().SetContentPath(options.contentDir.empty() ? DefaultContentDir(argv[0]) : options.contentDir);
+  world.application().SetDevelopment(options.dev);
+  g_signalled.store(&world.application());
+  struct SignalTarget {
+    ~SignalTarget() { g_signalled.store(nullptr); }
+  } signalTarget;
   RegisterScenes(world);
   std::string first = options.scene.empty() ? FirstScene() : options.scene;
   if (!world.HasScene(first)) {

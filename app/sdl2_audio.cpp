@@ -5,6 +5,7 @@
 
 #include "engine/assets.h"
 #include "engine/log.h"
+#include "engine/world.h"
 
 #ifdef __linux__
 #include <dlfcn.h>
@@ -42,7 +43,7 @@ SdlAudioBackend::~SdlAudioBackend() {
 Mix_Chunk* SdlAudioBackend::Chunk(const std::string& address) {
   auto it = chunks_.find(address);
   if (it != chunks_.end()) return it->second;
-  std::string path = engine::Assets::Resolve(address).string();
+  std::string path = engine::World::Current().assets().Resolve(address).string();
   Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
   if (!chunk) engine::Log::Error("Could not load sound " + address + ": " + Mix_GetError());
   chunks_[address] = chunk;

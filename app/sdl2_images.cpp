@@ -4,6 +4,7 @@
 
 #include "engine/assets.h"
 #include "engine/log.h"
+#include "engine/world.h"
 
 namespace app {
 
@@ -18,7 +19,7 @@ const Picture& ImageCache::Get(const std::string& address) {
   auto it = pictures_.find(address);
   if (it != pictures_.end()) return it->second;
   Picture p;
-  std::string path = engine::Assets::Resolve(address).string();
+  std::string path = engine::World::Current().assets().Resolve(address).string();
   if (SDL_Surface* s = IMG_Load(path.c_str())) {
     p.texture = SDL_CreateTextureFromSurface(renderer_, s);
     p.w = s->w;

@@ -214,7 +214,7 @@ int Platform::Run(engine::World& world, const AppOptions& options) {
       code = 1;
     } else {
       int frames = options.frames < 0 ? 5 : std::max(options.frames, 1);
-      for (int i = 0; i < frames && !engine::Application::quitRequested(); ++i) {
+      for (int i = 0; i < frames && !world.application().quitRequested(); ++i) {
         PollEvents();
         world.Step(kScreenshotStep);
         if (sound) sound->Update();

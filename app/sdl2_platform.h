@@ -6,7 +6,7 @@
 // Implemented:
 //  [x] portrait window at the logical size (720x1280 by default), shrunk to
 //      fit the desktop, resizable, high-DPI aware; F11 toggles full screen
-//  [x] frames on the real clock at engine::Application::targetFrameRate()
+//  [x] frames on the real clock at the world's Application::targetFrameRate()
 //  [x] mouse and touches to engine::Input (taps, pointer over interface,
 //      multi-touch), ctrl + wheel as a pinch, Escape and the Android back key
 //      as the back key, typed text

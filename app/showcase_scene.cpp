@@ -14,6 +14,7 @@
 #include "engine/graphics.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/world.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/firebase/analytics_manager.h"
 
@@ -151,7 +152,7 @@ class VolumeToggle : public engine::Component {
 std::vector<std::pair<std::string, bool>> SoundNames() {
   std::vector<std::pair<std::string, bool>> out;
   std::string bytes, error;
-  if (!engine::Assets::ReadBytes(kSoundTableAddress, bytes, error)) return out;
+  if (!engine::World::Current().assets().ReadBytes(kSoundTableAddress, bytes, error)) return out;
   for (auto& sound : ParseSoundTable(bytes, error)) out.emplace_back(sound.name, sound.isSfx);
   return out;
 }

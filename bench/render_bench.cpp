@@ -157,9 +157,9 @@ bool Open(Setup& s) {
   if (!s.sdl) return false;
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(s.sdl, &info) == 0) s.driver = info.name;
-  engine::Application::SetContentPath(KELVASH_CONTENT_DIR);
   s.renderer = std::make_unique<app::SdlRenderer>(s.sdl);
   s.world = std::make_unique<engine::World>();
+  s.world->application().SetContentPath(KELVASH_CONTENT_DIR);
   BuildScene(*s.world);
   return true;
 }

@@ -67,8 +67,8 @@ struct Setup {
   Setup() : folder(MakeDataFolder()) {
     engine::Log::SetConsoleEnabled(false);
     engine::Prefs::Shared().OpenInMemory();
-    engine::Application::SetPersistentDataPath(folder);
-    engine::Application::SetSystemLanguage(engine::SystemLanguage::French);
+    world.application().SetPersistentDataPath(folder);
+    world.application().SetSystemLanguage(engine::SystemLanguage::French);
     world.RegisterScene("MainMenu", [](engine::World& w) {
       w.CreateObject("LocalizationManager")->AddComponent<kelvash::localization::LocalizationManager>([](auto& m) {
         auto fr = std::make_shared<kelvash::localization::LocaleTranslation>();

@@ -21,15 +21,6 @@ extern char** environ;
 
 namespace engine {
 namespace {
-std::mutex g_mutex;
-std::filesystem::path g_dataPath;
-std::filesystem::path g_contentPath;
-std::optional<SystemLanguage> g_language;
-bool g_dev = false;
-int g_fps = 300;
-std::string g_opener = "xdg-open";
-std::atomic<bool> g_quit{false};
-
 struct LanguageCode {
   const char* code;
   SystemLanguage language;
@@ -91,30 +82,30 @@ std::filesystem::path Application::DefaultDataPath() {
   return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "kelvash";
 }
 
-std::filesystem::path Application::persistentDataPath() {
-  std::lock_guard lock(g_mutex);
-  return g_dataPath.empty() ? DefaultDataPath() : g_dataPath;
+std::filesystem::path Application::persistentDataPath() const {
+  std::lock_guard lock(mutex_);
+  return dataPath_.empty() ? DefaultDataPath() : dataPath_;
 }
 void Application::SetPersistentDataPath(std::filesystem::path path) {
-  std::lock_guard lock(g_mutex);
-  g_dataPath = std::move(path);
+  std::lock_guard lock(mutex_);
+  dataPath_ = std::move(path);
 }
 
-std::filesystem::path Application::contentPath() {
-  std::lock_guard lock(g_mutex);
-  return g_contentPath;
+std::filesystem::path Application::contentPath() const {
+  std::lock_guard lock(mutex_);
+  return contentPath_;
 }
 void Application::SetContentPath(std::filesystem::path path) {
-  std::lock_guard lock(g_mutex);
-  g_contentPath = std::move(path);
+  std::lock_guard lock(mutex_);
+  contentPath_ = std::move(path);
 }
 
 std::string Application::version() { return KELVASH_VERSION_TEXT; }
 
-SystemLanguage Application::systemLanguage() {
+SystemLanguage Application::systemLanguage() const {
   {
-    std::lock_guard lock(g_mutex);
-    if (g_language) return *g_language;
+    std::lock_guard lock(mutex_);
+    if (language_) return *language_;
   }
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* v = std::getenv(var);
@@ -123,36 +114,35 @@ SystemLanguage Application::systemLanguage() {
   return SystemLanguage::Unknown;
 }
 void Application::SetSystemLanguage(SystemLanguage language) {
-  std::lock_guard lock(g_mutex);
-  g_language = language;
+  std::lock_guard lock(mutex_);
+  language_ = language;
 }
 void Application::ResetSystemLanguage() {
-  std::lock_guard lock(g_mutex);
-  g_language.reset();
+  std::lock_guard lock(mutex_);
+  language_.reset();
 }
 
-bool Application::isEditor() { return isDevelopmentBuild(); }
-bool Application::isDevelopmentBuild() {
-  std::lock_guard lock(g_mutex);
-  return g_dev;
+bool Application::isDevelopmentBuild() const {
+  std::lock_guard lock(mutex_);
+  return dev_;
 }
 void Application::SetDevelopment(bool dev) {
-  std::lock_guard lock(g_mutex);
-  g_dev = dev;
+  std::lock_guard lock(mutex_);
+  dev_ = dev;
 }
 
-int Application::targetFrameRate() {
-  std::lock_guard lock(g_mutex);
-  return g_fps;
+int Application::targetFrameRate() const {
+  std::lock_guard lock(mutex_);
+  return fps_;
 }
 void Application::SetTargetFrameRate(int fps) {
-  std::lock_guard lock(g_mutex);
-  g_fps = fps;
+  std::lock_guard lock(mutex_);
+  fps_ = fps;
 }
 
 void Application::SetUrlOpener(std::string program) {
-  std::lock_guard lock(g_mutex);
-  g_opener = std::move(program);
+  std::lock_guard lock(mutex_);
+  opener_ = std::move(program);
 }
 
 bool Application::IsOpenableUrl(std::string_view url) {
@@ -174,15 +164,15 @@ bool Application::IsOpenableUrl(std::string_view url) {
   return true;
 }
 
-bool Application::OpenURL(const std::string& url) {
+bool Application::OpenURL(const std::string& url) const {
   if (!IsOpenableUrl(url)) {
     Log::Error("Refused to open address '" + url + "': only http, https and mailto addresses are opened");
     return false;
   }
   std::string opener;
   {
-    std::lock_guard lock(g_mutex);
-    opener = g_opener;
+    std::lock_guard lock(mutex_);
+    opener = opener_;
   }
   std::vector<char*> argv{opener.data(), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;
@@ -198,9 +188,5 @@ bool Application::OpenURL(const std::string& url) {
   }).detach();
   return true;
 }
-
-void Application::Quit() { g_quit.store(true); }
-bool Application::quitRequested() { return g_quit.load(); }
-void Application::ResetQuit() { g_quit.store(false); }
 
 }  // namespace engine

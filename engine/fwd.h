@@ -12,6 +12,9 @@ class TweenSystem;
 class AudioBackend;
 class Graphic;
 class RectTransform;
+class Application;
+class MainThreadQueue;
+class Assets;
 
 namespace detail {
 // Internal to the engine's own files; see engine/detail/.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/application.h"
+#include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/detail/routines.h"
 #include "engine/log.h"
@@ -26,7 +28,10 @@ void Guarded(Component& c, const char* what, Fn&& fn) {
 }  // namespace
 
 World::World()
-    : persistent_(std::make_unique<Scene>("DontDestroyOnLoad", true)),
+    : application_(std::make_unique<Application>()),
+      mainThread_(std::make_unique<MainThreadQueue>()),
+      assets_(std::make_unique<Assets>(*application_, *mainThread_)),
+      persistent_(std::make_unique<Scene>("DontDestroyOnLoad", true)),
       active_(std::make_unique<Scene>("", false)),
       tweens_(std::make_unique<TweenSystem>()),
       audio_(std::make_shared<NullAudioBackend>()) {
@@ -43,6 +48,10 @@ World::~World() {
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();  // stopped ones are already gone
   routines_.clear();
+  // Wait for the loads in flight, then drop what workers handed over: no
+  // completion runs into a world that is going.
+  assets_->Shutdown();
+  mainThread_->Close();
   if (g_current == this) g_current = previous_;
 }
 
@@ -252,7 +261,7 @@ void World::Step(float dt) {
   time_.unscaledTime += dt;
   ++time_.frameCount;
 
-  MainThreadQueue::Drain();
+  mainThread_->Drain();
 
   // Start: every component enabled before this frame that has not started.
   auto starting = std::move(pendingStart_);

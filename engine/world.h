@@ -105,6 +105,12 @@ class World {
   // Taps an object: its components' OnTap, as the input layer delivers it.
   void Tap(GameObject* object);
 
+  // This world's application facts, main-thread queue and assets: a test's
+  // world starts from the defaults, and nothing outlives it.
+  Application& application() const { return *application_; }
+  MainThreadQueue& mainThread() const { return *mainThread_; }
+  Assets& assets() const { return *assets_; }
+
   TweenSystem& tweens() { return *tweens_; }
   AudioBackend& audio() { return *audio_; }
   void SetAudioBackend(std::shared_ptr<AudioBackend> backend);
@@ -139,6 +145,10 @@ class World {
   void Register(Component& c);
   void Unregister(Component& c);
 
+  // Declared first, destroyed last: components may use them while they go.
+  std::unique_ptr<Application> application_;
+  std::unique_ptr<MainThreadQueue> mainThread_;
+  std::unique_ptr<Assets> assets_;
   TimeState time_;
   std::unique_ptr<Scene> persistent_;
   std::unique_ptr<Scene> active_;

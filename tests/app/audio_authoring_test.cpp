@@ -16,18 +16,6 @@ namespace {
 using engine::LogLevel;
 using kelvash::audio::AudioManager;
 
-// Points the content folder somewhere for one test and back afterwards.
-class ContentFolder {
- public:
-  explicit ContentFolder(const std::filesystem::path& folder) : saved_(engine::Application::contentPath()) {
-    engine::Application::SetContentPath(folder);
-  }
-  ~ContentFolder() { engine::Application::SetContentPath(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};
-
 class AudioAuthoringTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,7 +38,7 @@ class AudioAuthoringTest : public ::testing::Test {
 };
 
 TEST_F(AudioAuthoringTest, TheShippedTableHoldsEverySoundTheGamePlays) {
-  ContentFolder folder(KELVASH_CONTENT_DIR);
+  world.application().SetContentPath(KELVASH_CONTENT_DIR);
   auto* audio = LoadMenu();
   ASSERT_NE(audio, nullptr);
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
@@ -71,7 +59,7 @@ TEST_F(AudioAuthoringTest, TheShippedTableHoldsEverySoundTheGamePlays) {
 }
 
 TEST_F(AudioAuthoringTest, ExposedParametersAttenuateTheirGroups) {
-  ContentFolder folder(KELVASH_CONTENT_DIR);
+  world.application().SetContentPath(KELVASH_CONTENT_DIR);
   auto* audio = LoadMenu();
   ASSERT_NE(audio, nullptr);
   world.Step(1.0f / 60);
@@ -93,12 +81,12 @@ TEST_F(AudioAuthoringTest, UnusableTableGivesAnErrorAndSilence) {
                  {"empty file", ""}}) {
     SCOPED_TRACE(c.what);
     test::TempDir folder;
-    ContentFolder use(folder.path());
     if (c.json) {
       std::filesystem::create_directories(folder / "sounds");
       test::WriteBytes(folder / "sounds" / "sounds.json", c.json);
     }
     engine::World scene;
+    scene.application().SetContentPath(folder.path());
     engine::LogCapture lines;
     scene.RegisterScene("MainMenu", [](engine::World& w) { app::AuthorAudioManager(w); });
     scene.LoadSceneNow("MainMenu");
@@ -123,7 +111,7 @@ TEST_F(AudioAuthoringTest, RowsThatDoNotFitAreLeftOutAndTheRestKept) {
     "plop2",
     {"clip": "sounds/nameless.wav"}
   ])");
-  ContentFolder folder(content.path());
+  world.application().SetContentPath(content.path());
   auto* audio = LoadMenu();
   ASSERT_NE(audio, nullptr);
   ASSERT_EQ(audio->sounds.size(), 2u);
@@ -137,7 +125,7 @@ TEST_F(AudioAuthoringTest, RowsThatDoNotFitAreLeftOutAndTheRestKept) {
 }
 
 TEST_F(AudioAuthoringTest, ASecondBuildOfTheSceneKeepsTheFirstManager) {
-  ContentFolder folder(KELVASH_CONTENT_DIR);
+  world.application().SetContentPath(KELVASH_CONTENT_DIR);
   auto* first = LoadMenu();
   ASSERT_NE(first, nullptr);
   world.LoadSceneNow("MainMenu");

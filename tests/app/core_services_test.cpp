@@ -27,25 +27,17 @@ namespace fs = std::filesystem;
 class CoreServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousData_ = engine::Application::persistentDataPath();
-    previousContent_ = engine::Application::contentPath();
-    engine::Application::SetPersistentDataPath(data_.path());
-    engine::Application::SetContentPath(KELVASH_CONTENT_DIR);
-    engine::Application::SetSystemLanguage(engine::SystemLanguage::Swedish);
+    world_.application().SetPersistentDataPath(data_.path());
+    world_.application().SetContentPath(KELVASH_CONTENT_DIR);
+    world_.application().SetSystemLanguage(engine::SystemLanguage::Swedish);
     engine::Prefs::Shared().OpenInMemory();
     world_.RegisterScene("MainMenu", [](engine::World& w) {
       w.CreateObject("Main Camera");
       app::AuthorCoreServices(w);
     });
   }
-  void TearDown() override {
-    engine::Application::SetPersistentDataPath(previousData_);
-    engine::Application::SetContentPath(previousContent_);
-    engine::Application::ResetSystemLanguage();
-  }
 
   test::TempDir data_;
-  fs::path previousData_, previousContent_;
   engine::World world_;
   engine::LogCapture log_;
 };
@@ -132,9 +124,10 @@ TEST_F(CoreServicesTest, BadContentIsAnErrorLineAndStartUpStillLoadsTheSave) {
       if (bytes) test::WriteBytes(content / file, *bytes);
       else fs::remove_all(content / file);
     }
-    engine::Application::SetContentPath(content.path());
-    engine::Application::SetPersistentDataPath(data.path());
     engine::World world;
+    world.application().SetContentPath(content.path());
+    world.application().SetPersistentDataPath(data.path());
+    world.application().SetSystemLanguage(engine::SystemLanguage::Swedish);
     world.RegisterScene("MainMenu", [](engine::World& w) { app::AuthorCoreServices(w); });
     engine::LogCapture log;
 

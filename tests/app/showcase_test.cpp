@@ -18,8 +18,8 @@ using kelvash::audio::AudioManager;
 class ShowcaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Application::SetPersistentDataPath(data_.path());
-    engine::Application::SetContentPath(KELVASH_CONTENT_DIR);
+    world_.application().SetPersistentDataPath(data_.path());
+    world_.application().SetContentPath(KELVASH_CONTENT_DIR);
     engine::Prefs::Shared().OpenInMemory();
     world_.RegisterScene(app::kShowcaseSceneName, app::BuildShowcase);
     world_.LoadSceneNow(app::kShowcaseSceneName);

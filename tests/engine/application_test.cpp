@@ -45,11 +45,12 @@ TEST_P(OpenUrl, OnlyWebAndMailAddressesReachTheOpener) {
     out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string() << "'\n";
   }
   fs::permissions(script, fs::perms::owner_all);
-  engine::Application::SetUrlOpener(script.string());
+  engine::Application app;
+  app.SetUrlOpener(script.string());
   engine::LogCapture log;
 
   const auto& c = GetParam();
-  EXPECT_EQ(engine::Application::OpenURL(c.url), c.opened) << c.url;
+  EXPECT_EQ(app.OpenURL(c.url), c.opened) << c.url;
   if (c.opened) {
     for (int i = 0; i < 200 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -62,7 +63,6 @@ TEST_P(OpenUrl, OnlyWebAndMailAddressesReachTheOpener) {
     EXPECT_FALSE(fs::exists(record)) << "refused addresses never start the opener";
     ASSERT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u);
   }
-  engine::Application::SetUrlOpener("xdg-open");
   fs::remove_all(dir);
 }
 
@@ -92,13 +92,13 @@ TEST(Application, DeviceLanguageFromTheLocaleEnvironment) {
   };
   for (auto& c : cases) EXPECT_EQ(engine::LanguageFromLocaleName(c.value), c.language) << c.value;
 
-  engine::Application::ResetSystemLanguage();
+  engine::Application app;
   ::setenv("LC_ALL", "", 1);
   ::setenv("LC_MESSAGES", "ar_EG.UTF-8", 1);
   ::setenv("LANG", "en_US.UTF-8", 1);
-  EXPECT_EQ(engine::Application::systemLanguage(), engine::SystemLanguage::Arabic) << "LC_MESSAGES before LANG";
+  EXPECT_EQ(app.systemLanguage(), engine::SystemLanguage::Arabic) << "LC_MESSAGES before LANG";
   ::setenv("LC_ALL", "tr_TR", 1);
-  EXPECT_EQ(engine::Application::systemLanguage(), engine::SystemLanguage::Turkish) << "LC_ALL first";
+  EXPECT_EQ(app.systemLanguage(), engine::SystemLanguage::Turkish) << "LC_ALL first";
   ::unsetenv("LC_ALL");
   ::unsetenv("LC_MESSAGES");
 }

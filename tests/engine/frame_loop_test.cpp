@@ -17,7 +17,7 @@ TEST(FrameLoop, StepsWithRealTimeAndSleepsOutTheFrame) {
                            sleeps.push_back(until);
                            t = until;
                          });
-  engine::Application::SetTargetFrameRate(50);  // 20 ms frames
+  world.application().SetTargetFrameRate(50);  // 20 ms frames
   int frames = 0;
   std::vector<float> steps;
   loop.Run(
@@ -31,7 +31,6 @@ TEST(FrameLoop, StepsWithRealTimeAndSleepsOutTheFrame) {
         steps.push_back(world.time().deltaTime);
         t += 5ms;  // the frame's own work
       });
-  engine::Application::SetTargetFrameRate(300);
   ASSERT_EQ(steps.size(), 4u);
   EXPECT_FLOAT_EQ(steps[0], 0);
   for (size_t i = 1; i < steps.size(); ++i) EXPECT_NEAR(steps[i], 0.020f, 1e-6) << i;
@@ -43,11 +42,10 @@ TEST(FrameLoop, AStallIsCappedAtTheLongestStep) {
   engine::World world;
   engine::FrameLoop::Clock::time_point t{};
   engine::FrameLoop loop([&] { return t; }, [&](auto until) { t = until; });
-  engine::Application::SetTargetFrameRate(0);  // no cap
+  world.application().SetTargetFrameRate(0);  // no cap
   int frames = 0;
   loop.Run(
       world, [&] { return frames++ < 2; }, [&] { t += 3s; });
-  engine::Application::SetTargetFrameRate(300);
   EXPECT_FLOAT_EQ(world.time().deltaTime, loop.maxStep);
 }
 

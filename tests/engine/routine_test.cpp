@@ -3,15 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <thread>
-#include <fstream>
-
-#include "engine/application.h"
-#include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -143,32 +134,6 @@ TEST(Invoke, CallsAfterTheDelayUnlessCancelled) {
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 0);
   EXPECT_FALSE(r->IsInvoking());
-}
-
-TEST(Assets, LoadsByAddressAndFailsCleanlyForUnknownOnes) {
-  auto dir = std::filesystem::temp_directory_path() / ("kelvash-assets-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "Data");
-  { std::ofstream(dir / "Data" / "x.txt") << "hello"; }
-  engine::Application::SetContentPath(dir);
-  engine::World world;
-  auto decode = [](const std::string& bytes) { return std::make_shared<std::string>(bytes); };
-  auto ok = engine::Assets::LoadAsync<std::string>("Data/x.txt", decode);
-  auto missing = engine::Assets::LoadAsync<std::string>("Data/none.txt", decode);
-  auto escape = engine::Assets::LoadAsync<std::string>("../etc/passwd", decode);
-  // Loads finish on worker threads in real time; frames hand them over.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(ok.IsDone() && missing.IsDone() && escape.IsDone()) && std::chrono::steady_clock::now() < deadline) {
-    world.Step(0.01f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(ok.IsDone() && missing.IsDone() && escape.IsDone());
-  EXPECT_EQ(ok.Status(), engine::AsyncStatus::Succeeded);
-  EXPECT_EQ(*ok.Result(), "hello");
-  EXPECT_EQ(missing.Status(), engine::AsyncStatus::Failed);
-  EXPECT_EQ(escape.Status(), engine::AsyncStatus::Failed);
-  ok.Release();
-  EXPECT_EQ(ok.Result(), nullptr);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class SdlAudio : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(0), 0);
-    engine::Application::SetContentPath(KELVASH_CONTENT_DIR);
+    world.application().SetContentPath(KELVASH_CONTENT_DIR);
     backend = app::OpenSdlAudio(&sdl);
     ASSERT_NE(sdl, nullptr) << SDL_GetError();
     world.SetAudioBackend(backend);

@@ -69,7 +69,7 @@ class SoftwareDrawing : public ::testing::Test {
     sdl = SDL_CreateSoftwareRenderer(surface);
     ASSERT_NE(sdl, nullptr);
     renderer = std::make_unique<app::SdlRenderer>(sdl);
-    engine::Application::SetContentPath(KELVASH_CONTENT_DIR);
+    world.application().SetContentPath(KELVASH_CONTENT_DIR);
     auto* camera = world.CreateObject("Main Camera");
     camera->AddComponent<engine::Camera>([](engine::Camera& c) {
       c.orthographicSize = 5;  // 128 points to the unit

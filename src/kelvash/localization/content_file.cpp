@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/assets.h"
+#include "engine/world.h"
 
 namespace kelvash::localization {
 
@@ -17,7 +18,7 @@ nlohmann::json ParseContentJson(std::string_view text, const std::string& addres
 
 std::string ReadContentText(const std::string& address) {
   std::string bytes, error;
-  if (!engine::Assets::ReadBytes(address, bytes, error))
+  if (!engine::World::Current().assets().ReadBytes(address, bytes, error))
     throw ContentError("content file '" + address + "' cannot be read: " + error);
   return bytes;
 }

@@ -1,6 +1,7 @@
 #include "kelvash/localization/localization_manager.h"
 
 #include "engine/application.h"
+#include "engine/world.h"
 #include "engine/log.h"
 #include "kelvash/localization/device_language.h"
 
@@ -21,7 +22,7 @@ std::shared_ptr<const LocaleTranslation> LocalizationManager::FirstTableFor(std:
 void LocalizationManager::Init(const std::shared_ptr<serialization::SaveData>& save) {
   // The test switch only acts while developing, and leaves the record alone
   // so a tester's real progress survives.
-  if (engine::Application::isEditor() && settings && settings->enableLocaleTesting) {
+  if (world().application().isEditor() && settings && settings->enableLocaleTesting) {
     if (settings->testingDefaultLocale) {
       engine::Log::Info("[Testing Locale] " + settings->testingDefaultLocale->locale);
       currentTrans = settings->testingDefaultLocale;
@@ -38,7 +39,7 @@ void LocalizationManager::Init(const std::shared_ptr<serialization::SaveData>& s
   }
 
   std::shared_ptr<const LocaleTranslation> chosen;
-  if (const auto code = LocaleCodeFor(engine::Application::systemLanguage())) chosen = FirstTableFor(*code);
+  if (const auto code = LocaleCodeFor(world().application().systemLanguage())) chosen = FirstTableFor(*code);
   if (!chosen) chosen = defaultTrans;
   if (!chosen) {
     // Only a manager made on demand, without its authored tables, gets here;

@@ -1,9 +1,12 @@
 #include "kelvash/localization/localized_logo.h"
 
+#include "engine/application.h"
+#include "engine/world.h"
+
 namespace kelvash::localization {
 
 void LocalizedLogo::Awake() {
-  const auto device = engine::Application::systemLanguage();
+  const auto device = world().application().systemLanguage();
   for (const auto& entry : languages) {
     if (entry.language != device) continue;
     if (auto* image = destImg.get()) image->sprite = entry.sprite;

@@ -4,6 +4,7 @@
 
 #include "engine/application.h"
 #include "engine/atomic_file.h"
+#include "engine/world.h"
 #include "engine/log.h"
 #include "kelvash/game/game_manager.h"
 #include "kelvash/localization/localization_manager.h"
@@ -57,7 +58,7 @@ bool AlreadyMigrated(const SaveData& save, const OldSaveData& old) {
 
 void SaveManager::Awake() {
   world().DontDestroyOnLoad(gameObject());
-  const auto folder = engine::Application::persistentDataPath();
+  const auto folder = world().application().persistentDataPath();
   std::error_code ec;
   const auto status = std::filesystem::status(folder, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
@@ -71,7 +72,7 @@ void SaveManager::Awake() {
 }
 
 std::filesystem::path SaveManager::GetSavePath(bool old) const {
-  return engine::Application::persistentDataPath() / (old ? _oldSaveName : _saveName);
+  return world().application().persistentDataPath() / (old ? _oldSaveName : _saveName);
 }
 
 void SaveManager::SaveGame(bool raiseEvent) {
@@ -82,7 +83,7 @@ void SaveManager::SaveGame(bool raiseEvent) {
 }
 
 void SaveManager::TidyDataFolder() const {
-  if (const auto removed = engine::RemoveStaleTempFiles(engine::Application::persistentDataPath()))
+  if (const auto removed = engine::RemoveStaleTempFiles(world().application().persistentDataPath()))
     engine::Log::Info("Removed " + std::to_string(removed) + " temporary file(s) of interrupted saves");
   DataSerializer::PruneKeptCopies(GetSavePath(false));
   DataSerializer::PruneKeptCopies(GetSavePath(true));
@@ -107,7 +108,7 @@ void SaveManager::MigrateOrKeepAside(const OldSaveData& old) {
 }
 
 void SaveManager::Migrate(const OldSaveData& old) {
-  if (engine::Application::isEditor()) engine::Log::Info("====> Old Save detected" + ToJsonText(old));
+  if (world().application().isEditor()) engine::Log::Info("====> Old Save detected" + ToJsonText(old));
   save_->coins = old.gameData->coins;
   if (!old.gameData->localeLevels->empty()) {
     const auto& first = *old.gameData->localeLevels->front();
@@ -136,7 +137,7 @@ void SaveManager::LoadAndStartUp() {
   save_ = old && !Exists(path) ? std::make_shared<SaveData>() : dataSerializer.Load(path);
   if (old) MigrateOrKeepAside(*old);
 
-  if (engine::Application::isEditor()) engine::Log::Info("====> " + ToJsonText(*save_));
+  if (world().application().isEditor()) engine::Log::Info("====> " + ToJsonText(*save_));
 
   if (auto* localization = localization::LocalizationManager::Instance()) localization->Init(save_);
   if (auto* game = GameManager::Instance()) game->Init();

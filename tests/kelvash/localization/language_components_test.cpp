@@ -26,10 +26,8 @@ using kelvash::localization::ToggleByLanguage;
 
 class LanguageComponentsTest : public ::testing::Test {
  protected:
-  void TearDown() override { engine::Application::ResetSystemLanguage(); }
-
   void StartFrench() {
-    engine::Application::SetSystemLanguage(SystemLanguage::French);
+    world_.application().SetSystemLanguage(SystemLanguage::French);
     auto fr = std::make_shared<LocaleTranslation>();
     fr->locale = "fr";
     fr->translations = {{"level_nb", "Niveau :nb"}, {"play", "Jouer"}};
@@ -114,7 +112,7 @@ struct ToggleCase {
 };
 
 TEST_F(LanguageComponentsTest, ToggleByLanguageShowsOrHidesItsObjectOnCreation) {
-  engine::Application::SetSystemLanguage(SystemLanguage::Arabic);
+  world_.application().SetSystemLanguage(SystemLanguage::Arabic);
   const std::vector<ToggleCase> cases = {
       {true, true, true},
       {true, false, false},
@@ -134,7 +132,7 @@ TEST_F(LanguageComponentsTest, ToggleByLanguageShowsOrHidesItsObjectOnCreation) 
 }
 
 TEST_F(LanguageComponentsTest, ToggleByLanguageActsWhenItsSceneIsCreated) {
-  engine::Application::SetSystemLanguage(SystemLanguage::Turkish);
+  world_.application().SetSystemLanguage(SystemLanguage::Turkish);
   world_.RegisterScene("Menu", [](engine::World& w) {
     w.CreateObject("RtlOnly")->AddComponent<ToggleByLanguage>([](ToggleByLanguage& t) {
       t.isEnable = true;
@@ -161,7 +159,7 @@ TEST_F(LanguageComponentsTest, LocalizedLogoTakesTheFirstPictureForTheDeviceLang
   };
   for (const auto& [device, expected] : cases) {
     SCOPED_TRACE(engine::SystemLanguageName(device));
-    engine::Application::SetSystemLanguage(device);
+    world_.application().SetSystemLanguage(device);
     auto* logo = world_.CreateObject("Logo");
     auto* image = logo->AddComponent<engine::Image>([&](engine::Image& i) { i.sprite = authored; });
     logo->AddComponent<LocalizedLogo>([&](LocalizedLogo& l) {

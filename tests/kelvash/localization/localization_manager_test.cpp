@@ -30,11 +30,6 @@ std::shared_ptr<const LocaleTranslation> Table(std::string locale, std::vector<s
 
 class LocalizationTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    engine::Application::ResetSystemLanguage();
-    engine::Application::SetDevelopment(false);
-  }
-
   // An authored manager with the French, German, Swedish and Japanese tables
   // and English as the default.
   LocalizationManager* Authored(std::shared_ptr<const kelvash::setting::GameSettings> settings = nullptr) {
@@ -81,7 +76,7 @@ TEST_F(LocalizationTest, InitChoosesSavedLocaleThenDeviceLanguageThenDefault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     engine::World world;
-    engine::Application::SetSystemLanguage(c.device);
+    world.application().SetSystemLanguage(c.device);
     auto* manager = world.CreateObject("L")->AddComponent<LocalizationManager>([](LocalizationManager& m) {
       m.localesTranslations = {Table("fr"), Table("de"), Table("se"), Table("jp"), Table("no")};
       m.defaultTrans = Table("en");
@@ -115,7 +110,7 @@ TEST_F(LocalizationTest, InitChoosesSavedLocaleThenDeviceLanguageThenDefault) {
 }
 
 TEST_F(LocalizationTest, TheFirstTableOfALocaleIsChosen) {
-  engine::Application::SetSystemLanguage(SystemLanguage::German);
+  world_.application().SetSystemLanguage(SystemLanguage::German);
   auto first = Table("de", {{"play", "Spielen"}});
   auto* manager = world_.CreateObject("L")->AddComponent<LocalizationManager>([&](LocalizationManager& m) {
     m.localesTranslations = {Table("fr"), first, Table("de", {{"play", "Los"}})};
@@ -138,7 +133,6 @@ TEST_F(LocalizationTest, DeviceLanguagesMapToTheGamesOwnCodes) {
 }
 
 TEST_F(LocalizationTest, TheTestLocaleActsOnlyInsideTheAuthoringEnvironment) {
-  engine::Application::SetSystemLanguage(SystemLanguage::Swedish);
   auto settings = std::make_shared<kelvash::setting::GameSettings>();
   settings->enableLocaleTesting = true;
   settings->testingDefaultLocale = Table("it");
@@ -147,7 +141,8 @@ TEST_F(LocalizationTest, TheTestLocaleActsOnlyInsideTheAuthoringEnvironment) {
     SCOPED_TRACE(editor ? "editor" : "release");
     engine::World world;
     engine::LogCapture log;
-    engine::Application::SetDevelopment(editor);
+    world.application().SetSystemLanguage(SystemLanguage::Swedish);
+    world.application().SetDevelopment(editor);
     auto* manager = world.CreateObject("L")->AddComponent<LocalizationManager>([&](LocalizationManager& m) {
       m.settings = settings;
       m.localesTranslations = {Table("se")};
@@ -169,7 +164,7 @@ TEST_F(LocalizationTest, TheTestLocaleActsOnlyInsideTheAuthoringEnvironment) {
 }
 
 TEST_F(LocalizationTest, TranslateLooksInTheCurrentTableThenTheDefaultThenGivesTheKey) {
-  engine::Application::SetSystemLanguage(SystemLanguage::French);
+  world_.application().SetSystemLanguage(SystemLanguage::French);
   auto* manager = world_.CreateObject("L")->AddComponent<LocalizationManager>([](LocalizationManager& m) {
     m.localesTranslations = {Table("fr", {{"play", "Jouer"}, {"shop", "shop"}, {"level_nb", "Niveau :nb"}})};
     m.defaultTrans = Table("en", {{"play", "Play"}, {"shop", "Shop"}, {"login", "Log in"}, {"Play", "Upper"}});

@@ -8,6 +8,7 @@
 
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/world.h"
 #include "kelvash/localization/device_language.h"
 #include "support/temp_dir.h"
 
@@ -19,17 +20,15 @@ namespace fs = std::filesystem;
 class TranslationLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = engine::Application::contentPath();
     fs::create_directories(content_.path() / "translations");
-    engine::Application::SetContentPath(content_.path());
+    world_.application().SetContentPath(content_.path());
   }
-  void TearDown() override { engine::Application::SetContentPath(previous_); }
   void Write(const std::string& code, std::string_view json) {
     test::WriteBytes(content_.path() / "translations" / (code + ".json"), json);
   }
 
   test::TempDir content_;
-  fs::path previous_;
+  engine::World world_;
 };
 
 TEST_F(TranslationLoaderTest, ReadsTheTableInFileOrder) {
@@ -124,11 +123,10 @@ TEST_F(TranslationLoaderTest, ABadTableIsAnErrorLineAndItsLocaleUsesTheDefaultTa
 }
 
 TEST(ShippedTranslations, EveryLocaleOfTheGameLoadsInDeviceLanguageOrder) {
-  const auto previous = engine::Application::contentPath();
-  engine::Application::SetContentPath(KELVASH_CONTENT_DIR);
+  engine::World world;
+  world.application().SetContentPath(KELVASH_CONTENT_DIR);
   engine::LogCapture log;
   const auto tables = kelvash::localization::LoadTranslationTables("en");
-  engine::Application::SetContentPath(previous);
   EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty());
   ASSERT_EQ(tables.size(), kelvash::localization::kDeviceLanguages.size());
   for (size_t i = 0; i < tables.size(); ++i)

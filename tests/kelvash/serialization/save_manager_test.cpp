@@ -111,17 +111,14 @@ class AtomicWriteFailure {
 class SaveManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousData_ = engine::Application::persistentDataPath();
     data_ = tmp_.path() / "nested" / "data";  // not there yet: creation makes it
-    engine::Application::SetPersistentDataPath(data_);
-    engine::Application::SetSystemLanguage(engine::SystemLanguage::Swedish);
-    engine::Application::SetDevelopment(false);
+    Configure(world_);
     engine::Prefs::Shared().OpenInMemory();
   }
-  void TearDown() override {
-    engine::Application::SetPersistentDataPath(previousData_);
-    engine::Application::ResetSystemLanguage();
-    engine::Application::SetDevelopment(false);
+  // The device and data folder of one run of the game.
+  void Configure(engine::World& world) const {
+    world.application().SetPersistentDataPath(data_);
+    world.application().SetSystemLanguage(engine::SystemLanguage::Swedish);
   }
 
   fs::path SavePath() const { return data_ / kSaveName; }
@@ -141,7 +138,8 @@ class SaveManagerTest : public ::testing::Test {
     return StartUpIn(world_, std::move(beforeCreation));
   }
   // The same in another world: each world is one run of the game.
-  static SaveManager* StartUpIn(engine::World& world, std::function<void(SaveManager&)> beforeCreation = {}) {
+  SaveManager* StartUpIn(engine::World& world, std::function<void(SaveManager&)> beforeCreation = {}) const {
+    if (&world != &world_) Configure(world);
     world.RegisterScene("MainMenu", [beforeCreation](engine::World& w) {
       w.CreateObject("LocalizationManager")->AddComponent<LocalizationManager>([](LocalizationManager& m) {
         m.localesTranslations = {Table("fr"), Table("de"), Table("se"), Table("en")};
@@ -158,12 +156,11 @@ class SaveManagerTest : public ::testing::Test {
   // A fresh data folder for one case of a table.
   void UseFolder(const fs::path& folder) {
     data_ = folder;
-    engine::Application::SetPersistentDataPath(data_);
+    Configure(world_);
   }
 
   test::TempDir tmp_;
   fs::path data_;
-  fs::path previousData_;
   engine::World world_;
   engine::LogCapture log_;
 };
@@ -213,7 +210,7 @@ TEST_F(SaveManagerTest, AnExistingSaveIsLoadedAsStoredAndNotRewritten) {
 }
 
 TEST_F(SaveManagerTest, MigrationTakesTheOldCoinsFirstLocaleAndLevelAndSavesWithTheEvent) {
-  engine::Application::SetDevelopment(true);
+  world_.application().SetDevelopment(true);
   WriteCurrent(*FirstStartSave("de"));
   const OldSaveData old = *OldSave(777, {{"fr", 12}, {"en", 3}});
   WriteOld(OldSaveFile(old));
@@ -341,12 +338,12 @@ TEST_F(SaveManagerTest, AnUndecodableOldFileDoesNotStopStartUpAndIsNotLost) {
     SCOPED_TRACE(c.name);
     test::TempDir tmp;
     data_ = tmp.path();
-    engine::Application::SetPersistentDataPath(data_);
     WriteCurrent(*GermanSave());
     const auto currentBytes = test::ReadBytes(SavePath());
     WriteOld(c.bytes);
 
     engine::World world;  // a fresh start each time
+    Configure(world);
     int savedEvents = 0;
     int loadedEvents = 0;
     world.RegisterScene("MainMenu", [&](engine::World& w) {

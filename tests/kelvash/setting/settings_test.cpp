@@ -7,6 +7,7 @@
 
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/world.h"
 #include "kelvash/localization/content_file.h"
 #include "kelvash/localization/translation_loader.h"
 #include "kelvash/setting/ads_settings.h"
@@ -183,12 +184,8 @@ TEST(AdsSettings, ABrokenSettingsFileIsAClearError) {
 
 class ShippedSettings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = engine::Application::contentPath();
-    engine::Application::SetContentPath(KELVASH_CONTENT_DIR);
-  }
-  void TearDown() override { engine::Application::SetContentPath(previous_); }
-  std::filesystem::path previous_;
+  void SetUp() override { world_.application().SetContentPath(KELVASH_CONTENT_DIR); }
+  engine::World world_;
 };
 
 TEST_F(ShippedSettings, TheGameSettingsHoldRealAddressesAndAdUnits) {
@@ -247,7 +244,7 @@ TEST_F(ShippedSettings, AMissingOrBrokenFileIsAnErrorLineAndEveryDefault) {
     std::filesystem::create_directories(content / "settings");
     std::filesystem::copy(std::filesystem::path(KELVASH_CONTENT_DIR) / "translations", content / "translations");
     if (c.json) test::WriteBytes(content / "settings" / c.file, *c.json);
-    engine::Application::SetContentPath(content.path());
+    world_.application().SetContentPath(content.path());
     engine::LogCapture log;
     const std::string address = "settings/" + c.file;
     if (c.file == "game_settings.json") {

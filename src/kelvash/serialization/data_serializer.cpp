@@ -108,7 +108,7 @@ std::string DataSerializer::ReadFile(const std::filesystem::path& path) {
     } catch (const std::system_error& e) {
       if (attempt >= kReadAttempts || !WorthRetrying(e.code())) {
         if (attempt == 1) throw;
-        throw std::system_error(e.code(), std::string(e.what()) + ", " + std::to_string(attempt) + " tries");
+        throw std::system_error(e.code(), "cannot read " + Quoted(path) + " in " + std::to_string(attempt) + " tries");
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));

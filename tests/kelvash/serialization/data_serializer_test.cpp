@@ -127,8 +127,12 @@ TEST_F(DataSerializerTest, APassingReadErrorIsTriedAgainBeforeTheFileCountsAsUnr
       EXPECT_EQ(Json(*s), Json(SaveData{}));
       EXPECT_FALSE(std::filesystem::exists(SavePath()));
       ASSERT_EQ(log.Texts(LogLevel::Error).size(), 1u);
-      EXPECT_NE(log.Texts(LogLevel::Error)[0].find(std::make_error_code(c.error).message()), std::string::npos)
-          << log.Texts(LogLevel::Error)[0];
+      const auto line = log.Texts(LogLevel::Error)[0];
+      EXPECT_NE(line.find(std::make_error_code(c.error).message()), std::string::npos) << line;
+      if (c.readsAtMost > 1) {
+        EXPECT_NE(line.find("in " + std::to_string(DataSerializer::kReadAttempts) + " tries"), std::string::npos)
+            << line;
+      }
     }
     for (const auto& name : test::ListNames(dir.path())) std::filesystem::remove(dir / name);
   }

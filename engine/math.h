@@ -28,3 +28,14 @@ struct Color {
 };
 
 }  // namespace engine
+
+namespace engine {
+
+// A colour as authored: 8 bits a channel.
+struct Color32 {
+  unsigned char r = 255, g = 255, b = 255, a = 255;
+  Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+  friend bool operator==(Color32, Color32) = default;
+};
+
+}  // namespace engine

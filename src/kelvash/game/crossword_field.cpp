@@ -1,0 +1,190 @@
+#include "kelvash/game/crossword_field.h"
+
+#include <algorithm>
+
+#include "engine/tween.h"
+#include "kelvash/audio/audio_manager.h"
+#include "kelvash/game/save_progress.h"
+#include "kelvash/serialization/save_manager.h"
+
+namespace {
+
+void Play(const char* sound) {
+  if (auto* audio = kelvash::audio::AudioManager::Instance()) audio->PlaySound(sound);
+}
+
+bool Contains(const GameData::List& list, const std::string& value) {
+  return list && std::find(list->begin(), list->end(), value) != list->end();
+}
+
+const std::vector<FieldCell*> kNoCells;
+
+}  // namespace
+
+GameData* CrosswordField::state() const { return gameData ? gameData->Value().get() : nullptr; }
+
+void CrosswordField::Start() { BuildBoard(); }
+
+float CrosswordField::OrthographicSizeFor(int side, float authored) {
+  if (side > 16) return 30;
+  if (side > 14) return 28;
+  if (side > 12) return 24;
+  if (side > 10) return 20;
+  return authored;
+}
+
+void CrosswordField::BuildBoard() {
+  auto* data = state();
+  if (!data || !data->currentLevel || !cellTemplate || !highlighterTemplate) return;
+  _level = data->currentLevel;
+  const int columns = _level->gridSize.x, rows = _level->gridSize.y;
+  std::vector<FieldCell*> slots(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), nullptr);
+
+  for (const auto& word : _level->words) {
+    const bool found = Contains(data->wordsFound, word->word);
+    const auto letters = kelvash::game::Characters(word->word);
+    const auto positions = kelvash::game::WordCells(*word);
+    std::vector<FieldCell*> cells;
+    cells.reserve(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      const auto at = positions[i];
+      const auto key = kelvash::game::CellKey(at.x, at.y);
+      auto& slot = slots[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(columns) +
+                         static_cast<std::size_t>(at.x)];
+      if (slot) {
+        // A crossing: the later word may show the shared cell as found or given.
+        if (slot->Status() != FieldLetterStatus::Found) {
+          if (found) slot->Init(letters[i], key, FieldLetterStatus::Found);
+          else if (data->IsCellUnlocked(at.x, at.y)) slot->Init(letters[i], key, FieldLetterStatus::Unlocked);
+        }
+      } else {
+        slot = cellTemplate(gameObject());
+        const auto status = found                              ? FieldLetterStatus::Found
+                            : data->IsCellUnlocked(at.x, at.y) ? FieldLetterStatus::Unlocked
+                                                               : FieldLetterStatus::Default;
+        slot->Init(letters[i], key, status);
+        slot->OnCellClicked.Connect(*this, [this](FieldCell* cell) { RemoveCell(cell); });
+        slot->gameObject()->transform.localPosition = {CellScale * static_cast<float>(at.x),
+                                                       -CellScale * static_cast<float>(at.y), -1};
+      }
+      cells.push_back(slot);
+    }
+    wordsCells[word->word] = cells;
+
+    auto* strip = highlighterTemplate(gameObject());
+    strip->word = word;
+    strip->OnHighlighClicked.Connect(*this, [this](WordHighlighter* h) { HighlighClicked(h); });
+    _wordHighlighters.push_back(strip);
+    auto& scale = strip->gameObject()->transform.localScale;
+    (word->vertical ? scale.y : scale.x) *= static_cast<float>(positions.size());
+    const auto first = cells.front()->gameObject()->transform.localPosition;
+    const auto last = cells.back()->gameObject()->transform.localPosition;
+    strip->gameObject()->transform.localPosition = {first.x + (last.x - first.x) * 0.5f,
+                                                    first.y + (last.y - first.y) * 0.5f, 0};
+  }
+
+  if (auto* camera = Camera.get()) {
+    camera->gameObject()->transform.localPosition = {
+        CellScale * static_cast<float>(columns) * 0.5f - CellScale * 0.5f,
+        3 - CellScale * static_cast<float>(rows) * 0.5f, -10};
+    camera->orthographicSize = OrthographicSizeFor(std::max(columns, rows), camera->orthographicSize);
+  }
+}
+
+void CrosswordField::HighlighClicked(WordHighlighter* highlighter) {
+  auto* data = state();
+  if (!data || !highlighter->word) return;
+  if (Contains(data->wordsFound, highlighter->word->word)) return;
+  if (data->selectedWord == highlighter->word) return;
+  for (auto* strip : _wordHighlighters) strip->SetSelected(strip == highlighter);
+  for (auto* cell : wordsCells[highlighter->word->word]) cell->RemoveFromField();
+  data->selectedWord = highlighter->word;
+  data->curentTyping.clear();
+  if (WordChangedEvent) WordChangedEvent->Raise();
+}
+
+const std::vector<FieldCell*>& CrosswordField::SelectedCells() const {
+  auto* data = state();
+  if (!data || !data->selectedWord) return kNoCells;
+  auto it = wordsCells.find(data->selectedWord->word);
+  return it == wordsCells.end() ? kNoCells : it->second;
+}
+
+void CrosswordField::OnChoiceLetterClicked(TypingButton* typingButton) {
+  for (auto* cell : SelectedCells()) {
+    if (cell->gameObject()->activeSelf()) continue;  // only empty cells are hidden
+    cell->ShowInField(typingButton, [this] {
+      UpdateCurrentTyping();
+      CheckIfWordFound();
+    });
+    return;
+  }
+}
+
+void CrosswordField::UpdateCurrentTyping() {
+  auto* data = state();
+  if (!data) return;
+  data->curentTyping.clear();
+  for (auto* cell : SelectedCells())
+    if (cell->GetTypingButton() || cell->Status() != FieldLetterStatus::Default)
+      data->curentTyping += cell->DisplayedLetter();
+}
+
+void CrosswordField::CheckIfWordFound() {
+  auto* data = state();
+  if (!data || !data->selectedWord) return;
+  const auto word = data->selectedWord;
+  if (kelvash::game::CharacterCount(data->curentTyping) != kelvash::game::CharacterCount(word->word)) return;
+  const auto cells = SelectedCells();
+  if (data->curentTyping == word->word) {
+    data->wordsFound->push_back(word->word);
+    if (auto* saves = kelvash::serialization::SaveManager::Instance())
+      saves->GetSavedData()->getGameData()->wordsFound = data->wordsFound;
+    kelvash::game::SaveProgress(false);
+    Play("word_found");
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      data->unlockedCells->push_back(cells[i]->Coords());
+      cells[i]->PlayFoundAnimation(static_cast<int>(i));
+    }
+    if (WordFoundEvent) WordFoundEvent->Raise();
+    for (auto* strip : _wordHighlighters) strip->SetSelected(false);
+    data->selectedWord = nullptr;
+    return;
+  }
+  Play("wrong");
+  for (auto* cell : cells) {
+    auto* object = cell->gameObject();
+    if (engine::tween::IsTweening(object)) continue;
+    engine::tween::MoveLocalX(object, object->position().x - 0.2f, 0.2f)
+        .SetEase(engine::Ease::InOutQuart)
+        .SetLoopPingPong(2);
+  }
+}
+
+void CrosswordField::RemoveCell(FieldCell* cell) { RemoveCell(cell, {}); }
+
+void CrosswordField::RemoveCell(FieldCell* cell, std::function<void()> callback) {
+  if (!cell->GetTypingButton()) {
+    if (callback) callback();
+    return;
+  }
+  if (FieldCellRemovedEvent) FieldCellRemovedEvent->Raise(cell);
+  cell->RemoveFromField([this, callback = std::move(callback)] {
+    UpdateCurrentTyping();
+    if (callback) callback();
+  });
+}
+
+void CrosswordField::OnRewardUnlocked(const kelvash::ads::RewardTypeResponse& response) {
+  if (response.rewardType != kelvash::ads::RewardType::UnlockRandomLetter) return;
+  const auto& cells = SelectedCells();
+  auto it = std::find_if(cells.begin(), cells.end(), [&](FieldCell* c) { return c->Coords() == response.coords; });
+  if (it == cells.end()) return;
+  FieldCell* cell = *it;
+  RemoveCell(cell, [this, cell] {
+    cell->Unlock([this] {
+      UpdateCurrentTyping();
+      CheckIfWordFound();
+    });
+  });
+}

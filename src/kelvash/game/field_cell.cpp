@@ -1,0 +1,142 @@
+#include "kelvash/game/field_cell.h"
+
+#include "engine/input.h"
+#include "engine/tween.h"
+#include "kelvash/audio/audio_manager.h"
+
+namespace {
+
+constexpr engine::Color kWhite{1, 1, 1, 1};
+constexpr float kHop = 1.0f / 3.0f;
+
+void Play(const char* sound) {
+  if (auto* audio = kelvash::audio::AudioManager::Instance()) audio->PlaySound(sound);
+}
+
+const std::string kNoText;
+
+// A turn about the vertical axis to an absolute angle.
+engine::Tween TurnYTo(engine::GameObject* object, float degrees, float time) {
+  return engine::tween::RotateAround(object, {0, 1, 0}, degrees - object->transform.localEulerAngles.y, time);
+}
+
+}  // namespace
+
+void FieldCell::SetText(const std::string& text, engine::Color color) {
+  if (auto* letter = LetterText.get()) {
+    letter->text = text;
+    letter->color = color;
+  }
+}
+
+void FieldCell::SetBackground(const std::shared_ptr<engine::Sprite>& sprite) {
+  if (auto* bg = BgImage.get()) bg->sprite = sprite;
+}
+
+const std::string& FieldCell::DisplayedLetter() const {
+  auto* letter = LetterText.get();
+  return letter ? letter->text : kNoText;
+}
+
+void FieldCell::Init(const std::string& rightLetter, const std::string& coords, FieldLetterStatus status) {
+  _rightLetter = rightLetter;
+  _coords = coords;
+  _status = status;
+  switch (status) {
+    case FieldLetterStatus::Found:
+      SetBackground(FoundSprite);
+      SetText(_rightLetter, kWhite);
+      break;
+    case FieldLetterStatus::Unlocked:
+      SetBackground(UnlockedSprite);
+      SetText(_rightLetter, DefaultTextColor.ToColor());
+      if (auto* c = collider.get()) c->SetEnabled(false);
+      break;
+    case FieldLetterStatus::Default:
+      SetText({}, DefaultTextColor.ToColor());
+      break;
+  }
+  gameObject()->SetActive(status != FieldLetterStatus::Default);
+}
+
+void FieldCell::ShowInField(TypingButton* typingButton, Callback callback) {
+  if (_typingButton) return;
+  auto* object = gameObject();
+  object->transform.localScale = {0, 0, 0};
+  object->SetActive(true);
+  SetText(typingButton ? typingButton->letter : std::string(), DefaultTextColor.ToColor());
+  Play("plop");
+  // The button counts as placed only once the letter has grown in.
+  engine::Ref<TypingButton> button = typingButton ? typingButton->RefTo<TypingButton>() : nullptr;
+  engine::tween::Scale(object, {1, 1, 1}, 0.4f)
+      .SetEase(engine::Ease::OutBack)
+      .OnComplete([this, button, callback = std::move(callback)] {
+        _typingButton = button;
+        if (callback) callback();
+      });
+}
+
+void FieldCell::RemoveFromField(Callback callback) {
+  auto* object = gameObject();
+  if (_status == FieldLetterStatus::Default && object->activeSelf()) {
+    _typingButton.reset();
+    Play("plop2");
+    engine::tween::Scale(object, {0, 0, 0}, 0.5f)
+        .SetEase(engine::Ease::OutQuint)
+        .OnComplete([this, object, callback = std::move(callback)] {
+          SetText({}, DefaultTextColor.ToColor());
+          object->SetActive(false);
+          object->transform.localScale = {1, 1, 1};
+          if (callback) callback();
+        });
+    return;
+  }
+  if (callback) callback();
+}
+
+void FieldCell::Hop(float delay, Callback landed) {
+  auto* object = gameObject();
+  engine::tween::Move(object, object->position() + engine::Vec3{0, kHop, 0}, 0.4f)
+      .SetDelay(delay)
+      .SetEase(engine::Ease::InOutCirc)
+      .OnComplete([object, delay, landed = std::move(landed)] {
+        engine::tween::Move(object, object->position() - engine::Vec3{0, kHop, 0}, 0.4f)
+            .SetDelay(delay)
+            .SetEase(engine::Ease::InOutSine)
+            .OnComplete(landed);
+      });
+}
+
+void FieldCell::Turn(Callback halfway) {
+  auto* object = gameObject();
+  TurnYTo(object, 180, 0.5f).OnComplete([object, halfway = std::move(halfway)] {
+    if (halfway) halfway();
+    TurnYTo(object, 360, 0.2f);
+  });
+}
+
+void FieldCell::Unlock(Callback callback) {
+  _status = FieldLetterStatus::Unlocked;
+  if (auto* c = collider.get()) c->SetEnabled(false);
+  SetText(_rightLetter, DefaultTextColor.ToColor());
+  SetBackground(UnlockedSprite);
+  gameObject()->SetActive(true);
+  if (auto* particles = Particles.get()) particles->Play();
+  Hop(0.2f, std::move(callback));
+  Turn({});
+}
+
+void FieldCell::PlayFoundAnimation(int index) {
+  _status = FieldLetterStatus::Found;
+  if (auto* particles = Particles.get()) particles->Play();
+  Hop(0.1f * static_cast<float>(index), {});
+  Turn([this] {
+    SetBackground(FoundSprite);
+    if (auto* letter = LetterText.get()) letter->color = kWhite;
+  });
+}
+
+void FieldCell::OnTap() {
+  if (_status != FieldLetterStatus::Default || engine::Input::pointerOverUI()) return;
+  OnCellClicked.Invoke(this);
+}

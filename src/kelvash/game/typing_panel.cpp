@@ -1,0 +1,103 @@
+#include "kelvash/game/typing_panel.h"
+
+#include <algorithm>
+
+#include "engine/tween.h"
+
+namespace {
+
+void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
+  if (auto* o = object.get()) o->SetActive(active);
+}
+
+bool Contains(const GameData::List& list, const std::string& value) {
+  return list && std::find(list->begin(), list->end(), value) != list->end();
+}
+
+}  // namespace
+
+GameData* TypingPanel::state() const { return LevelDataVariable ? LevelDataVariable->Value().get() : nullptr; }
+
+void TypingPanel::ShowSelectionObjects(bool selected) {
+  for (auto& o : HideWhenWordSelected) SetActive(o, !selected);
+  for (auto& o : ShowWhenWordSelected) SetActive(o, selected);
+}
+
+void TypingPanel::Start() {
+  TypingButtons = gameObject()->GetComponentsInChildren<TypingButton>(true);
+  ShowSelectionObjects(false);
+}
+
+void TypingPanel::RefreshTypingButtons() {
+  auto* data = state();
+  if (!data || !data->selectedWord) return;
+  if (auto* hint = HintText.get()) hint->text = data->selectedWord->hint;
+  _usedButtons.clear();
+  const auto letters = kelvash::game::Characters(data->selectedWord->letters);
+  // The level check keeps the offered letters within the buttons there are.
+  const std::size_t count = std::min(letters.size(), TypingButtons.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    TypingButtons[i]->gameObject()->SetActive(true);
+    TypingButtons[i]->Init(letters[i]);
+    engine::tween::Scale(TypingButtons[i]->gameObject(), {1, 1, 1}, 0.2f);
+  }
+  // Buttons past the offered letters would still show an earlier word's
+  // letters and type them: they go away until a word needs them.
+  for (std::size_t i = count; i < TypingButtons.size(); ++i) TypingButtons[i]->gameObject()->SetActive(false);
+}
+
+void TypingPanel::OnWordChanged() {
+  RefreshTypingButtons();
+  RefreshHintUi(false);
+  ShowSelectionObjects(true);
+}
+
+void TypingPanel::RefreshHintUi(bool playRewardAnimation) {
+  auto* data = state();
+  if (!data || !data->selectedWord) return;
+  auto* button = UnlockHintbutton.get();
+  auto* hint = HintText.get();
+  if (!Contains(data->unlockedHints, data->selectedWord->word)) {
+    if (button) button->SetActive(true);
+    if (hint) hint->gameObject()->SetActive(false);
+  } else if (playRewardAnimation) {
+    if (!button) return;
+    engine::Ref<engine::Text> hintRef = HintText;
+    engine::tween::Scale(button, {0, 0, 0}, 1.0f)
+        .SetEase(engine::Ease::InOutBack)
+        .OnComplete([button, hintRef] {
+          button->SetActive(false);
+          button->transform.localScale = {1, 1, 1};
+          if (auto* h = hintRef.get()) h->gameObject()->SetActive(true);
+        });
+  } else {
+    if (button) button->SetActive(false);
+    if (hint) hint->gameObject()->SetActive(true);
+  }
+}
+
+void TypingPanel::OnChoiceClicked(TypingButton* button) {
+  auto* data = state();
+  if (!data || !data->selectedWord || !button) return;
+  if (data->GetMaxTypingCells() == static_cast<int>(_usedButtons.size()) || button->used) return;
+  if (kelvash::game::CharacterCount(data->curentTyping) >= kelvash::game::CharacterCount(data->selectedWord->word))
+    return;
+  button->used = true;
+  _usedButtons.push_back(button);
+  engine::tween::Scale(button->gameObject(), {0, 0, 0}, 0.2f);
+  if (TypingButtonClickedEvent) TypingButtonClickedEvent->Raise(button);
+}
+
+void TypingPanel::OnFieldCellRemoved(FieldCell* fieldCell) {
+  auto* button = fieldCell ? fieldCell->GetTypingButton() : nullptr;
+  if (!button) return;
+  std::erase(_usedButtons, button);
+  button->used = false;
+  engine::tween::Scale(button->gameObject(), {1, 1, 1}, 0.2f);
+}
+
+void TypingPanel::OnRewardUnlocked(const kelvash::ads::RewardTypeResponse& response) {
+  if (response.rewardType == kelvash::ads::RewardType::UnlockHint) RefreshHintUi(true);
+}
+
+void TypingPanel::OnWordFound() { ShowSelectionObjects(false); }

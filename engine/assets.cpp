@@ -18,12 +18,12 @@
 
 namespace engine {
 
-std::shared_ptr<const std::string> AssetDecoder<std::string>::Decode(std::string bytes) {
-  return std::make_shared<const std::string>(std::move(bytes));
+std::shared_ptr<std::string> AssetDecoder<std::string>::Decode(std::string bytes, const std::string&) {
+  return std::make_shared<std::string>(std::move(bytes));
 }
 
-std::shared_ptr<const nlohmann::json> AssetDecoder<nlohmann::json>::Decode(std::string bytes) {
-  return std::make_shared<const nlohmann::json>(nlohmann::json::parse(bytes));
+std::shared_ptr<nlohmann::json> AssetDecoder<nlohmann::json>::Decode(std::string bytes, const std::string&) {
+  return std::make_shared<nlohmann::json>(nlohmann::json::parse(bytes));
 }
 
 std::filesystem::path ResolveAddress(const std::filesystem::path& contentRoot, const std::string& address) {
@@ -86,7 +86,7 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
   std::filesystem::path ContentRoot() const { return app_.contentPath(); }
 
   std::shared_ptr<AssetHold> Start(const std::string& address, std::type_index type,
-                                   std::shared_ptr<const void> (*decode)(std::string)) {
+                                   std::shared_ptr<void> (*decode)(std::string, const std::string&)) {
     const Key key{address, type};
     std::shared_ptr<AssetOp> op;
     if (auto it = cache_.find(key); it != cache_.end()) {
@@ -165,7 +165,7 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
   struct Job {
     std::shared_ptr<AssetOp> op;
     std::filesystem::path root;
-    std::shared_ptr<const void> (*decode)(std::string);
+    std::shared_ptr<void> (*decode)(std::string, const std::string&);
   };
 
   void WorkerLoop() {
@@ -181,11 +181,11 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
       if (job.op->abandoned.load(std::memory_order_relaxed)) continue;
       // The address is immutable once the op is made, so reading it here is safe.
       std::string bytes, error;
-      std::shared_ptr<const void> result;
+      std::shared_ptr<void> result;
       bool ok = ReadAddress(job.root, job.op->address, bytes, error);
       if (ok) {
         try {
-          result = job.decode(std::move(bytes));
+          result = job.decode(std::move(bytes), job.op->address);
           if (!result) ok = false, error = "the asset at address '" + job.op->address + "' decoded to nothing";
         } catch (const std::exception& e) {
           ok = false;
@@ -198,7 +198,7 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
 
   // Any thread. The completion runs in the world's next frame, unless the
   // world or these assets have ended by then.
-  void PostFinish(std::shared_ptr<AssetOp> op, bool ok, std::shared_ptr<const void> result, std::string error) {
+  void PostFinish(std::shared_ptr<AssetOp> op, bool ok, std::shared_ptr<void> result, std::string error) {
     poster_.Post([core = weak_from_this(), op = std::move(op), ok, result = std::move(result),
                   error = std::move(error)]() mutable {
       auto self = core.lock();
@@ -208,7 +208,7 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
   }
 
   // Main thread.
-  void Finish(AssetOp& op, bool ok, std::shared_ptr<const void> result, std::string error) {
+  void Finish(AssetOp& op, bool ok, std::shared_ptr<void> result, std::string error) {
     if (op.holders == 0) return;  // every holder let go while it loaded
     op.done = true;
     op.status = ok ? AsyncStatus::Succeeded : AsyncStatus::Failed;

@@ -32,18 +32,19 @@ enum class AsyncStatus { None, Succeeded, Failed };
 // Turns the bytes of an asset file into an asset of type T. It runs on a
 // worker thread, so it must not touch the world; a throw fails the load with
 // its message. Specialise it once per type loaded by address (level packs,
-// pictures, ...); text and JSON come with the engine.
+// pictures, ...); text and JSON come with the engine. The signature is
+//   static std::shared_ptr<T> Decode(std::string bytes, const std::string& address);
 template <class T>
 struct AssetDecoder;
 
 template <>
 struct AssetDecoder<std::string> {
-  static std::shared_ptr<const std::string> Decode(std::string bytes);
+  static std::shared_ptr<std::string> Decode(std::string bytes, const std::string& address);
 };
 
 template <>
 struct AssetDecoder<nlohmann::json> {
-  static std::shared_ptr<const nlohmann::json> Decode(std::string bytes);
+  static std::shared_ptr<nlohmann::json> Decode(std::string bytes, const std::string& address);
 };
 
 // An address is a relative path inside the content folder; empty when it is
@@ -66,7 +67,7 @@ struct AssetOp {
   std::type_index type;
   bool done = false;
   AsyncStatus status = AsyncStatus::None;
-  std::shared_ptr<const void> result;
+  std::shared_ptr<void> result;
   std::string error;
   int holders = 0;
   std::vector<std::weak_ptr<AssetHold>> holds;
@@ -110,11 +111,9 @@ class AssetHandle {
   bool IsValid() const { return hold_ && !hold_->released; }
   bool IsDone() const { return hold_ && hold_->op->done; }
   AsyncStatus Status() const { return hold_ ? hold_->op->status : AsyncStatus::None; }
-  // The asset, shared with every other holder of the address; none before
-  // success and after release.
-  std::shared_ptr<const T> Result() const {
-    return IsValid() ? std::static_pointer_cast<const T>(hold_->op->result) : nullptr;
-  }
+  // The asset, shared with every other holder of the address (so treat it
+  // as read-only); none before success and after release.
+  std::shared_ptr<T> Result() const { return IsValid() ? std::static_pointer_cast<T>(hold_->op->result) : nullptr; }
   const std::string& Error() const { return hold_ ? hold_->op->error : detail::EmptyText(); }
   const std::string& Address() const { return hold_ ? hold_->op->address : detail::EmptyText(); }
 
@@ -160,9 +159,10 @@ class Assets {
   // Starts (or shares) the load of `address` as a T, decoded by AssetDecoder<T>.
   template <class T>
   AssetHandle<T> Load(const std::string& address) {
-    return AssetHandle<T>(Start(address, typeid(T), [](std::string bytes) -> std::shared_ptr<const void> {
-      return AssetDecoder<T>::Decode(std::move(bytes));
-    }));
+    return AssetHandle<T>(
+        Start(address, typeid(T), [](std::string bytes, const std::string& at) -> std::shared_ptr<void> {
+          return AssetDecoder<T>::Decode(std::move(bytes), at);
+        }));
   }
 
   // Waits for the loads in flight and stops the workers; loads not started
@@ -173,7 +173,7 @@ class Assets {
   size_t heldCount() const;
 
  private:
-  using Decode = std::shared_ptr<const void> (*)(std::string bytes);
+  using Decode = std::shared_ptr<void> (*)(std::string bytes, const std::string& address);
   std::shared_ptr<detail::AssetHold> Start(const std::string& address, std::type_index type, Decode decode);
   std::shared_ptr<detail::AssetsCore> core_;
 };

@@ -70,14 +70,14 @@ ProbeControl& Control() {
 
 template <>
 struct engine::AssetDecoder<Probe> {
-  static std::shared_ptr<const Probe> Decode(std::string bytes) {
+  static std::shared_ptr<Probe> Decode(std::string bytes, const std::string&) {
     auto& c = Control();
     std::unique_lock lock(c.mutex);
     ++c.entered;
     c.changed.notify_all();
     c.changed.wait(lock, [&] { return !c.gated; });
     ++c.finished;
-    return std::make_shared<const Probe>(Probe{std::move(bytes)});
+    return std::make_shared<Probe>(Probe{std::move(bytes)});
   }
 };
 
@@ -181,7 +181,7 @@ TEST_F(AssetsTest, LoadsOfOneAddressShareOneOperationUntilTheLastHolderReleases)
   EXPECT_TRUE(c.IsDone()) << "a held result is handed out at once";
   EXPECT_EQ(c.Result().get(), a.Result().get());
 
-  std::weak_ptr<const Probe> asset = a.Result();
+  std::weak_ptr<Probe> asset = a.Result();
   a.Release();
   a.Release();  // once per hold, whichever copy and however often
   EXPECT_FALSE(a.IsValid());

@@ -14,25 +14,15 @@ namespace test {
 namespace fs = std::filesystem;
 
 void PlayFixture::SetUp() {
-  previousData_ = engine::Application::persistentDataPath();
-  previousContent_ = engine::Application::contentPath();
   data = tmp.path() / "data";
   content = tmp.path() / "content";
   fs::create_directories(data);
   fs::create_directories(content / "Assets/Data/Levels");
-  engine::Application::SetPersistentDataPath(data);
-  engine::Application::SetContentPath(content);
-  engine::Application::SetSystemLanguage(engine::SystemLanguage::English);
-  engine::Application::SetDevelopment(false);
+  world.application().SetPersistentDataPath(data);
+  world.application().SetContentPath(content);
+  world.application().SetSystemLanguage(engine::SystemLanguage::English);
   engine::Prefs::Shared().OpenInMemory();
   gameManagerReady->Register([this] { ++readyCount; });
-}
-
-void PlayFixture::TearDown() {
-  engine::Application::SetPersistentDataPath(previousData_);
-  engine::Application::SetContentPath(previousContent_);
-  engine::Application::ResetSystemLanguage();
-  engine::Application::SetDevelopment(false);
 }
 
 void PlayFixture::WritePack(std::string_view json, std::string_view locale) {

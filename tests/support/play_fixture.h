@@ -25,7 +25,6 @@ namespace test {
 class PlayFixture : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Writes `json` as the pack of `locale` in the content folder.
   void WritePack(std::string_view json, std::string_view locale = "en");
@@ -47,9 +46,6 @@ class PlayFixture : public ::testing::Test {
   std::shared_ptr<engine::EventChannel> gameManagerReady = std::make_shared<engine::EventChannel>();
   std::shared_ptr<kelvash::setting::GameSettings> settings = std::make_shared<kelvash::setting::GameSettings>();
   int readyCount = 0;
-
- private:
-  std::filesystem::path previousData_, previousContent_;
 };
 
 }  // namespace test

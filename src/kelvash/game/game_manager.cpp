@@ -16,7 +16,7 @@ std::string CurrentLocale() {
 
 void GameManager::Awake() {
   world().DontDestroyOnLoad(gameObject());
-  engine::Application::SetTargetFrameRate(300);
+  world().application().SetTargetFrameRate(300);
 }
 
 void GameManager::OnDestroy() { opHandle.Release(); }
@@ -30,8 +30,7 @@ void GameManager::Init() {
 
 engine::Routine GameManager::LoadLevels() {
   const std::string address = std::string(kLevelsAddress) + packLocale + ".asset";
-  opHandle = engine::Assets::LoadAsync<::Levels>(
-      address, [address](const std::string& bytes) { return kelvash::game::LoadLevels(bytes, address); });
+  opHandle = world().assets().Load<::Levels>(address);
   // A named awaiter: g++ 12 mishandles lambda temporaries inside co_await.
   engine::WaitUntil loaded{[handle = opHandle] { return handle.IsDone() || !handle.IsValid(); }};
   co_await loaded;
@@ -53,7 +52,7 @@ std::shared_ptr<Level> GameManager::GetCurrentLevel() const {
     if (position < 1 || position > static_cast<long long>(Levels->levels.size())) return nullptr;
     return Levels->levels[static_cast<std::size_t>(position - 1)];
   };
-  const bool testing = engine::Application::isEditor() || engine::Application::isDevelopmentBuild();
+  const bool testing = world().application().isEditor() || world().application().isDevelopmentBuild();
   if (testing && settings && settings->overrideDefaultlevel && saved == 1) return at(settings->overrideLevelNumber);
   return at(saved);
 }

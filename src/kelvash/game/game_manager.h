@@ -16,6 +16,14 @@
 #include "kelvash/serialization/save_data.h"
 #include "kelvash/setting/game_settings.h"
 
+// Level packs load by address: read and checked on a loading thread.
+template <>
+struct engine::AssetDecoder<Levels> {
+  static std::shared_ptr<Levels> Decode(std::string bytes, const std::string& address) {
+    return kelvash::game::LoadLevels(bytes, address);
+  }
+};
+
 class GameManager : public kelvash::core::Singleton<GameManager> {
  public:
   static constexpr std::string_view kTypeName = "GameManager";
@@ -38,7 +46,7 @@ class GameManager : public kelvash::core::Singleton<GameManager> {
 
   std::shared_ptr<kelvash::serialization::SaveData> _saveData;
   std::shared_ptr<::Levels> Levels;
-  engine::AsyncOperationHandle<::Levels> opHandle;
+  engine::AssetHandle<::Levels> opHandle;
 
   // Where bought letters are drawn from; a fixed seed replays a game exactly.
   GameData::RandomSource random{std::random_device{}()};

@@ -46,13 +46,13 @@ TEST_F(GameManagerTest, LoadsThePackOfTheLocaleAndPlaysTheSavedLevel) {
   EXPECT_EQ(gameData().currentLevel->level, 3);
   EXPECT_EQ(gameData().image, "p3.svg");
   EXPECT_EQ(gameData().wordsFound, save().getGameData()->wordsFound);
-  EXPECT_EQ(engine::Application::targetFrameRate(), 300);
+  EXPECT_EQ(world.application().targetFrameRate(), 300);
   Frames(5);
   EXPECT_EQ(readyCount, 1) << "raised once per process";
 }
 
 TEST_F(GameManagerTest, TheAddressJoinsPrefixLocaleAndSuffix) {
-  engine::Application::SetSystemLanguage(engine::SystemLanguage::German);
+  world.application().SetSystemLanguage(engine::SystemLanguage::German);
   WritePack(Pack(1), "de");
   StartUp();
   EXPECT_EQ(GameManager::Instance()->opHandle.Address(), "Assets/Data/Levels/de.asset");
@@ -72,7 +72,7 @@ class CurrentLevel : public test::PlayFixture, public ::testing::WithParamInterf
 
 TEST_P(CurrentLevel, FollowsTheSavedLevelAndTheTestOverride) {
   const auto& c = GetParam();
-  engine::Application::SetDevelopment(c.development);
+  world.application().SetDevelopment(c.development);
   settings->overrideDefaultlevel = c.overrideOn;
   settings->overrideLevelNumber = c.overrideNumber;
   WritePack(Pack(10));

@@ -35,8 +35,12 @@ bool EndsWithTornLine(const std::filesystem::path& file) {
 
 }  // namespace
 
-JsonlAnalytics::JsonlAnalytics(std::filesystem::path dataFolder)
-    : folder_(std::move(dataFolder)), file_(folder_ / kFileName), worker_([this] { Run(); }) {}
+JsonlAnalytics::JsonlAnalytics(std::filesystem::path dataFolder, JsonlAnalyticsLimits limits)
+    : folder_(std::move(dataFolder)),
+      file_(folder_ / kFileName),
+      older_(folder_ / (std::string(kFileName) + ".1")),
+      limits_(limits),
+      worker_([this] { Run(); }) {}
 
 JsonlAnalytics::~JsonlAnalytics() {
   {
@@ -51,6 +55,11 @@ void JsonlAnalytics::LogEvent(std::string_view name, std::vector<AnalyticsParame
   Pending event{std::chrono::system_clock::now(), std::string(name), std::move(parameters)};
   {
     std::lock_guard lock(mutex_);
+    if (queue_.size() >= limits_.maxQueued) {
+      // The worker is behind (a stuck disk): it is awake already.
+      ++droppedCount_;
+      return;
+    }
     queue_.push_back(std::move(event));
     ++queuedCount_;
   }
@@ -69,10 +78,23 @@ void JsonlAnalytics::Run() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopping and drained
+      // Stopping and drained; events are only dropped while the queue is
+      // full, so no count is left unreported here.
+      if (queue_.empty()) return;
       batch.swap(queue_);
     }
     WriteBatch(batch);
+    // One line for a whole spell of falling behind, once the worker has
+    // caught up, rather than one per batch or per event.
+    std::uint64_t dropped = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) dropped = std::exchange(droppedCount_, 0);
+    }
+    if (dropped > 0) {
+      engine::Log::Error("Analytics: the queue was full; " + std::to_string(dropped) + " event" +
+                         (dropped == 1 ? " was" : "s were") + " dropped");
+    }
     {
       std::lock_guard lock(mutex_);
       writtenCount_ += batch.size();
@@ -82,31 +104,63 @@ void JsonlAnalytics::Run() {
   }
 }
 
+bool JsonlAnalytics::Append(const std::string& text, std::string& reason) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  if (ec) {
+    reason = ec.message();
+    return false;
+  }
+  std::FILE* file = std::fopen(file_.c_str(), "ab");
+  if (!file) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  const bool wrote = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!wrote || !closed) {
+    reason = std::strerror(wrote ? errno : writeErrno);
+    return false;
+  }
+  return true;
+}
+
 void JsonlAnalytics::WriteBatch(const std::vector<Pending>& batch) {
   std::string reason;
   try {
-    std::string text;
-    for (const Pending& event : batch) {
-      text += FormatLine(event.time, event.name, event.parameters);
-      text += '\n';
-    }
-
+    // Only a regular file (or none yet) is rolled over; a pipe or a device
+    // in its place has no size to speak of.
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec) {
-      reason = ec.message();
-    } else {
-      if (EndsWithTornLine(file_)) text.insert(text.begin(), '\n');
-      std::FILE* out = std::fopen(file_.c_str(), "ab");
-      if (!out) {
-        reason = std::strerror(errno);
-      } else {
-        const bool wrote = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-        const int writeErrno = errno;
-        const bool closed = std::fclose(out) == 0;
-        if (!wrote || !closed) reason = std::strerror(wrote ? errno : writeErrno);
-      }
+    const auto status = std::filesystem::status(file_, ec);
+    const bool rolls = !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+    std::uint64_t size = 0;
+    if (std::filesystem::is_regular_file(status)) {
+      size = std::filesystem::file_size(file_, ec);
+      if (ec) size = 0;
     }
+    std::string text;
+    if (EndsWithTornLine(file_)) text = "\n";
+    bool ok = true;
+    for (const Pending& event : batch) {
+      std::string line = FormatLine(event.time, event.name, event.parameters);
+      line += '\n';
+      // Roll over before the line that would pass the limit; a single line
+      // longer than the limit still gets a file of its own.
+      if (rolls && size + text.size() > 0 && size + text.size() + line.size() > limits_.maxFileBytes) {
+        if (!text.empty() && !(ok = Append(text, reason))) break;
+        text.clear();
+        std::filesystem::rename(file_, older_, ec);
+        if (ec) {
+          reason = "cannot roll over to " + older_.string() + ": " + ec.message();
+          ok = false;
+          break;
+        }
+        size = 0;
+      }
+      text += line;
+    }
+    if (ok && !text.empty()) Append(text, reason);
   } catch (const std::exception& e) {
     // Never let the worker die: an exception here would end the program.
     reason = e.what();

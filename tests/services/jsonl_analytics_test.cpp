@@ -1,14 +1,17 @@
 #include "services/jsonl_analytics.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "support/temp_dir.h"
 
 namespace services {
 namespace {
@@ -245,6 +249,134 @@ TEST_F(JsonlAnalyticsTest, RecoversAfterTheFolderBecomesWritable) {
   EXPECT_TRUE(capture.Contains(engine::LogLevel::Info, "Analytics: writing " +
                                                           (data / "analytics.jsonl").string() +
                                                           " again"));
+}
+
+TEST_F(JsonlAnalyticsTest, RollsOverAtTheSizeLimitKeepingOneOlderFile) {
+  struct Case {
+    const char* name;
+    std::uint64_t limit;
+    int events;
+    int flushEvery;
+    std::string earlier;  // the file an earlier run left
+    bool rolls;
+  };
+  // Lines of events are about 85 bytes.
+  std::string earlierRun;
+  for (int i = 0; i < 20; ++i) earlierRun += std::string(21, 'x') + "\n";  // 440 bytes
+  const std::vector<Case> cases = {
+      {"one batch across several limits", 300, 40, 40, "", true},
+      {"one event per batch", 300, 40, 1, "", true},
+      {"a line longer than the limit gets a file of its own", 10, 5, 1, "", true},
+      {"the file of an earlier run is rolled when the next line does not fit", 500, 3, 3, earlierRun, true},
+      {"a torn line of an earlier run ends before the roll", 100, 1, 1,
+       R"({"time":"2024-01-01T00:00:00.000Z","name":"old","parameters":[]})" "\n" R"({"time":)", true},
+      {"everything fits", 1 << 20, 50, 7, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    if (!c.earlier.empty()) std::ofstream(folder_ / "analytics.jsonl", std::ios::binary) << c.earlier;
+    {
+      JsonlAnalytics analytics(folder_, {c.limit, 1 << 16});
+      for (int i = 0; i < c.events; ++i) {
+        analytics.LogEvent("e", {{"seq", std::int64_t{i}}});
+        if ((i + 1) % c.flushEvery == 0) analytics.Flush();
+      }
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    if (c.rolls) {
+      ASSERT_EQ(names, (std::vector<std::string>{"analytics.jsonl", "analytics.jsonl.1"})) << "one older file only";
+    } else {
+      ASSERT_EQ(names, std::vector<std::string>{"analytics.jsonl"});
+    }
+
+    const std::string current = test::ReadBytes(folder_ / "analytics.jsonl");
+    const std::string older = names.size() == 2 ? test::ReadBytes(folder_ / "analytics.jsonl.1") : "";
+    for (const std::string* file : {&older, &current}) {
+      if (file->empty()) continue;
+      EXPECT_EQ(file->back(), '\n');
+      const bool oneLine = file->find('\n') == file->size() - 1;
+      EXPECT_TRUE(file->size() <= c.limit || oneLine) << file->size() << " bytes";
+    }
+    if (!c.earlier.empty()) {
+      EXPECT_EQ(older.rfind(c.earlier, 0), 0u) << "the earlier run's lines are the older file";
+    }
+    if (!older.empty()) {
+      // Rolled only when needed: the first line of the new file did not fit.
+      const auto firstLine = current.substr(0, current.find('\n') + 1);
+      EXPECT_GT(older.size() + firstLine.size(), c.limit);
+    }
+    // What is kept is the newest events, in order and without a gap.
+    std::vector<std::int64_t> seqs;
+    std::istringstream lines(older + current);
+    for (std::string line; std::getline(lines, line);) {
+      const auto event = json::parse(line, nullptr, false);
+      if (event.is_discarded() || !event.contains("name") || event["name"] != "e") continue;
+      seqs.push_back(event["parameters"][0]["int"]);
+    }
+    ASSERT_FALSE(seqs.empty());
+    EXPECT_EQ(seqs.back(), c.events - 1);
+    for (size_t i = 1; i < seqs.size(); ++i) EXPECT_EQ(seqs[i], seqs[i - 1] + 1);
+    if (!c.rolls) {
+      EXPECT_EQ(seqs.size(), static_cast<size_t>(c.events));
+    }
+  }
+}
+
+TEST_F(JsonlAnalyticsTest, AFullQueueDropsEventsAndCountsThemInOneErrorLine) {
+  // A named pipe with no reader holds the worker on its first batch, so the
+  // queue fills while the game keeps logging.
+  for (const std::size_t bound : {std::size_t{1}, std::size_t{10}}) {
+    SCOPED_TRACE(testing::Message() << "queue bound " << bound);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const fs::path pipe = folder_ / "analytics.jsonl";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    constexpr int kCount = 200;
+    engine::LogCapture capture;
+    std::vector<std::int64_t> received;
+    {
+      JsonlAnalytics analytics(folder_, {JsonlAnalyticsLimits{}.maxFileBytes, bound});
+      for (int i = 0; i < kCount; ++i) analytics.LogEvent("e", {{"seq", std::int64_t{i}}});
+      // The worker holds at most one batch and the queue at most `bound`.
+      // Read through one descriptor kept open until everything arrived, so
+      // no batch meets a pipe whose reader just left.
+      const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(fd, 0);
+      std::string pending;
+      std::uint64_t dropped = 0;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // a hang guard only
+      while (dropped == 0 || received.size() + dropped < static_cast<size_t>(kCount)) {
+        char buffer[4096];
+        const auto n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+          pending.append(buffer, static_cast<size_t>(n));
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+          received.push_back(json::parse(pending.substr(0, end))["parameters"][0]["int"]);
+          pending.erase(0, end + 1);
+        }
+        for (const auto& error : capture.Texts(engine::LogLevel::Error)) {
+          const std::regex count(R"(^Analytics: the queue was full; (\d+) events? w(as|ere) dropped$)");
+          std::smatch match;
+          if (std::regex_match(error, match, count)) dropped = std::stoull(match[1]);
+        }
+        if (std::chrono::steady_clock::now() > deadline) break;
+      }
+      ::close(fd);
+      EXPECT_GT(dropped, 0u);
+      EXPECT_EQ(received.size() + dropped, static_cast<size_t>(kCount)) << "every event is written or counted";
+    }
+    EXPECT_EQ(capture.Texts(engine::LogLevel::Error).size(), 1u) << "one line for the whole overflow";
+    EXPECT_LE(received.size(), 2 * bound);
+    for (size_t i = 0; i < received.size(); ++i) EXPECT_LT(received[i], kCount);
+    for (size_t i = 1; i < received.size(); ++i) EXPECT_GT(received[i], received[i - 1]);
+  }
 }
 
 TEST_F(JsonlAnalyticsTest, CallerIsNotHeldUpWhileTheDiskIsStuck) {

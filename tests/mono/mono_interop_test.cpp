@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kelvash/serialization/data_serializer.h"
+#include "kelvash/serialization/nrbf_builder.h"
 #include "kelvash/serialization/nrbf_reader.h"
 #include "kelvash/serialization/nrbf_writer.h"
 #include "kelvash/serialization/save_json.h"
@@ -51,14 +52,38 @@ class MonoInterop : public ::testing::Test {
 };
 
 TEST_F(MonoInterop, WeReadEverySampleTheirWriterWrote) {
-  for (const auto& name : test::SampleNames()) {
-    SCOPED_TRACE(name);
-    const auto bin = dir / (name + ".bin");
-    const auto json = dir / (name + ".json");
-    ASSERT_TRUE(Peer({"write", name, bin.string(), json.string()}));
-    const auto record = nrbf::DecodeSaveData(test::ReadBytes(bin));
-    EXPECT_EQ(ParsedJson(*record), ParsedJson(json));
-    EXPECT_EQ(ParsedJson(*record), ParsedJson(*test::SampleSave(name)));  // the peer built the same sample
+  // Types always (class records with member types) and types when needed
+  // (class records without them: int and bool members are bare values).
+  for (const std::string types : {"always", "whenneeded"}) {
+    for (const auto& name : test::SampleNames()) {
+      SCOPED_TRACE(name + ", types " + types);
+      const auto bin = dir / (name + "." + types + ".bin");
+      const auto json = dir / (name + ".json");
+      ASSERT_TRUE(Peer({"write", name, bin.string(), json.string(), types}));
+      const auto record = nrbf::DecodeSaveData(test::ReadBytes(bin));
+      EXPECT_EQ(ParsedJson(*record), ParsedJson(json));
+      EXPECT_EQ(ParsedJson(*record), ParsedJson(*test::SampleSave(name)));  // the peer built the same sample
+    }
+  }
+}
+
+TEST_F(MonoInterop, TheirReaderAndOursAgreeOnOtherWritersLayouts) {
+  // Null members as runs of one, class records without member types, texts
+  // that are none inside a list: their reader loads each of these files.
+  for (bool memberTypes : {true, false}) {
+    for (auto nulls : {test::NullStyle::Single, test::NullStyle::Run256, test::NullStyle::Run}) {
+      SCOPED_TRACE(testing::Message() << "member types " << memberTypes << ", null style " << static_cast<int>(nulls));
+      const auto bin = dir / "layout.bin";
+      const auto json = dir / "layout.json";
+      const std::string bytes = test::OtherWriterSave(memberTypes, nulls);
+      test::WriteBytes(bin, bytes);
+      ASSERT_TRUE(Peer({"read", bin.string(), json.string()}));
+      // They leave what the file does not hold null; our JSON form reads a
+      // null list or record as a missing key, as our decoder does.
+      const auto theirs = FromJsonText<SaveData>(test::ReadBytes(json));
+      EXPECT_EQ(ParsedJson(*nrbf::DecodeSaveData(bytes)), ParsedJson(*theirs));
+      EXPECT_EQ(theirs->gameDatas->at(0)->unlockedCells->at(1), std::nullopt);
+    }
   }
 }
 
@@ -70,7 +95,7 @@ TEST_F(MonoInterop, TheirTextObjectsStayTextsAndTheirNullRunsAreSkipped) {
   const std::string bytes = test::ReadBytes(shared);
   EXPECT_EQ(bytes.find("\x04" "CHAT"), bytes.rfind("\x04" "CHAT"));
   const auto g = nrbf::DecodeSaveData(bytes)->gameDatas->at(0);
-  EXPECT_EQ(*g->wordsFound, (std::vector<std::string>{"CHAT", "CHAT"}));
+  EXPECT_EQ(*g->wordsFound, (std::vector<Text>{"CHAT", "CHAT"}));
 
   const auto typical = dir / "typical.bin";
   ASSERT_TRUE(Peer({"write", "typical", typical.string(), (dir / "typical.json").string()}));

@@ -3,7 +3,9 @@
 // fields in the same order), written and read by the runtime's own binary
 // formatter.
 //
-//   save_interop.exe write <sample> <out.bin> <out.json>
+//   save_interop.exe write <sample> <out.bin> <out.json> [always|whenneeded]
+//       whenneeded: the formatter writes member types only where a reader
+//       cannot know them (class records without member types)
 //   save_interop.exe read <in.bin> <out.json>
 //   save_interop.exe writeold <out.bin>
 //   save_interop.exe readold <in.bin> <out.txt>
@@ -17,6 +19,7 @@ using System.Collections.Generic;
 using System.Diagnostics;
 using System.IO;
 using System.Runtime.Serialization;
+using System.Runtime.Serialization.Formatters;
 using System.Runtime.Serialization.Formatters.Binary;
 using System.Text;
 
@@ -163,6 +166,12 @@ static class Samples {
         s.userInfo.email = same;
         return s;
       }
+      case "noneTexts":
+        // Texts that are none inside lists, one of them a run of three.
+        s.currentLocale = "de";
+        s.gameDatas.Add(Progress("de", 5, new[] {"12", null, null, null, "34"}, new string[] {null},
+                                 new[] {"HAUS", null}));
+        return s;
       case "locales": {
         string[] locales = {"fr", "en", "ru", "pt", "es", "it", "de", "ar", "no", "da", "nl", "jp", "tr", "se"};
         s.currentLocale = "jp";
@@ -201,7 +210,10 @@ static class Json {
     b.Append('"');
   }
   static void Bool(StringBuilder b, bool v) { b.Append(v ? "true" : "false"); }
+  // A list or record the formatter left null (a member the file did not
+  // hold: it runs no constructors) is written as null.
   static void Texts(StringBuilder b, List<string> list) {
+    if (list == null) { b.Append("null"); return; }
     b.Append('[');
     for (int i = 0; i < list.Count; ++i) { if (i > 0) b.Append(','); Text(b, list[i]); }
     b.Append(']');
@@ -211,41 +223,73 @@ static class Json {
     var b = new StringBuilder();
     b.Append("{\"currentLocale\":"); Text(b, s.currentLocale);
     b.Append(",\"coins\":").Append(s.coins);
-    b.Append(",\"gameDatas\":[");
-    for (int i = 0; i < s.gameDatas.Count; ++i) {
-      var g = s.gameDatas[i];
-      if (i > 0) b.Append(',');
-      b.Append("{\"locale\":"); Text(b, g.locale);
-      b.Append(",\"level\":").Append(g.level);
-      b.Append(",\"unlockedCells\":"); Texts(b, g.unlockedCells);
-      b.Append(",\"wordsFound\":"); Texts(b, g.wordsFound);
-      b.Append(",\"unlockedHints\":"); Texts(b, g.unlockedHints);
+    b.Append(",\"gameDatas\":");
+    if (s.gameDatas == null) {
+      b.Append("null");
+    } else {
+      b.Append('[');
+      for (int i = 0; i < s.gameDatas.Count; ++i) {
+        var g = s.gameDatas[i];
+        if (i > 0) b.Append(',');
+        b.Append("{\"locale\":"); Text(b, g.locale);
+        b.Append(",\"level\":").Append(g.level);
+        b.Append(",\"unlockedCells\":"); Texts(b, g.unlockedCells);
+        b.Append(",\"wordsFound\":"); Texts(b, g.wordsFound);
+        b.Append(",\"unlockedHints\":"); Texts(b, g.unlockedHints);
+        b.Append('}');
+      }
+      b.Append(']');
+    }
+    b.Append(",\"dailyRewardsData\":");
+    if (s.dailyRewardsData == null) {
+      b.Append("null");
+    } else if (s.dailyRewardsData.rewards == null) {
+      b.Append("{\"rewards\":null}");
+    } else {
+      b.Append("{\"rewards\":[");
+      for (int i = 0; i < s.dailyRewardsData.rewards.Count; ++i) {
+        var d = s.dailyRewardsData.rewards[i];
+        if (i > 0) b.Append(',');
+        b.Append("{\"date\":"); Text(b, d.date);
+        b.Append(",\"claimed\":"); Bool(b, d.claimed);
+        b.Append('}');
+      }
+      b.Append("]}");
+    }
+    b.Append(",\"adsData\":");
+    if (s.adsData == null) {
+      b.Append("null");
+    } else {
+      b.Append("{\"availableAds\":").Append(s.adsData.availableAds);
+      b.Append(",\"date\":"); Text(b, s.adsData.date);
       b.Append('}');
     }
-    b.Append("],\"dailyRewardsData\":{\"rewards\":[");
-    for (int i = 0; i < s.dailyRewardsData.rewards.Count; ++i) {
-      var d = s.dailyRewardsData.rewards[i];
-      if (i > 0) b.Append(',');
-      b.Append("{\"date\":"); Text(b, d.date);
-      b.Append(",\"claimed\":"); Bool(b, d.claimed);
-      b.Append('}');
-    }
-    b.Append("]},\"adsData\":{\"availableAds\":").Append(s.adsData.availableAds);
-    b.Append(",\"date\":"); Text(b, s.adsData.date);
     var u = s.userInfo;
-    b.Append("},\"userInfo\":{\"ads\":"); Bool(b, u.ads);
-    b.Append(",\"facebookLiked\":"); Bool(b, u.facebookLiked);
-    b.Append(",\"logged\":"); Bool(b, u.logged);
-    b.Append(",\"lastGiftDate\":"); Text(b, u.lastGiftDate);
-    b.Append(",\"userId\":"); Text(b, u.userId);
-    b.Append(",\"facebookId\":"); Text(b, u.facebookId);
-    b.Append(",\"email\":"); Text(b, u.email);
-    b.Append(",\"emailVerified\":"); Bool(b, u.emailVerified);
+    b.Append(",\"userInfo\":");
+    if (u == null) {
+      b.Append("null");
+    } else {
+      b.Append("{\"ads\":"); Bool(b, u.ads);
+      b.Append(",\"facebookLiked\":"); Bool(b, u.facebookLiked);
+      b.Append(",\"logged\":"); Bool(b, u.logged);
+      b.Append(",\"lastGiftDate\":"); Text(b, u.lastGiftDate);
+      b.Append(",\"userId\":"); Text(b, u.userId);
+      b.Append(",\"facebookId\":"); Text(b, u.facebookId);
+      b.Append(",\"email\":"); Text(b, u.email);
+      b.Append(",\"emailVerified\":"); Bool(b, u.emailVerified);
+      b.Append('}');
+    }
     var r = s.rateData;
-    b.Append("},\"rateData\":{\"interacted\":"); Bool(b, r.interacted);
-    b.Append(",\"enjoyed\":"); Bool(b, r.enjoyed);
-    b.Append(",\"rated\":"); Bool(b, r.rated);
-    b.Append("}}");
+    b.Append(",\"rateData\":");
+    if (r == null) {
+      b.Append("null");
+    } else {
+      b.Append("{\"interacted\":"); Bool(b, r.interacted);
+      b.Append(",\"enjoyed\":"); Bool(b, r.enjoyed);
+      b.Append(",\"rated\":"); Bool(b, r.rated);
+      b.Append('}');
+    }
+    b.Append('}');
     return b.ToString();
   }
 }
@@ -258,8 +302,10 @@ static class Program {
 
   static readonly Encoding Utf8 = new UTF8Encoding(false);
 
-  static void Write(string path, object root) {
-    using (var f = File.Create(path)) new BinaryFormatter().Serialize(f, root);
+  static void Write(string path, object root, FormatterTypeStyle types = FormatterTypeStyle.TypesAlways) {
+    var formatter = new BinaryFormatter();
+    formatter.TypeFormat = types;
+    using (var f = File.Create(path)) formatter.Serialize(f, root);
   }
 
   static object Read(string path) {
@@ -273,7 +319,8 @@ static class Program {
       switch (args[0]) {
         case "write": {
           var s = Samples.Make(args[1]);
-          Write(args[2], s);
+          bool whenNeeded = args.Length > 4 && args[4] == "whenneeded";
+          Write(args[2], s, whenNeeded ? FormatterTypeStyle.TypesWhenNeeded : FormatterTypeStyle.TypesAlways);
           File.WriteAllText(args[3], Json.Of(s), Utf8);
           return 0;
         }

@@ -10,7 +10,9 @@ const char* const kNonAsciiSampleText = "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k
                                          "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8"
                                          "\xD9\x8A\xD8\xA9 \xF0\x9F\x98\x80";
 
-std::vector<std::string> SampleNames() { return {"fresh", "typical", "nulls", "long", "shared", "locales"}; }
+std::vector<std::string> SampleNames() {
+  return {"fresh", "typical", "nulls", "long", "shared", "locales", "noneTexts"};
+}
 
 std::string LongSampleText() {
   std::string s;
@@ -21,8 +23,8 @@ std::string LongSampleText() {
 
 namespace {
 
-std::shared_ptr<GameplaySaveData> Progress(Text locale, int level, std::vector<std::string> cells,
-                                           std::vector<std::string> words, std::vector<std::string> hints) {
+std::shared_ptr<GameplaySaveData> Progress(Text locale, int level, std::vector<Text> cells, std::vector<Text> words,
+                                           std::vector<Text> hints) {
   auto g = std::make_shared<GameplaySaveData>(std::move(locale));
   g->level = level;
   *g->unlockedCells = std::move(cells);
@@ -84,12 +86,19 @@ std::shared_ptr<SaveData> SampleSave(std::string_view name) {
     s->userInfo->email = "same@example.com";
     return s;
   }
+  if (name == "noneTexts") {
+    // Texts that are none inside lists, one of them a run of three.
+    s->currentLocale = "de";
+    s->gameDatas->push_back(Progress("de", 5, {"12", std::nullopt, std::nullopt, std::nullopt, "34"}, {std::nullopt},
+                                     {"HAUS", std::nullopt}));
+    return s;
+  }
   if (name == "locales") {
     const char* locales[] = {"fr", "en", "ru", "pt", "es", "it", "de", "ar", "no", "da", "nl", "jp", "tr", "se"};
     s->currentLocale = "jp";
     s->coins = 4321;
     for (int i = 0; i < 14; ++i) {
-      std::vector<std::string> cells;
+      std::vector<Text> cells;
       const int count = i == 0 ? 200 : 3;
       for (int c = 0; c < count; ++c) cells.push_back(std::to_string(c % 20) + std::to_string(c / 20));
       s->gameDatas->push_back(Progress(locales[i], i + 1, cells, {"WORD" + std::to_string(i)}, {"HINT" + std::to_string(i)}));

@@ -11,7 +11,7 @@
 
 namespace test {
 
-// "fresh", "typical", "nulls", "long", "shared", "locales".
+// "fresh", "typical", "nulls", "long", "shared", "locales", "noneTexts".
 std::vector<std::string> SampleNames();
 std::shared_ptr<kelvash::serialization::SaveData> SampleSave(std::string_view name);
 

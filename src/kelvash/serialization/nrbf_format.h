@@ -3,6 +3,10 @@
 // type names our save graph uses in it.
 #include <cstdint>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+
+#include "kelvash/serialization/save_data.h"
 
 namespace kelvash::serialization::nrbf {
 
@@ -71,13 +75,38 @@ enum class BinaryArrayType : std::uint8_t {
 
 inline constexpr std::string_view kListPrefix = "System.Collections.Generic.List`1[[";
 inline constexpr std::string_view kStringTypeName = "System.String";
-inline constexpr std::string_view kSaveDataType = "kelvash.serialization.SaveData";
-inline constexpr std::string_view kGameplayType = "kelvash.serialization.GameplaySaveData";
-inline constexpr std::string_view kCalendarType = "kelvash.serialization.DailyRewardsSaveData";
-inline constexpr std::string_view kDayType = "kelvash.serialization.DailyRewardSaveData";
-inline constexpr std::string_view kAdsType = "kelvash.serialization.AdsSaveData";
-inline constexpr std::string_view kUserInfoType = "kelvash.serialization.UserInfoSaveData";
-inline constexpr std::string_view kRatingType = "kelvash.serialization.RatingSaveData";
+
+// The record classes of the save file. A class's place in this list is its
+// number in the reader's and the writer's tables.
+using BinaryRecords = std::tuple<SaveData, GameplaySaveData, DailyRewardsSaveData, DailyRewardSaveData, AdsSaveData,
+                                 UserInfoSaveData, RatingSaveData>;
+inline constexpr int kRecordCount = static_cast<int>(std::tuple_size_v<BinaryRecords>);
+
+template <class R, class List>
+struct IndexIn;
+template <class R, class... Rs>
+struct IndexIn<R, std::tuple<Rs...>> {
+  static constexpr int value = [] {
+    int at = 0;
+    bool found = false;
+    ((found = found || std::is_same_v<R, Rs>, at += found ? 0 : 1), ...);
+    return found ? at : -1;
+  }();
+};
+
+template <class R>
+inline constexpr int kRecordIndex = IndexIn<R, BinaryRecords>::value;
+
+template <class F, class... Rs>
+constexpr void ForEachOf(F& f, std::tuple<Rs...>*) {
+  (f(static_cast<Rs*>(nullptr)), ...);
+}
+
+// Calls f(static_cast<R*>(nullptr)) for every record class, in list order.
+template <class F>
+constexpr void ForEachBinaryRecord(F&& f) {
+  ForEachOf(f, static_cast<BinaryRecords*>(nullptr));
+}
 
 // The library our writer names for the record classes. Readers accept any.
 inline constexpr std::string_view kLibraryName = "Kelvash.Game, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";

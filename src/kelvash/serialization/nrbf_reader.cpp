@@ -7,6 +7,7 @@
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kelvash/serialization/nrbf_format.h"
@@ -30,38 +31,61 @@ struct Value {
 };
 
 // The classes of the save graph. A class record is matched by name once,
-// when its description is read; objects then carry the answer.
-enum class ClassKind : std::uint8_t {
-  Other,
-  SaveData,
-  Gameplay,
-  Calendar,
-  Day,
-  Ads,
-  UserInfo,
-  Rating,
-  StringList,
-  GameplayList,
-  DayList,
-  Count,
+// when its description is read; objects then carry the answer: 0 for a class
+// we do not read, then each record class, the list of texts, and the list of
+// each record class.
+using ClassKind = std::uint8_t;
+constexpr ClassKind kOtherClass = 0;
+template <class R>
+constexpr ClassKind kRecordKind = static_cast<ClassKind>(1 + kRecordIndex<R>);
+constexpr ClassKind kTextListKind = static_cast<ClassKind>(1 + kRecordCount);
+template <class R>
+constexpr ClassKind kListKind = static_cast<ClassKind>(2 + kRecordCount + kRecordIndex<R>);
+constexpr int kKindCount = 2 + 2 * kRecordCount;
+
+// What a class record without member types leaves out: the members that are
+// bare primitive values rather than records.
+template <class M>
+constexpr PrimitiveType kBareType = PrimitiveType::Null;
+template <>
+constexpr PrimitiveType kBareType<int> = PrimitiveType::Int32;
+template <>
+constexpr PrimitiveType kBareType<bool> = PrimitiveType::Boolean;
+
+struct KnownMember {
+  std::string_view name;
+  PrimitiveType bare = PrimitiveType::Null;  // Null: an object (text, record, list, array)
 };
 
-// Member names of each class, in one table; a member's field code is its
-// position here plus one (0: a member we do not read).
-constexpr int kMaxFields = 8;
-constexpr std::string_view kFieldNames[static_cast<int>(ClassKind::Count)][kMaxFields] = {
-    {},
-    {"currentLocale", "coins", "gameDatas", "dailyRewardsData", "adsData", "userInfo", "rateData"},
-    {"locale", "level", "unlockedCells", "wordsFound", "unlockedHints"},
-    {"rewards"},
-    {"date", "claimed"},
-    {"availableAds", "date"},
-    {"ads", "facebookLiked", "logged", "lastGiftDate", "userId", "facebookId", "email", "emailVerified"},
-    {"interacted", "enjoyed", "rated"},
-    {"_items", "_size"},
-    {"_items", "_size"},
-    {"_items", "_size"},
+constexpr int kMaxFields = [] {
+  size_t most = 3;  // a list: _items, _size, _version
+  ForEachBinaryRecord([&](auto* r) { most = std::max(most, kFieldCount<std::remove_pointer_t<decltype(r)>>); });
+  return static_cast<int>(most);
+}();
+
+// Member names of each class, from the records' field tables; a member's
+// field code is its place here plus one (0: a member we do not read).
+struct KnownClasses {
+  KnownMember members[kKindCount][kMaxFields] = {};
 };
+
+constexpr KnownClasses kKnown = [] {
+  KnownClasses known;
+  ForEachBinaryRecord([&](auto* r) {
+    using R = std::remove_pointer_t<decltype(r)>;
+    int at = 0;
+    ForEachField<R>([&](const auto& field) {
+      known.members[kRecordKind<R>][at++] = {field.name, kBareType<typename std::decay_t<decltype(field)>::Type>};
+    });
+    known.members[kListKind<R>][0] = {"_items"};
+    known.members[kListKind<R>][1] = {"_size", PrimitiveType::Int32};
+    known.members[kListKind<R>][2] = {"_version", PrimitiveType::Int32};
+  });
+  known.members[kTextListKind][0] = {"_items"};
+  known.members[kTextListKind][1] = {"_size", PrimitiveType::Int32};
+  known.members[kTextListKind][2] = {"_version", PrimitiveType::Int32};
+  return known;
+}();
 
 // Member names are short: two overlapping 8-byte loads compare most of them
 // without a library call.
@@ -83,11 +107,11 @@ bool SameName(std::string_view a, std::string_view b) {
 // declaration order, so that place is tried first.
 std::uint8_t FieldCode(ClassKind kind, std::string_view name, std::uint32_t at) {
   if (at < kMaxFields) {
-    const std::string_view expected = kFieldNames[static_cast<int>(kind)][at];
+    const std::string_view expected = kKnown.members[kind][at].name;
     if (!expected.empty() && SameName(expected, name)) return static_cast<std::uint8_t>(at + 1);
   }
   for (int i = 0; i < kMaxFields; ++i) {
-    const std::string_view known = kFieldNames[static_cast<int>(kind)][i];
+    const std::string_view known = kKnown.members[kind][i].name;
     if (known.empty()) break;
     if (SameName(known, name)) return static_cast<std::uint8_t>(i + 1);
   }
@@ -106,20 +130,20 @@ bool IsListOf(std::string_view listName, std::string_view element) {
 }
 
 ClassKind KindOfClass(std::string_view name) {
+  ClassKind kind = kOtherClass;
   if (name.substr(0, kListPrefix.size()) == kListPrefix) {
-    if (IsListOf(name, kStringTypeName)) return ClassKind::StringList;
-    if (IsListOf(name, kGameplayType)) return ClassKind::GameplayList;
-    if (IsListOf(name, kDayType)) return ClassKind::DayList;
-    return ClassKind::Other;
+    if (IsListOf(name, kStringTypeName)) return kTextListKind;
+    ForEachBinaryRecord([&](auto* r) {
+      using R = std::remove_pointer_t<decltype(r)>;
+      if (kind == kOtherClass && IsListOf(name, RecordInfo<R>::binaryName)) kind = kListKind<R>;
+    });
+    return kind;
   }
-  if (name == kSaveDataType) return ClassKind::SaveData;
-  if (name == kGameplayType) return ClassKind::Gameplay;
-  if (name == kCalendarType) return ClassKind::Calendar;
-  if (name == kDayType) return ClassKind::Day;
-  if (name == kAdsType) return ClassKind::Ads;
-  if (name == kUserInfoType) return ClassKind::UserInfo;
-  if (name == kRatingType) return ClassKind::Rating;
-  return ClassKind::Other;
+  ForEachBinaryRecord([&](auto* r) {
+    using R = std::remove_pointer_t<decltype(r)>;
+    if (kind == kOtherClass && name == RecordInfo<R>::binaryName) kind = kRecordKind<R>;
+  });
+  return kind;
 }
 
 struct Member {
@@ -131,8 +155,7 @@ struct Member {
 struct ClassMeta {
   std::uint32_t firstMember = 0;
   std::uint32_t memberCount = 0;
-  ClassKind kind = ClassKind::Other;
-  bool typed = false;
+  ClassKind kind = kOtherClass;
 };
 
 enum class ObjectKind : std::uint8_t { String, Class, Array, Other };
@@ -466,11 +489,20 @@ class Parser {
     meta.kind = KindOfClass(ReadString());
     meta.memberCount = ReadCount(1);
     meta.firstMember = static_cast<std::uint32_t>(members_.size());
-    meta.typed = typed;
     members_.resize(members_.size() + meta.memberCount);
     for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
       const std::string_view name = ReadString();
-      members_[meta.firstMember + i].field = meta.kind == ClassKind::Other ? 0 : FieldCode(meta.kind, name, i);
+      Member& m = members_[meta.firstMember + i];
+      m.field = meta.kind == kOtherClass ? 0 : FieldCode(meta.kind, name, i);
+      // Without member types, a known class's primitive members are bare
+      // values of the type the record declares; every other value is a record.
+      if (!typed && m.field != 0) {
+        const PrimitiveType bare = kKnown.members[meta.kind][m.field - 1].bare;
+        if (bare != PrimitiveType::Null) {
+          m.type = BinaryType::Primitive;
+          m.prim = bare;
+        }
+      }
     }
     if (typed) ReadMemberTypes(meta.firstMember, meta.memberCount);
     const auto index = static_cast<std::uint32_t>(metas_.size());
@@ -567,7 +599,7 @@ class Parser {
     for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
       const Member member = members_[meta.firstMember + i];  // a copy: inline objects grow members_
       Value v;
-      if (meta.typed && member.type == BinaryType::Primitive) {
+      if (member.type == BinaryType::Primitive) {
         v = ReadPrimitive(member.prim);
       } else {
         std::uint32_t nulls = 0;
@@ -594,15 +626,16 @@ class Parser {
         case RecordType::ObjectNull:
           nulls = 1;
           return v;
+        // Some writers put a run of one null where a member is null.
         case RecordType::ObjectNullMultiple256:
-          if (!inArray) Fail("null run outside an array");
           nulls = ReadByte();
+          if (!inArray && nulls != 1) Fail("null run outside an array");
           return v;
         case RecordType::ObjectNullMultiple: {
-          if (!inArray) Fail("null run outside an array");
           const std::int32_t n = ReadInt32();
           if (n < 0) Fail("negative null count");
           nulls = static_cast<std::uint32_t>(n);
+          if (!inArray && nulls != 1) Fail("null run outside an array");
           return v;
         }
         case RecordType::MemberPrimitiveTyped: {
@@ -769,9 +802,10 @@ bool ValidUtf8(std::string_view s) {
 }
 
 // Builds the save records from the parsed objects, checking every type on the
-// way. The class graph has no loops (a record never holds a record of its own
-// kind), so following references always ends; objects reached twice are built
-// once and shared, as they were in the writer's graph.
+// way, by the records' field tables. The class graph has no loops (a record
+// never holds a record of its own kind), so following references always ends;
+// objects reached twice are built once and shared, as they were in the
+// writer's graph.
 //
 // A record's constructor already made its nested records and lists; the first
 // object read into such a member fills that one in place rather than building
@@ -785,15 +819,15 @@ class Builder {
   }
 
   std::shared_ptr<SaveData> Root() {
-    const Object& root = ClassObject(Reference(parser_.root()), ClassKind::SaveData);
+    const Object& root = ClassObject(Reference(parser_.root()), kRecordKind<SaveData>);
     auto data = std::make_shared<SaveData>();
     Fill(root, *data);
     return data;
   }
 
  private:
-  // Field codes: one more than the name's place in kFieldNames.
-  enum : std::uint8_t { kF1 = 1, kF2, kF3, kF4, kF5, kF6, kF7, kF8 };
+  // Field codes of a list class: its place in kKnown plus one.
+  enum : std::uint8_t { kItems = 1, kSize = 2 };
 
   static Value Reference(std::int32_t id) {
     Value v;
@@ -820,15 +854,6 @@ class Builder {
     return o;
   }
 
-  static int IntOf(const Value& v) {
-    if (v.kind != ValueKind::Primitive || v.prim != PrimitiveType::Int32) Fail("expected an Int32");
-    return static_cast<int>(v.num);
-  }
-  static bool BoolOf(const Value& v) {
-    if (v.kind != ValueKind::Primitive || v.prim != PrimitiveType::Boolean) Fail("expected a Boolean");
-    return v.num != 0;
-  }
-
   // The checked bytes of a string object; the caller builds the string in place.
   std::string_view StringOf(const Value& v) {
     const Object& o = Resolve(v);
@@ -838,19 +863,10 @@ class Builder {
     return o.text;
   }
 
-  void SetText(Text& out, const Value& v) {
-    if (v.kind == ValueKind::Null) {
-      out.reset();
-      return;
-    }
-    const std::string_view s = StringOf(v);
-    if (out) out->assign(s.data(), s.size());
-    else out.emplace(s);
-  }
-
   struct ListView {
     const Object* items = nullptr;  // null for a list with no backing array
     std::uint32_t size = 0;
+    bool dense = true;  // every element below the size is present
   };
 
   // The backing array and size of a list object, checked against each other.
@@ -862,18 +878,20 @@ class Builder {
     return list;
   }
 
-  ListView ListOf(const Object& list, std::string_view element, bool strings) const {
+  // `element` empty: a list of texts.
+  ListView ListOf(const Object& list, std::string_view element) const {
     const ClassMeta& meta = parser_.Meta(list);
     const Value* items = nullptr;
     const Value* size = nullptr;
     for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
       const std::uint8_t field = parser_.MemberAt(meta, i).field;
-      if (field == kF1 && !items) items = &parser_.ValueAt(list, i);
-      else if (field == kF2 && !size) size = &parser_.ValueAt(list, i);
+      if (field == kItems && !items) items = &parser_.ValueAt(list, i);
+      else if (field == kSize && !size) size = &parser_.ValueAt(list, i);
     }
     if (!items || !size) Fail("list without _items or _size");
     ListView view;
-    const int n = IntOf(*size);
+    int n = 0;
+    Read(n, *size);
     if (n < 0) Fail("negative list size");
     view.size = static_cast<std::uint32_t>(n);
     if (items->kind == ValueKind::Null) {
@@ -882,16 +900,16 @@ class Builder {
     }
     const Object& array = Resolve(*items);
     if (array.kind != ObjectKind::Array) Fail("list backing is not an array");
-    const bool typeOk = strings ? array.elementType == BinaryType::String
-                                : (array.elementType == BinaryType::Class || array.elementType == BinaryType::SystemClass) &&
-                                      array.text == element;
+    const bool typeOk = element.empty() ? array.elementType == BinaryType::String
+                                        : (array.elementType == BinaryType::Class ||
+                                           array.elementType == BinaryType::SystemClass) &&
+                                              array.text == element;
     if (!typeOk) Fail("list backing array of the wrong type");
     if (view.size > array.length) Fail("list longer than its backing array");
-    // Every element below the size must be present: null entries stop here.
-    if (array.count < view.size) Fail("null element in a list");
-    for (std::uint32_t i = 0; i < view.size; ++i) {
-      if (parser_.EntryAt(array, i).index != i) Fail("null element in a list");
-    }
+    // Entries are in ascending places, so the one at size-1 being there
+    // means none below it is missing.
+    view.dense = view.size == 0 ||
+                 (array.count >= view.size && parser_.EntryAt(array, view.size - 1).index == view.size - 1);
     view.items = &array;
     return view;
   }
@@ -903,147 +921,103 @@ class Builder {
     else out = NewList<T>();
   }
 
-  void StringList(SharedList<std::string>& out, const Value& v) {
-    if (v.kind == ValueKind::Null) return Empty(out);
-    const Object& list = ListObject(v, ClassKind::StringList);  // type first: the memo slot holds that type
-    auto& slot = memo_[parser_.IndexOf(&list)];
-    if (slot) {
-      out = std::static_pointer_cast<std::vector<std::string>>(slot);
+  // --- one member value, by the member's type --------------------------------
+
+  static void Read(int& out, const Value& v) {
+    if (v.kind != ValueKind::Primitive || v.prim != PrimitiveType::Int32) Fail("expected an Int32");
+    out = static_cast<int>(v.num);
+  }
+  static void Read(bool& out, const Value& v) {
+    if (v.kind != ValueKind::Primitive || v.prim != PrimitiveType::Boolean) Fail("expected a Boolean");
+    out = v.num != 0;
+  }
+
+  void Read(Text& out, const Value& v) {
+    if (v.kind == ValueKind::Null) {
+      out.reset();
       return;
     }
-    const ListView view = ListOf(list, kStringTypeName, true);
+    const std::string_view s = StringOf(v);
+    if (out) out->assign(s.data(), s.size());
+    else out.emplace(s);
+  }
+
+  // A list of texts; a text inside it may be none.
+  void Read(TextList& out, const Value& v) {
+    if (v.kind == ValueKind::Null) return Empty(out);
+    const Object& list = ListObject(v, kTextListKind);  // type first: the memo slot holds that type
+    auto& slot = memo_[parser_.IndexOf(&list)];
+    if (slot) {
+      out = std::static_pointer_cast<std::vector<Text>>(slot);
+      return;
+    }
+    const ListView view = ListOf(list, {});
     Spend(static_cast<size_t>(view.size) * 8);
     Empty(out);
-    out->reserve(view.size);
-    for (std::uint32_t i = 0; i < view.size; ++i) out->emplace_back(StringOf(parser_.EntryAt(*view.items, i).value));
+    if (view.dense) {
+      out->reserve(view.size);
+      for (std::uint32_t i = 0; i < view.size; ++i) out->emplace_back(StringOf(parser_.EntryAt(*view.items, i).value));
+    } else {
+      out->resize(view.size);
+      for (std::uint32_t i = 0; i < view.items->count; ++i) {
+        const Entry& e = parser_.EntryAt(*view.items, i);
+        if (e.index >= view.size) break;
+        (*out)[e.index].emplace(StringOf(e.value));
+      }
+    }
     slot = out;
   }
 
-  template <class T>
-  void RecordList(SharedList<std::shared_ptr<T>>& out, const Value& v, ClassKind listKind, ClassKind kind,
-                  std::string_view type) {
+  template <class R>
+  void Read(SharedList<std::shared_ptr<R>>& out, const Value& v) {
     if (v.kind == ValueKind::Null) return Empty(out);
-    const Object& list = ListObject(v, listKind);
+    const Object& list = ListObject(v, kListKind<R>);
     const std::uint32_t index = parser_.IndexOf(&list);
     if (memo_[index]) {
-      out = std::static_pointer_cast<std::vector<std::shared_ptr<T>>>(memo_[index]);
+      out = std::static_pointer_cast<std::vector<std::shared_ptr<R>>>(memo_[index]);
       return;
     }
-    const ListView view = ListOf(list, type, false);
+    const ListView view = ListOf(list, RecordInfo<R>::binaryName);
+    if (!view.dense) Fail("null element in a list");
     Spend(static_cast<size_t>(view.size) * 16);
     Empty(out);
     out->resize(view.size);
-    for (std::uint32_t i = 0; i < view.size; ++i) Record<T>((*out)[i], parser_.EntryAt(*view.items, i).value, kind);
+    for (std::uint32_t i = 0; i < view.size; ++i) Read((*out)[i], parser_.EntryAt(*view.items, i).value);
     memo_[index] = out;
   }
 
   // `out` becomes the record `v` names; a null one gets the constructor's values.
-  template <class T>
-  void Record(std::shared_ptr<T>& out, const Value& v, ClassKind kind) {
+  template <class R>
+  void Read(std::shared_ptr<R>& out, const Value& v) {
     if (v.kind == ValueKind::Null) {
-      if (out.use_count() != 1) out = Fresh<T>();
+      if (out.use_count() != 1) out = NewRecord<R>();
       return;
     }
-    const Object& o = ClassObject(v, kind);
+    const Object& o = ClassObject(v, kRecordKind<R>);
     const std::uint32_t index = parser_.IndexOf(&o);
     if (memo_[index]) {
-      out = std::static_pointer_cast<T>(memo_[index]);
+      out = std::static_pointer_cast<R>(memo_[index]);
       return;
     }
-    Spend(sizeof(T) + 32);
-    if (out.use_count() != 1) out = Fresh<T>();
+    Spend(sizeof(R) + 32);
+    if (out.use_count() != 1) out = NewRecord<R>();
     Fill(o, *out);
     memo_[index] = out;
   }
 
-  template <class T>
-  static std::shared_ptr<T> Fresh() {
-    if constexpr (std::is_same_v<T, GameplaySaveData>) {
-      return std::make_shared<T>(std::nullopt);
-    } else if constexpr (std::is_same_v<T, DailyRewardSaveData>) {
-      return std::make_shared<T>(std::nullopt, false);
-    } else {
-      return std::make_shared<T>();
-    }
-  }
-
-  template <class F>
-  void ForMembers(const Object& o, F&& f) {
+  // The members of `o` into the fields of `r`; field codes follow R's table.
+  template <class R>
+  void Fill(const Object& o, R& r) {
     const ClassMeta& meta = parser_.Meta(o);
     for (std::uint32_t i = 0; i < meta.memberCount; ++i) {
       const std::uint8_t field = parser_.MemberAt(meta, i).field;
-      if (field != 0) f(field, parser_.ValueAt(o, i));
+      if (field != 0) ReadField(r, field, parser_.ValueAt(o, i), std::make_index_sequence<kFieldCount<R>>{});
     }
   }
 
-  // The cases follow the member names in kFieldNames.
-  void Fill(const Object& o, SaveData& s) {
-    ForMembers(o, [&](std::uint8_t field, const Value& v) {
-      switch (field) {
-        case kF1: SetText(s.currentLocale, v); break;
-        case kF2: s.coins = IntOf(v); break;
-        case kF3: RecordList<GameplaySaveData>(s.gameDatas, v, ClassKind::GameplayList, ClassKind::Gameplay, kGameplayType); break;
-        case kF4: Record(s.dailyRewardsData, v, ClassKind::Calendar); break;
-        case kF5: Record(s.adsData, v, ClassKind::Ads); break;
-        case kF6: Record(s.userInfo, v, ClassKind::UserInfo); break;
-        case kF7: Record(s.rateData, v, ClassKind::Rating); break;
-      }
-    });
-  }
-  void Fill(const Object& o, GameplaySaveData& g) {
-    ForMembers(o, [&](std::uint8_t field, const Value& v) {
-      switch (field) {
-        case kF1: SetText(g.locale, v); break;
-        case kF2: g.level = IntOf(v); break;
-        case kF3: StringList(g.unlockedCells, v); break;
-        case kF4: StringList(g.wordsFound, v); break;
-        case kF5: StringList(g.unlockedHints, v); break;
-      }
-    });
-  }
-  void Fill(const Object& o, DailyRewardsSaveData& c) {
-    ForMembers(o, [&](std::uint8_t field, const Value& v) {
-      if (field == kF1) RecordList<DailyRewardSaveData>(c.rewards, v, ClassKind::DayList, ClassKind::Day, kDayType);
-    });
-  }
-  void Fill(const Object& o, DailyRewardSaveData& d) {
-    ForMembers(o, [&](std::uint8_t field, const Value& v) {
-      switch (field) {
-        case kF1: SetText(d.date, v); break;
-        case kF2: d.claimed = BoolOf(v); break;
-      }
-    });
-  }
-  void Fill(const Object& o, AdsSaveData& a) {
-    ForMembers(o, [&](std::uint8_t field, const Value& v) {
-      switch (field) {
-        case kF1: a.availableAds = IntOf(v); break;
-        case kF2: SetText(a.date, v); break;
-      }
-    });
-  }
-  void Fill(const Object& o, UserInfoSaveData& u) {
-    ForMembers(o, [&](std::uint8_t field, const Value& v) {
-      switch (field) {
-        case kF1: u.ads = BoolOf(v); break;
-        case kF2: u.facebookLiked = BoolOf(v); break;
-        case kF3: u.logged = BoolOf(v); break;
-        case kF4: SetText(u.lastGiftDate, v); break;
-        case kF5: SetText(u.userId, v); break;
-        case kF6: SetText(u.facebookId, v); break;
-        case kF7: SetText(u.email, v); break;
-        case kF8: u.emailVerified = BoolOf(v); break;
-      }
-    });
-  }
-  void Fill(const Object& o, RatingSaveData& r) {
-    ForMembers(o, [&](std::uint8_t field, const Value& v) {
-      switch (field) {
-        case kF1: r.interacted = BoolOf(v); break;
-        case kF2: r.enjoyed = BoolOf(v); break;
-        case kF3: r.rated = BoolOf(v); break;
-      }
-    });
+  template <class R, size_t... I>
+  void ReadField(R& r, std::uint8_t field, const Value& v, std::index_sequence<I...>) {
+    (void)((field == I + 1 && (Read(r.*std::get<I>(RecordInfo<R>::fields).member, v), true)) || ...);
   }
 
   const Parser& parser_;

@@ -1,8 +1,9 @@
 #pragma once
 // Reader of save messages in the binary object-graph format. It accepts any
 // record layout the format allows for the save graph (any order, forward and
-// backward references, inline or referenced objects, null runs, any library
-// names) and rejects everything else with SaveReadError. Hostile bytes cannot
+// backward references, inline or referenced objects, class records with or
+// without member types, null runs, any library names) and rejects everything
+// else with SaveReadError. Hostile bytes cannot
 // make it crash, loop, recurse deeply or allocate much more than their size.
 #include <memory>
 #include <string>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "kelvash/serialization/nrbf_format.h"
@@ -79,100 +81,88 @@ std::string ListName(std::string_view element, std::string_view library) {
   return s;
 }
 
-enum Kind : std::uint8_t {
-  kSaveData,
-  kGameplay,
-  kCalendar,
-  kDay,
-  kAds,
-  kUserInfo,
-  kRating,
-  kStringList,
-  kGameplayList,
-  kDayList,
-  kStringArray,
-  kGameplayArray,
-  kDayArray,
-  kKindCount,
-};
-
-struct Classes {
-  std::string body[kKindCount];
-  std::string gameplayArrayHead;  // BinaryArray record after its id, before the elements
-  std::string dayArrayHead;
-
-  Classes() {
-    const MemberSpec int32{"", BinaryType::Primitive, PrimitiveType::Int32};
-    const MemberSpec boolean{"", BinaryType::Primitive, PrimitiveType::Boolean};
-    auto prim = [](std::string_view n, const MemberSpec& like) { return MemberSpec{n, like.type, like.prim}; };
-    auto str = [](std::string_view n) { return MemberSpec{n, BinaryType::String}; };
-    auto cls = [](std::string_view n, std::string_view type) {
-      return MemberSpec{n, BinaryType::Class, PrimitiveType::Null, std::string(type)};
-    };
-    auto list = [](std::string_view n, std::string_view element, std::string_view library) {
-      return MemberSpec{n, BinaryType::SystemClass, PrimitiveType::Null, ListName(element, library)};
-    };
-
-    body[kSaveData] = ClassBody(kSaveDataType,
-                                {str("currentLocale"), prim("coins", int32), list("gameDatas", kGameplayType, kLibraryName),
-                                 cls("dailyRewardsData", kCalendarType), cls("adsData", kAdsType),
-                                 cls("userInfo", kUserInfoType), cls("rateData", kRatingType)},
-                                false);
-    body[kGameplay] = ClassBody(kGameplayType,
-                                {str("locale"), prim("level", int32), list("unlockedCells", kStringTypeName, kSystemLibraryName),
-                                 list("wordsFound", kStringTypeName, kSystemLibraryName),
-                                 list("unlockedHints", kStringTypeName, kSystemLibraryName)},
-                                false);
-    body[kCalendar] = ClassBody(kCalendarType, {list("rewards", kDayType, kLibraryName)}, false);
-    body[kDay] = ClassBody(kDayType, {str("date"), prim("claimed", boolean)}, false);
-    body[kAds] = ClassBody(kAdsType, {prim("availableAds", int32), str("date")}, false);
-    body[kUserInfo] = ClassBody(kUserInfoType,
-                                {prim("ads", boolean), prim("facebookLiked", boolean), prim("logged", boolean),
-                                 str("lastGiftDate"), str("userId"), str("facebookId"), str("email"),
-                                 prim("emailVerified", boolean)},
-                                false);
-    body[kRating] =
-        ClassBody(kRatingType, {prim("interacted", boolean), prim("enjoyed", boolean), prim("rated", boolean)}, false);
-
-    body[kStringList] = ClassBody(ListName(kStringTypeName, kSystemLibraryName),
-                                  {MemberSpec{"_items", BinaryType::StringArray}, prim("_size", int32),
-                                   prim("_version", int32)},
-                                  true);
-    body[kGameplayList] = ClassBody(ListName(kGameplayType, kLibraryName),
-                                    {cls("_items", std::string(kGameplayType) + "[]"), prim("_size", int32),
-                                     prim("_version", int32)},
-                                    true);
-    body[kDayList] = ClassBody(ListName(kDayType, kLibraryName),
-                               {cls("_items", std::string(kDayType) + "[]"), prim("_size", int32), prim("_version", int32)},
-                               true);
-
-    auto arrayHead = [](std::string_view element) {
-      std::string out;
-      PutByte(out, static_cast<std::uint8_t>(BinaryArrayType::Single));
-      PutInt32(out, 1);  // rank
-      out.append(4, '\0');  // length slot, patched per array
-      PutByte(out, static_cast<std::uint8_t>(BinaryType::Class));
-      PutString(out, element);
-      PutInt32(out, kLibraryId);
-      return out;
-    };
-    gameplayArrayHead = arrayHead(kGameplayType);
-    dayArrayHead = arrayHead(kDayType);
-  }
-};
-
-const Classes& ClassTable() {
-  static const Classes classes;
-  return classes;
+// The member type information of a field, by the field's type.
+MemberSpec Spec(std::string_view name, const Text*) { return {name, BinaryType::String}; }
+MemberSpec Spec(std::string_view name, const int*) { return {name, BinaryType::Primitive, PrimitiveType::Int32}; }
+MemberSpec Spec(std::string_view name, const bool*) { return {name, BinaryType::Primitive, PrimitiveType::Boolean}; }
+MemberSpec Spec(std::string_view name, const TextList*) {
+  return {name, BinaryType::SystemClass, PrimitiveType::Null, ListName(kStringTypeName, kSystemLibraryName)};
+}
+template <class R>
+MemberSpec Spec(std::string_view name, const std::shared_ptr<R>*) {
+  return {name, BinaryType::Class, PrimitiveType::Null, std::string(RecordInfo<R>::binaryName)};
+}
+template <class R>
+MemberSpec Spec(std::string_view name, const SharedList<std::shared_ptr<R>>*) {
+  return {name, BinaryType::SystemClass, PrimitiveType::Null, ListName(RecordInfo<R>::binaryName, kLibraryName)};
 }
 
-// --- the writer ----------------------------------------------------------------
+// Class descriptions, built once per class from the field tables.
+template <class R>
+const std::string& RecordBody() {
+  static const std::string body = [] {
+    std::vector<MemberSpec> members;
+    ForEachField<R>([&](const auto& field) {
+      members.push_back(Spec(field.name, static_cast<const typename std::decay_t<decltype(field)>::Type*>(nullptr)));
+    });
+    return ClassBody(RecordInfo<R>::binaryName, members, false);
+  }();
+  return body;
+}
 
-struct Pending {
-  Kind kind;
-  std::int32_t id;
-  const void* object;
-};
+std::vector<MemberSpec> ListMembers(MemberSpec items) {
+  const MemberSpec size{"_size", BinaryType::Primitive, PrimitiveType::Int32};
+  const MemberSpec version{"_version", BinaryType::Primitive, PrimitiveType::Int32};
+  return {std::move(items), size, version};
+}
+
+const std::string& TextListBody() {
+  static const std::string body =
+      ClassBody(ListName(kStringTypeName, kSystemLibraryName), ListMembers({"_items", BinaryType::StringArray}), true);
+  return body;
+}
+
+template <class R>
+const std::string& RecordListBody() {
+  static const std::string body = ClassBody(
+      ListName(RecordInfo<R>::binaryName, kLibraryName),
+      ListMembers({"_items", BinaryType::Class, PrimitiveType::Null, std::string(RecordInfo<R>::binaryName) + "[]"}),
+      true);
+  return body;
+}
+
+// A BinaryArray record of R after its id, before the elements; the length
+// (at kArrayLengthAt) is patched per array.
+constexpr size_t kArrayLengthAt = 5;
+template <class R>
+const std::string& RecordArrayHead() {
+  static const std::string head = [] {
+    std::string out;
+    PutByte(out, static_cast<std::uint8_t>(BinaryArrayType::Single));
+    PutInt32(out, 1);     // rank
+    out.append(4, '\0');  // length
+    PutByte(out, static_cast<std::uint8_t>(BinaryType::Class));
+    PutString(out, RecordInfo<R>::binaryName);
+    PutInt32(out, kLibraryId);
+    return out;
+  }();
+  return head;
+}
+
+// Places of the classes in the writer's table of ids: each record class, the
+// list of texts, the list of each record class.
+template <class R>
+constexpr int kRecordSlot = kRecordIndex<R>;
+constexpr int kTextListSlot = kRecordCount;
+template <class R>
+constexpr int kListSlot = kRecordCount + 1 + kRecordIndex<R>;
+constexpr int kClassSlots = 2 * kRecordCount + 1;
+// Places of the shared empty arrays: texts, then each record class.
+constexpr int kTextArraySlot = 0;
+template <class R>
+constexpr int kRecordArraySlot = 1 + kRecordIndex<R>;
+
+// --- the writer ----------------------------------------------------------------
 
 // Equal texts are one string object in the message: a later use is a
 // MemberReference to the first. Open addressing, one allocation.
@@ -226,6 +216,53 @@ class StringTable {
   size_t used_ = 0;
 };
 
+// Objects already given an id, by address: open addressing, one allocation.
+class ObjectTable {
+ public:
+  ObjectTable() : slots_(64) {}
+
+  // The id `object` was given, or 0 after remembering `id` for it.
+  std::int32_t FindOrAdd(const void* object, std::int32_t id) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(object) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.id == 0) {
+        slot = Slot{object, id};
+        ++used_;
+        return 0;
+      }
+      if (slot.object == object) return slot.id;
+    }
+  }
+
+ private:
+  struct Slot {
+    const void* object = nullptr;
+    std::int32_t id = 0;
+  };
+
+  static size_t Hash(const void* p) {
+    const std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.id == 0) continue;
+      size_t i = Hash(s.object) & mask;
+      while (slots_[i].id != 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
 class Writer {
  public:
   std::string Write(const SaveData& data) {
@@ -242,12 +279,12 @@ class Writer {
     Str(kLibraryName);
 
     queue_.reserve(32);
-    queue_.push_back(Pending{kSaveData, kRootId, &data});
+    queue_.push_back(Pending{&Writer::WriteRecord<SaveData>, kRootId, &data});
     // Breadth-first: each object's record names the objects it holds, which
     // follow as records of their own.
     for (size_t head = 0; head < queue_.size(); ++head) {
       const Pending p = queue_[head];
-      WriteObject(p);
+      (this->*p.write)(p);
     }
     Byte(static_cast<std::uint8_t>(RecordType::MessageEnd));
     out_.resize(used_);
@@ -255,6 +292,15 @@ class Writer {
   }
 
  private:
+  struct Pending;
+  using WriteFn = void (Writer::*)(const Pending&);
+  // An object that has its id and waits for its record.
+  struct Pending {
+    WriteFn write;
+    std::int32_t id;
+    const void* object;  // null for a shared empty array
+  };
+
   // out_ is sized ahead and filled up to used_: a byte or a number costs a
   // store, not a string append.
   char* Room(size_t n) {
@@ -296,19 +342,19 @@ class Writer {
     Append(s);
   }
 
-  void ClassHeader(Kind kind, std::int32_t id) {
-    const bool system = kind == kStringList || kind == kGameplayList || kind == kDayList;
-    if (metaId_[kind] != 0) {
+  // The class description the first time, a ClassWithId after that.
+  void ClassHeader(int slot, std::int32_t id, const std::string& (*body)(), bool system) {
+    if (metaId_[slot] != 0) {
       Byte(static_cast<std::uint8_t>(RecordType::ClassWithId));
       Int32(id);
-      Int32(metaId_[kind]);
+      Int32(metaId_[slot]);
       return;
     }
-    metaId_[kind] = id;
+    metaId_[slot] = id;
     Byte(static_cast<std::uint8_t>(system ? RecordType::SystemClassWithMembersAndTypes
-                                                    : RecordType::ClassWithMembersAndTypes));
+                                          : RecordType::ClassWithMembersAndTypes));
     Int32(id);
-    Append(ClassTable().body[kind]);
+    Append(body());
   }
 
   void Null() { Byte(static_cast<std::uint8_t>(RecordType::ObjectNull)); }
@@ -330,170 +376,111 @@ class Writer {
     Str(s);
   }
 
-  void Text(const kelvash::serialization::Text& t) {
-    if (t) String(*t);
-    else Null();
-  }
-
   // A member holding an object: a reference now, the object's record later.
   // The same object held twice is written once.
-  void Object(Kind kind, const void* object) {
+  void Object(WriteFn write, const void* object) {
     if (!object) {
       Null();
       return;
     }
-    for (const auto& [ptr, id] : seen_) {
-      if (ptr == object) {
-        Reference(id);
-        return;
-      }
+    const std::int32_t id = nextId_;
+    if (const std::int32_t seen = objects_.FindOrAdd(object, id)) {
+      Reference(seen);
+      return;
     }
-    const std::int32_t id = nextId_++;
-    seen_.emplace_back(object, id);
-    queue_.push_back(Pending{kind, id, object});
+    ++nextId_;
+    queue_.push_back(Pending{write, id, object});
     Reference(id);
   }
 
   // A list's backing array; all empty lists of one element type share one
   // zero-length array.
-  void Items(Kind arrayKind, const void* list, bool empty) {
+  void Items(int emptySlot, WriteFn write, const void* list, bool empty) {
     if (empty) {
-      const int slot = arrayKind - kStringArray;
-      if (emptyArray_[slot] == 0) {
-        emptyArray_[slot] = nextId_++;
-        queue_.push_back(Pending{arrayKind, emptyArray_[slot], nullptr});
+      if (emptyArray_[emptySlot] == 0) {
+        emptyArray_[emptySlot] = nextId_++;
+        queue_.push_back(Pending{write, emptyArray_[emptySlot], nullptr});
       }
-      Reference(emptyArray_[slot]);
+      Reference(emptyArray_[emptySlot]);
       return;
     }
     const std::int32_t id = nextId_++;
-    queue_.push_back(Pending{arrayKind, id, list});
+    queue_.push_back(Pending{write, id, list});
     Reference(id);
   }
 
-  void Bool(bool v) { Byte(v ? 1 : 0); }
+  // --- one field value, by the field's type ----------------------------------
 
-  template <class T>
-  static const T& As(const Pending& p) {
-    return *static_cast<const T*>(p.object);
+  void Put(const kelvash::serialization::Text& t) {
+    if (t) String(*t);
+    else Null();
+  }
+  void Put(int v) { Int32(v); }
+  void Put(bool v) { Byte(v ? 1 : 0); }
+  void Put(const TextList& list) { Object(&Writer::WriteTextList, list.get()); }
+  template <class R>
+  void Put(const std::shared_ptr<R>& record) {
+    Object(&Writer::WriteRecord<R>, record.get());
+  }
+  template <class R>
+  void Put(const SharedList<std::shared_ptr<R>>& list) {
+    Object(&Writer::WriteRecordList<R>, list.get());
   }
 
-  void WriteObject(const Pending& p) {
-    switch (p.kind) {
-      case kSaveData: {
-        const auto& s = As<SaveData>(p);
-        ClassHeader(kSaveData, p.id);
-        Text(s.currentLocale);
-        Int32(s.coins);
-        Object(kGameplayList, s.gameDatas.get());
-        Object(kCalendar, s.dailyRewardsData.get());
-        Object(kAds, s.adsData.get());
-        Object(kUserInfo, s.userInfo.get());
-        Object(kRating, s.rateData.get());
-        break;
-      }
-      case kGameplay: {
-        const auto& g = As<GameplaySaveData>(p);
-        ClassHeader(kGameplay, p.id);
-        Text(g.locale);
-        Int32(g.level);
-        Object(kStringList, g.unlockedCells.get());
-        Object(kStringList, g.wordsFound.get());
-        Object(kStringList, g.unlockedHints.get());
-        break;
-      }
-      case kCalendar: {
-        ClassHeader(kCalendar, p.id);
-        Object(kDayList, As<DailyRewardsSaveData>(p).rewards.get());
-        break;
-      }
-      case kDay: {
-        const auto& d = As<DailyRewardSaveData>(p);
-        ClassHeader(kDay, p.id);
-        Text(d.date);
-        Bool(d.claimed);
-        break;
-      }
-      case kAds: {
-        const auto& a = As<AdsSaveData>(p);
-        ClassHeader(kAds, p.id);
-        Int32(a.availableAds);
-        Text(a.date);
-        break;
-      }
-      case kUserInfo: {
-        const auto& u = As<UserInfoSaveData>(p);
-        ClassHeader(kUserInfo, p.id);
-        Bool(u.ads);
-        Bool(u.facebookLiked);
-        Bool(u.logged);
-        Text(u.lastGiftDate);
-        Text(u.userId);
-        Text(u.facebookId);
-        Text(u.email);
-        Bool(u.emailVerified);
-        break;
-      }
-      case kRating: {
-        const auto& r = As<RatingSaveData>(p);
-        ClassHeader(kRating, p.id);
-        Bool(r.interacted);
-        Bool(r.enjoyed);
-        Bool(r.rated);
-        break;
-      }
-      case kStringList:
-        WriteList(p, kStringArray, As<std::vector<std::string>>(p).size());
-        break;
-      case kGameplayList:
-        WriteList(p, kGameplayArray, As<std::vector<std::shared_ptr<GameplaySaveData>>>(p).size());
-        break;
-      case kDayList:
-        WriteList(p, kDayArray, As<std::vector<std::shared_ptr<DailyRewardSaveData>>>(p).size());
-        break;
-      case kStringArray: {
-        const auto* list = static_cast<const std::vector<std::string>*>(p.object);
-        Byte(static_cast<std::uint8_t>(RecordType::ArraySingleString));
-        Int32(p.id);
-        Int32(list ? static_cast<std::int32_t>(list->size()) : 0);
-        if (list) {
-          for (const auto& s : *list) String(s);
-        }
-        break;
-      }
-      case kGameplayArray:
-        WriteRecordArray<GameplaySaveData>(p, ClassTable().gameplayArrayHead, kGameplay);
-        break;
-      case kDayArray:
-        WriteRecordArray<DailyRewardSaveData>(p, ClassTable().dayArrayHead, kDay);
-        break;
-      case kKindCount:
-        break;
-    }
+  // --- one object's record -----------------------------------------------------
+
+  template <class R>
+  void WriteRecord(const Pending& p) {
+    const R& record = *static_cast<const R*>(p.object);
+    ClassHeader(kRecordSlot<R>, p.id, &RecordBody<R>, false);
+    ForEachField<R>([&](const auto& field) { Put(record.*field.member); });
   }
 
-  void WriteList(const Pending& p, Kind arrayKind, size_t size) {
-    ClassHeader(p.kind, p.id);
-    Items(arrayKind, p.object, size == 0);
+  void WriteTextList(const Pending& p) {
+    const auto& list = *static_cast<const std::vector<kelvash::serialization::Text>*>(p.object);
+    ClassHeader(kTextListSlot, p.id, &TextListBody, true);
+    Items(kTextArraySlot, &Writer::WriteTextArray, p.object, list.empty());
+    ListSize(list.size());
+  }
+
+  template <class R>
+  void WriteRecordList(const Pending& p) {
+    const auto& list = *static_cast<const std::vector<std::shared_ptr<R>>*>(p.object);
+    ClassHeader(kListSlot<R>, p.id, &RecordListBody<R>, true);
+    Items(kRecordArraySlot<R>, &Writer::WriteRecordArray<R>, p.object, list.empty());
+    ListSize(list.size());
+  }
+
+  void ListSize(size_t size) {
     Int32(static_cast<std::int32_t>(size));
     Int32(static_cast<std::int32_t>(size));  // _version: any value serves
   }
 
-  template <class T>
-  void WriteRecordArray(const Pending& p, const std::string& head, Kind elementKind) {
-    const auto* list = static_cast<const std::vector<std::shared_ptr<T>>*>(p.object);
+  void WriteTextArray(const Pending& p) {
+    const auto* list = static_cast<const std::vector<kelvash::serialization::Text>*>(p.object);
+    Byte(static_cast<std::uint8_t>(RecordType::ArraySingleString));
+    Int32(p.id);
+    Int32(list ? static_cast<std::int32_t>(list->size()) : 0);
+    if (list) {
+      for (const auto& s : *list) Put(s);
+    }
+  }
+
+  template <class R>
+  void WriteRecordArray(const Pending& p) {
+    const auto* list = static_cast<const std::vector<std::shared_ptr<R>>*>(p.object);
     const std::int32_t length = list ? static_cast<std::int32_t>(list->size()) : 0;
     Byte(static_cast<std::uint8_t>(RecordType::BinaryArray));
     Int32(p.id);
     const size_t at = used_;
-    Append(head);
+    Append(RecordArrayHead<R>());
     const auto u = static_cast<std::uint32_t>(length);
-    out_[at + 5] = static_cast<char>(u);
-    out_[at + 6] = static_cast<char>(u >> 8);
-    out_[at + 7] = static_cast<char>(u >> 16);
-    out_[at + 8] = static_cast<char>(u >> 24);
+    data_[at + kArrayLengthAt] = static_cast<char>(u);
+    data_[at + kArrayLengthAt + 1] = static_cast<char>(u >> 8);
+    data_[at + kArrayLengthAt + 2] = static_cast<char>(u >> 16);
+    data_[at + kArrayLengthAt + 3] = static_cast<char>(u >> 24);
     if (list) {
-      for (const auto& r : *list) Object(elementKind, r.get());
+      for (const auto& r : *list) Put(r);
     }
   }
 
@@ -502,10 +489,10 @@ class Writer {
   size_t end_ = 0;
   size_t used_ = 0;
   std::vector<Pending> queue_;
-  std::vector<std::pair<const void*, std::int32_t>> seen_;
+  ObjectTable objects_;
   StringTable strings_;
-  std::int32_t metaId_[kKindCount] = {};
-  std::int32_t emptyArray_[3] = {};
+  std::int32_t metaId_[kClassSlots] = {};
+  std::int32_t emptyArray_[1 + kRecordCount] = {};
   std::int32_t nextId_ = kFirstObjectId;
 };
 

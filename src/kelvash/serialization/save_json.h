@@ -19,8 +19,9 @@ nlohmann::ordered_json ToJson(const OldSaveData& data);
 std::string ToJsonText(const SaveData& data, int indent = -1);
 std::string ToJsonText(const OldSaveData& data, int indent = -1);
 
-// Fills a record from a JSON object: a missing key keeps the constructor's
-// value; a wrong JSON type throws SaveReadError.
+// Fills a record from a JSON object: a missing key, or a list or nested record
+// given as null, keeps the constructor's value; a wrong JSON type throws
+// SaveReadError.
 void FromJson(const nlohmann::json& json, SaveData& data);
 void FromJson(const nlohmann::json& json, OldSaveData& data);
 

@@ -62,6 +62,15 @@ class NrbfBuilder {
     if (library >= 0) Int32(library);
     return *this;
   }
+  // ClassWithMembers (library >= 0) or SystemClassWithMembers: no member
+  // types, so primitive values follow bare.
+  NrbfBuilder& UntypedClass(std::int32_t id, std::string_view name, const std::vector<std::string>& members,
+                            std::int32_t library = -1) {
+    Byte(library >= 0 ? 3 : 2).Int32(id).Lps(name).Int32(static_cast<std::int32_t>(members.size()));
+    for (const auto& m : members) Lps(m);
+    if (library >= 0) Int32(library);
+    return *this;
+  }
   NrbfBuilder& ClassWithId(std::int32_t id, std::int32_t metadata) { return Byte(1).Int32(id).Int32(metadata); }
   NrbfBuilder& StringArray(std::int32_t id, std::int32_t length) { return Byte(17).Int32(id).Int32(length); }
   NrbfBuilder& ClassArray(std::int32_t id, std::int32_t length, std::string_view element, std::int32_t library) {
@@ -77,5 +86,78 @@ class NrbfBuilder {
  private:
   std::string out_;
 };
+
+// How a layout writes its nulls: one ObjectNull each, or runs
+// (ObjectNullMultiple256, ObjectNullMultiple), a run of one for a member.
+enum class NullStyle { Single, Run256, Run };
+
+// A save laid out as other writers may, under our library name: with or
+// without member types, nulls in `nulls` style. Reads as a SaveData with no
+// currentLocale, coins 42, one GameplaySaveData "de" at level 3 whose
+// unlockedCells are {"12", none, none, "34"} (in a backing array of 6), and
+// every other record and list null: read as the constructor's values.
+inline std::string OtherWriterSave(bool memberTypes, NullStyle nulls) {
+  const std::string library = "Kelvash.Game, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
+  const std::string ns = "kelvash.serialization.";
+  const std::string gameplay = ns + "GameplaySaveData";
+  const auto list = [](const std::string& element, const std::string& lib) {
+    return "System.Collections.Generic.List`1[[" + element + ", " + lib + "]]";
+  };
+  const std::string textList =
+      list("System.String", "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089");
+  NrbfBuilder b;
+  auto nullRun = [&](int n) {
+    if (nulls == NullStyle::Single) {
+      for (int i = 0; i < n; ++i) b.Null();
+    } else if (nulls == NullStyle::Run256) {
+      b.Nulls256(n);
+    } else {
+      b.Nulls(n);
+    }
+  };
+  // A run covers one member at most.
+  auto nullMembers = [&](int n) {
+    for (int i = 0; i < n; ++i) nullRun(1);
+  };
+  auto cls = [&](std::int32_t id, const std::string& name, const std::vector<NrbfMember>& members, std::int32_t lib) {
+    if (memberTypes) {
+      b.Class(id, name, members, lib);
+      return;
+    }
+    std::vector<std::string> names;
+    for (const auto& m : members) names.push_back(m.name);
+    b.UntypedClass(id, name, names, lib);
+  };
+  b.Header(1).Library(2, library);
+  cls(1, ns + "SaveData",
+      {{"currentLocale", 1},
+       {"coins", 0, 8},
+       {"gameDatas", 3, 0, list(gameplay, library)},
+       {"dailyRewardsData", 4, 0, ns + "DailyRewardsSaveData", 2},
+       {"adsData", 4, 0, ns + "AdsSaveData", 2},
+       {"userInfo", 4, 0, ns + "UserInfoSaveData", 2},
+       {"rateData", 4, 0, ns + "RatingSaveData", 2}},
+      2);
+  nullMembers(1);
+  b.Int32(42).Ref(3);
+  nullMembers(4);
+  cls(3, list(gameplay, library), {{"_items", 4, 0, gameplay + "[]", 2}, {"_size", 0, 8}, {"_version", 0, 8}}, -1);
+  b.Ref(4).Int32(1).Int32(1);
+  b.ClassArray(4, 1, gameplay, 2).Ref(5);
+  cls(5, gameplay,
+      {{"locale", 1}, {"level", 0, 8}, {"unlockedCells", 3, 0, textList}, {"wordsFound", 3, 0, textList},
+       {"unlockedHints", 3, 0, textList}},
+      2);
+  b.String(6, "de").Int32(3).Ref(7);
+  nullMembers(2);
+  cls(7, textList, {{"_items", 6}, {"_size", 0, 8}, {"_version", 0, 8}}, -1);
+  b.Ref(8).Int32(4).Int32(9);
+  b.StringArray(8, 6).String(9, "12");
+  nullRun(2);
+  b.String(10, "34");
+  nullRun(2);
+  b.End();
+  return b.bytes();
+}
 
 }  // namespace test

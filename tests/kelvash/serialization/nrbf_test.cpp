@@ -92,7 +92,7 @@ struct Layout {
   std::int32_t libraryId = 2;
   bool reverse = false;    // objects after the ones that refer to them
   bool inlined = false;    // nested objects written in place of their reference
-  bool untypedRoot = false;  // root as ClassWithMembers, values as MemberPrimitiveTyped
+  bool untypedRoot = false;  // root as ClassWithMembers: its int member a bare value
   int spare = 0;           // extra null entries in the cell array
   std::string trailing;    // bytes after the end record
 };
@@ -151,7 +151,7 @@ std::string Message(const Layout& o) {
   std::string root = chunk([&](NrbfBuilder& b) {
     if (o.untypedRoot) {
       b.Byte(3).Int32(id(1)).Lps("kelvash.serialization.SaveData").Int32(3).Lps("currentLocale").Lps("coins").Lps("gameDatas");
-      b.Int32(o.libraryId).String(id(3), "de").PrimitiveInt32(42);
+      b.Int32(o.libraryId).String(id(3), "de").Int32(42);
     } else {
       b.Class(id(1), "kelvash.serialization.SaveData",
               {{"currentLocale", 1}, {"coins", 0, 8}, {"gameDatas", 3, 0, gameplayList}}, o.libraryId);
@@ -178,7 +178,7 @@ void ExpectExpectedRecord(const std::string& bytes) {
   const auto& g = *s->gameDatas->at(0);
   EXPECT_EQ(g.locale, "de");
   EXPECT_EQ(g.level, 3);
-  EXPECT_EQ(*g.unlockedCells, (std::vector<std::string>{"12", "34", "de"}));
+  EXPECT_EQ(*g.unlockedCells, (std::vector<Text>{"12", "34", "de"}));
   EXPECT_TRUE(g.wordsFound->empty());             // members absent from the class: constructor values
   EXPECT_EQ(s->userInfo->ads, true);
 }
@@ -211,6 +211,27 @@ TEST(Nrbf, ReaderAcceptsOtherLayouts) {
     Layout o;
     c.change(o);
     ExpectExpectedRecord(Message(o));
+  }
+}
+
+// Layouts Mono's formatter reads (the interop tests show it): class records
+// without member types, whose int and bool members are bare values; null
+// members as runs of one; texts that are none inside a list of texts.
+TEST(Nrbf, ReaderAcceptsOtherWritersNullsAndUntypedClasses) {
+  SaveData expected;
+  expected.coins = 42;
+  auto g = std::make_shared<GameplaySaveData>("de");
+  g->level = 3;
+  g->unlockedCells->assign({"12", std::nullopt, std::nullopt, "34"});
+  expected.gameDatas->push_back(g);
+  for (bool memberTypes : {true, false}) {
+    for (auto nulls : {test::NullStyle::Single, test::NullStyle::Run256, test::NullStyle::Run}) {
+      SCOPED_TRACE(testing::Message() << "member types " << memberTypes << ", null style " << static_cast<int>(nulls));
+      const auto s = nrbf::DecodeSaveData(test::OtherWriterSave(memberTypes, nulls));
+      EXPECT_EQ(Json(*s), Json(expected));
+      // Written back by our writer, the none texts stay none.
+      EXPECT_EQ(Json(*nrbf::DecodeSaveData(nrbf::EncodeSaveData(*s))), Json(expected));
+    }
   }
 }
 
@@ -293,7 +314,9 @@ TEST(Nrbf, BrokenMessagesAreCleanFailures) {
       {"textNotUtf8", Patch(good, "\x02" "34", "\x02\xC3\x28")},
       {"unknownRecord", Patch(good, refTo4, std::string("\x30") + Le(4))},
       {"methodCall", Patch(good, refTo4, std::string("\x15") + Le(4))},
-      {"nullRunOutsideAnArray", Patch(good, refTo4, std::string("\x0D\x01\x0A\x0A\x0A"))},
+      {"nullRunOutsideAnArray", Patch(good, refTo4, std::string("\x0D\x02\x0A\x0A\x0A"))},
+      {"longNullRunOutsideAnArray", Patch(good, refTo4, std::string("\x0E") + Le(2))},
+      {"emptyNullRunOutsideAnArray", Patch(good, refTo4, std::string("\x0D\x00\x0A\x0A\x0A"))},
   };
   for (const auto& c : cases) {
     EXPECT_THROW(nrbf::DecodeSaveData(c.bytes), SaveReadError) << c.name;

@@ -95,10 +95,8 @@ TEST(SaveJson, WrongTypesAndNonObjectsAreCleanFailures) {
       R"({"gameDatas":[5]})",
       R"({"gameDatas":[null]})",
       R"({"gameDatas":[{"unlockedCells":[1]}]})",
-      R"({"gameDatas":[{"wordsFound":[null]}]})",
       R"({"gameDatas":[{"level":true}]})",
       R"({"dailyRewardsData":[]})",
-      R"({"dailyRewardsData":null})",
       R"({"dailyRewardsData":{"rewards":[{"claimed":1}]}})",
       R"({"adsData":{"date":false}})",
       R"({"userInfo":{"ads":"true"}})",
@@ -112,6 +110,41 @@ TEST(SaveJson, WrongTypesAndNonObjectsAreCleanFailures) {
   EXPECT_THROW(FromJsonText<OldSaveData>(R"({"gameData":{"localeLevels":[{"unlockedDatas":[{"foundWords":["1"]}]}]}})"),
                SaveReadError);
   EXPECT_THROW(FromJsonText<OldSaveData>(R"({"gameData":[]})"), SaveReadError);
+}
+
+TEST(SaveJson, NullListsAndRecordsReadAsMissingKeys) {
+  struct Case {
+    const char* text;
+    const char* same;  // the same record without the null keys
+  };
+  const Case cases[] = {
+      {R"({"coins":5,"gameDatas":null})", R"({"coins":5})"},
+      {R"({"gameDatas":[{"locale":"de","unlockedCells":null,"wordsFound":null,"unlockedHints":null}]})",
+       R"({"gameDatas":[{"locale":"de"}]})"},
+      {R"({"dailyRewardsData":null,"adsData":null,"userInfo":null,"rateData":null})", "{}"},
+      {R"({"dailyRewardsData":{"rewards":null}})", "{}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToJsonText(*FromJsonText<SaveData>(c.text)), ToJsonText(*FromJsonText<SaveData>(c.same))) << c.text;
+  }
+  const Case oldCases[] = {
+      {R"({"gameData":null})", "{}"},
+      {R"({"gameData":{"localeLevels":null,"coins":7}})", R"({"gameData":{"coins":7}})"},
+      {R"({"gameData":{"localeLevels":[{"unlockedDatas":null}]}})", R"({"gameData":{"localeLevels":[{}]}})"},
+      {R"({"gameData":{"localeLevels":[{"unlockedDatas":[{"unlockedIndexes":null,"foundWords":null}]}]}})",
+       R"({"gameData":{"localeLevels":[{"unlockedDatas":[{}]}]}})"},
+  };
+  for (const auto& c : oldCases) {
+    EXPECT_EQ(ToJsonText(*FromJsonText<OldSaveData>(c.text)), ToJsonText(*FromJsonText<OldSaveData>(c.same))) << c.text;
+  }
+}
+
+TEST(SaveJson, TextsThatAreNoneInsideListsStayNone) {
+  const auto s = FromJsonText<SaveData>(R"({"gameDatas":[{"wordsFound":[null,"A",null],"unlockedCells":[""]}]})");
+  const auto& g = *s->gameDatas->at(0);
+  EXPECT_EQ(*g.wordsFound, (std::vector<Text>{std::nullopt, "A", std::nullopt}));
+  EXPECT_EQ(*g.unlockedCells, (std::vector<Text>{""}));
+  EXPECT_NE(ToJsonText(*s).find(R"("unlockedCells":[""],"wordsFound":[null,"A",null])"), std::string::npos);
 }
 
 TEST(SaveJson, IntegerLimitsAreKept) {

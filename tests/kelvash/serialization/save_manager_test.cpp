@@ -202,7 +202,7 @@ TEST_F(SaveManagerTest, AnExistingSaveIsLoadedAsStoredAndNotRewritten) {
   EXPECT_EQ(save->coins, 350);
   ASSERT_EQ(save->gameDatas->size(), 1u);
   EXPECT_EQ(save->getGameData()->level, 4);
-  EXPECT_EQ(*save->getGameData()->wordsFound, std::vector<std::string>{"HAUS"});
+  EXPECT_EQ(*save->getGameData()->wordsFound, std::vector<kelvash::serialization::Text>{"HAUS"});
 
   EXPECT_EQ(test::ReadBytes(SavePath()), bytes);
   EXPECT_EQ(fs::last_write_time(SavePath()), stamp);

@@ -68,7 +68,12 @@ bool GameData::IsCellUnlocked(const std::string& key) const { return Contains(un
 
 std::string GameData::ToString() const {
   using json = nlohmann::ordered_json;
-  auto list = [](const List& l) { return l ? json(*l) : json(nullptr); };
+  auto list = [](const List& l) {
+    if (!l) return json(nullptr);
+    json out = json::array();
+    for (const auto& e : *l) out.push_back(e ? json(*e) : json(nullptr));
+    return out;
+  };
   auto word = [](const std::shared_ptr<WordData>& w) -> json {
     if (!w) return nullptr;
     return {{"word", w->word},

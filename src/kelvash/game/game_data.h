@@ -13,7 +13,7 @@
 
 class GameData {
  public:
-  using List = kelvash::serialization::SharedList<std::string>;
+  using List = kelvash::serialization::TextList;
   // Where UnlockLetter draws its cell from; the game manager seeds it.
   using RandomSource = std::mt19937;
 
@@ -35,7 +35,7 @@ class GameData {
   List unlockedCells;
   List unlockedHints;
   std::string image;
-  List wordsFound = kelvash::serialization::NewList<std::string>();
+  List wordsFound = kelvash::serialization::NewList<kelvash::serialization::Text>();
   std::string curentTyping;
 
   // Not owned; when unset a source seeded from the device is used.

@@ -59,14 +59,14 @@ TEST_F(GameDataTest, ParsingSharesTheSavedListsAndShowsFoundWords) {
   EXPECT_EQ(data.unlockedCells, record->unlockedCells);  // the same list, not a copy
   EXPECT_EQ(data.unlockedHints, record->unlockedHints);
   EXPECT_EQ(data.wordsFound, record->wordsFound);
-  EXPECT_EQ(*record->unlockedCells, (std::vector<std::string>{"31", "01", "02", "03"}));
+  EXPECT_EQ(*record->unlockedCells, (std::vector<kelvash::serialization::Text>{"31", "01", "02", "03"}));
   EXPECT_EQ(data.curentTyping, "kept");
   EXPECT_EQ(data.GetNextWord(), level->words[0]);
 
   // A second entry into play from the same record adds nothing.
   GameData again;
   again.ParseFromSavedData(level, save);
-  EXPECT_EQ(*record->unlockedCells, (std::vector<std::string>{"31", "01", "02", "03"}));
+  EXPECT_EQ(*record->unlockedCells, (std::vector<kelvash::serialization::Text>{"31", "01", "02", "03"}));
 }
 
 TEST_F(GameDataTest, TypingCellsAndCellsSharedBetweenWords) {

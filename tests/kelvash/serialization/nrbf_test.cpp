@@ -8,6 +8,7 @@
 #include "kelvash/serialization/nrbf_writer.h"
 #include "kelvash/serialization/save_json.h"
 #include "support/save_samples.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -48,6 +49,16 @@ TEST(Nrbf, WriterLayout) {
   // Three calendar days: one class description, then ClassWithId records.
   EXPECT_EQ(Count(bytes, "\x29" "kelvash.serialization.DailyRewardSaveData"), 2u);  // class + array element type
   EXPECT_EQ(Count(bytes, kStringList), 4u);  // three member types of GameplaySaveData + the one list class
+}
+
+TEST(Nrbf, WriterBytesAreTheFileFormatOfEarlierVersions) {
+  // The seeds "ours-<sample>.bin" were written by earlier versions of the
+  // writer; save files and the peer rely on the very same bytes.
+  const auto seeds = std::filesystem::path(KELVASH_TEST_SOURCE_DIR) / ".." / "fuzz" / "corpus" / "nrbf_decoder_fuzz";
+  for (const char* name : {"fresh", "typical", "nulls", "shared", "locales"}) {
+    const std::string seed = test::ReadBytes(seeds / (std::string("ours-") + name + ".bin"));
+    EXPECT_TRUE(seed == nrbf::EncodeSaveData(*test::SampleSave(name))) << name;
+  }
 }
 
 TEST(Nrbf, EqualTextsAreWrittenOnceAndEmptyListsShareOneArray) {

@@ -12,16 +12,16 @@
 
 namespace engine {
 
-World& Component::world() const { return gameObject_->world(); }
-
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!gameObject_ || destroyed_ || !awoken_ || !gameObject_->activeInHierarchy()) return;
+  World::HookFailures failures(true);
   if (enabled)
-    world().EnableComponent(*this);
+    world().Bring(*this, failures);
   else
-    world().DisableComponent(*this);
+    world().Disable(*this, failures);
+  failures.Finish();
 }
 
 std::string Component::TypeName() const {
@@ -67,64 +67,30 @@ GameObject::~GameObject() = default;
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   activeSelf_ = active;
-  UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
-}
-
-void GameObject::UpdateActiveInHierarchy(bool parentActive) {
-  bool now = parentActive && activeSelf_;
-  if (now == activeInHierarchy_) return;
-  activeInHierarchy_ = now;
-  if (world_->building()) {
-    for (auto& child : children_) child->UpdateActiveInHierarchy(now);
-    return;
-  }
-  if (now) {
-    ActivateComponents();
-  } else {
-    DeactivateComponents();
-  }
-  // A callback may have switched us again; children follow the current state.
-  for (auto& child : std::vector(children_)) child->UpdateActiveInHierarchy(activeInHierarchy_);
-}
-
-void GameObject::ActivateComponents() {
-  for (auto& c : std::vector(components_)) {
-    if (c->destroyed_ || !activeInHierarchy_) continue;
-    if (!c->awoken_) world_->AwakeComponent(*c);
-    if (c->enabled_ && !c->live_ && activeInHierarchy_ && !c->destroyed_) world_->EnableComponent(*c);
-  }
-}
-
-void GameObject::DeactivateComponents() {
-  for (auto& c : std::vector(components_)) {
-    if (c->live_) world_->DisableComponent(*c);
-    world_->StopRoutines(c.get());
-  }
+  World::HookFailures failures(true);
+  world_->SetActiveInHierarchy(*this, parent_ ? parent_->activeInHierarchy_ : true, failures);
+  failures.Finish();
 }
 
 void GameObject::SetParent(GameObject* parent) {
-  if (parent == parent_) return;
+  if (parent == parent_ || destroyed_) return;
   auto self = shared_from_this();
-  if (parent_) {
-    std::erase(parent_->children_, self);
-  } else if (scene_) {
-    std::erase(scene_->roots_, self);
-  }
+  world_->Unlist(*this);
   parent_ = parent;
   if (parent) {
-    parent->children_.push_back(self);
     scene_ = parent->scene_;
-  } else {
-    Scene* target = world_->building_ ? world_->building_ : world_->active_.get();
-    if (!scene_) scene_ = target;
-    scene_->roots_.push_back(self);
+  } else if (!scene_) {
+    scene_ = world_->building_ ? world_->building_ : world_->active_.get();
   }
-  UpdateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
+  world_->List(*this);
+  World::HookFailures failures(true);
+  world_->SetActiveInHierarchy(*this, parent ? parent->activeInHierarchy_ : true, failures);
+  failures.Finish();
 }
 
 GameObject* GameObject::FindChild(std::string_view name) const {
   for (auto& c : children_)
-    if (c->name_ == name && !c->destroyed_) return c.get();
+    if (c->name_ == name && c->parent_ == this && !c->destroyed_) return c.get();
   return nullptr;
 }
 
@@ -154,11 +120,10 @@ Component* GameObject::Attach(std::shared_ptr<Component> c) {
   c->gameObject_ = this;
   Component* raw = c.get();
   components_.push_back(std::move(c));
-  if (world_->building() || destroyed_) return raw;
-  if (activeInHierarchy_) {
-    world_->AwakeComponent(*raw);
-    if (raw->enabled_ && !raw->live_ && activeInHierarchy_ && !raw->destroyed_) world_->EnableComponent(*raw);
-  }
+  if (world_->building() || destroyed_ || !activeInHierarchy_) return raw;
+  World::HookFailures failures(true);
+  world_->Bring(*raw, failures);
+  failures.Finish();
   return raw;
 }
 

@@ -43,7 +43,7 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual void OnDestroy() {}
 
   GameObject* gameObject() const { return gameObject_; }
-  World& world() const;
+  World& world() const;  // inline, below GameObject
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -79,9 +79,33 @@ class Component : public std::enable_shared_from_this<Component> {
   bool live_ = false;  // OnEnable has run and OnDisable has not
   bool destroyed_ = false;
   bool pendingDestroy_ = false;
+  // Whether the type has a Start / an Update of its own: only those wait for
+  // a start and join the per-frame update list.
+  bool hasStart_ = true;
+  bool hasUpdate_ = true;
   int updateSlot_ = -1;
+  int routines_ = 0;  // scheduled routines not yet stopped
   std::uint64_t enabledFrame_ = 0;
 };
+
+namespace detail {
+// True when T (or a base between it and Component) overrides the hook; a hook
+// that cannot be named from here counts as overridden.
+template <class T>
+constexpr bool OverridesUpdate() {
+  if constexpr (requires { &T::Update; })
+    return !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+  else
+    return true;
+}
+template <class T>
+constexpr bool OverridesStart() {
+  if constexpr (requires { &T::Start; })
+    return !std::is_same_v<decltype(&T::Start), void (Component::*)()>;
+  else
+    return true;
+}
+}  // namespace detail
 
 struct Transform {
   Vec3 localPosition{};
@@ -104,6 +128,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // Own flag, and the effective state through the parents.
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
+  // Switches the object and its children on or off. A hook that fails on the
+  // way still counts as run, every other hook runs, and the first failure
+  // then passes to the caller; the states are whole either way.
   void SetActive(bool active);
 
   std::uint32_t hideFlags = HideNone;
@@ -125,11 +152,14 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::string ToString() const;
 
   // Adds a component. `init` sets its fields before its creation step runs.
-  // Outside a scene build, creation runs here (on an active object), and a
-  // failure in it passes to the caller.
+  // Outside a scene build, creation runs here (on an active object); a hook
+  // that fails there still counts as run, and the failure passes to the
+  // caller once the step is complete.
   template <class T, class Init>
   T* AddComponent(Init&& init) {
     auto c = std::make_shared<T>();
+    c->hasStart_ = detail::OverridesStart<T>();
+    c->hasUpdate_ = detail::OverridesUpdate<T>();
     init(*c);
     return static_cast<T*>(Attach(std::move(c)));
   }
@@ -158,9 +188,6 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   friend class Scene;
   friend struct detail::ObjectInternals;
   Component* Attach(std::shared_ptr<Component> c);
-  void UpdateActiveInHierarchy(bool parentActive);
-  void ActivateComponents();
-  void DeactivateComponents();
 
   World* world_;
   Scene* scene_ = nullptr;
@@ -169,18 +196,22 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;
   bool pendingDestroy_ = false;
+  bool staleChildren_ = false;  // children_ holds leavers (see World::TreeWalk)
   GameObject* parent_ = nullptr;
   std::vector<std::shared_ptr<GameObject>> children_;
   std::vector<std::shared_ptr<Component>> components_;
   int tweenCount_ = 0;  // tweens running on this object
 };
 
+inline World& Component::world() const { return *gameObject_->world_; }
+
 template <class T>
 T* GameObject::GetComponentInChildren(bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_) return nullptr;
   if (auto* t = GetComponent<T>()) return t;
   for (auto& child : children_)
-    if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    if (child->parent_ == this && !child->destroyed_)  // not one that left during a walk
+      if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
   return nullptr;
 }
 
@@ -191,7 +222,8 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     if (!includeInactive && !o.activeInHierarchy_) return;
     for (auto& c : o.components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
-    for (auto& child : o.children_) walk(*child);
+    for (auto& child : o.children_)
+      if (child->parent_ == &o && !child->destroyed_) walk(*child);  // not one that left during a walk
   };
   walk(*this);
   return out;

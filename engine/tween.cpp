@@ -73,6 +73,15 @@ void TweenSystem::CancelObject(GameObject* object) {
     }
 }
 
+void TweenSystem::CancelDestroyedObjects() {
+  for (auto& s : tweens_)
+    if (!s->dead && s->object && s->object->IsDestroyed()) {
+      s->dead = true;
+      --detail::ObjectInternals::tweenCount(*s->object);
+      --live_;
+    }
+}
+
 namespace {
 float& Axis(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }

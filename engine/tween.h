@@ -44,6 +44,9 @@ class TweenSystem {
   detail::TweenState* Find(int id);
   void Cancel(int id);
   void CancelObject(GameObject* object);
+  // Ends the tweens of every destroyed object in one pass (the world calls it
+  // once per batch of destruction).
+  void CancelDestroyedObjects();
   void Update(float dt, float unscaledDt);
   size_t size() const { return live_; }
 

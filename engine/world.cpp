@@ -42,8 +42,10 @@ World::World()
 World::~World() {
   // Tear down without callbacks into half-destroyed objects: OnDisable and
   // OnDestroy run for every live component, then everything goes.
-  for (auto* scene : {active_.get(), persistent_.get()}) {
-    for (auto& root : std::vector(scene->roots_)) DestroyNow(*root);
+  {
+    TreeWalk walk(*this);
+    for (auto* scene : {active_.get(), persistent_.get()})
+      for (size_t i = 0; i < scene->roots_.size(); ++i) DestroyNow(*scene->roots_[i]);
   }
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();  // stopped ones are already gone
@@ -61,18 +63,105 @@ World& World::Current() {
 }
 World* World::CurrentOrNull() { return g_current; }
 
+void World::HookFailures::Keep(Component& c, const char* hook, std::exception_ptr error) {
+  if (toCaller_ && !first_) {
+    first_ = error;
+    return;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    Log::Error(std::string(hook) + " of " + c.TypeName() + " failed: " + e.what());
+  } catch (...) {
+    Log::Error(std::string(hook) + " of " + c.TypeName() + " failed");
+  }
+}
+
+void World::HookFailures::Finish() {
+  if (first_) std::rethrow_exception(std::exchange(first_, nullptr));
+}
+
+namespace {
+// Whether a list entry still belongs to the list it sits in (an entry that
+// left during a walk stays until the walk ends).
+bool InChildren(const GameObject& parent, const GameObject& child) {
+  return child.parent() == &parent && !child.IsDestroyed();
+}
+bool InRoots(const Scene& scene, const GameObject& root) {
+  return !root.parent() && root.scene() == &scene && !root.IsDestroyed();
+}
+}  // namespace
+
+void World::List(GameObject& object) {
+  auto& list = object.parent_ ? object.parent_->children_ : object.scene_->roots_;
+  bool stale = object.parent_ ? object.parent_->staleChildren_ : object.scene_->staleRoots_;
+  // Back in a list it left earlier in this walk: its old entry counts again.
+  if (stale && std::any_of(list.begin(), list.end(), [&](auto& e) { return e.get() == &object; })) return;
+  list.push_back(object.shared_from_this());
+}
+
+void World::Unlist(GameObject& object) {
+  if (!object.parent_ && !object.scene_) return;
+  auto& list = object.parent_ ? object.parent_->children_ : object.scene_->roots_;
+  if (walking_ == 0) {  // callers hold the object
+    std::erase_if(list, [&](auto& e) { return e.get() == &object; });
+    return;
+  }
+  if (object.parent_) {
+    if (!std::exchange(object.parent_->staleChildren_, true)) staleLists_.push_back(object.parent_->weak_from_this());
+  } else {
+    object.scene_->staleRoots_ = true;
+  }
+}
+
+void World::Settle() {
+  ++walking_;  // walks from hooks or destructors during this settle with it
+  auto staleScene = [&] { return active_->staleRoots_ || persistent_->staleRoots_; };
+  while (destroyedInWalk_ || !staleLists_.empty() || staleScene()) {
+    if (std::exchange(destroyedInWalk_, false)) {
+      // One pass over each table for everything destroyed in the walk.
+      for (auto& r : routines_)
+        if (r.handle && !r.stopRequested && r.owner->destroyed_) StopEntry(r);
+      std::erase_if(invokes_, [](auto& e) { return e.owner->destroyed_; });
+      for (auto& c : pendingStart_)
+        if (c && c->destroyed_) c = nullptr;  // the start pass may be running
+      if (std::exchange(tweenedDestroyed_, false)) tweens_->CancelDestroyedObjects();
+    }
+    // Entries that left go; freeing them runs destructors, which may list
+    // more, so each list is rebuilt before the old one is dropped.
+    auto keepIf = [](std::vector<std::shared_ptr<GameObject>>& list, auto belongs) {
+      auto old = std::move(list);
+      list.clear();
+      list.reserve(old.size());
+      for (auto& e : old)
+        if (belongs(*e)) list.push_back(std::move(e));
+    };
+    auto lists = std::move(staleLists_);
+    staleLists_.clear();
+    for (auto& weak : lists) {
+      auto parent = weak.lock();
+      if (!parent) continue;
+      parent->staleChildren_ = false;
+      keepIf(parent->children_, [&](const GameObject& e) { return InChildren(*parent, e); });
+    }
+    for (auto* scene : {active_.get(), persistent_.get()}) {
+      if (!std::exchange(scene->staleRoots_, false)) continue;
+      keepIf(scene->roots_, [&](const GameObject& e) { return InRoots(*scene, e); });
+    }
+  }
+  --walking_;
+}
+
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
   auto obj = std::make_shared<GameObject>(*this, std::move(name));
   if (parent) {
     obj->parent_ = parent;
     obj->scene_ = parent->scene_;
     obj->activeInHierarchy_ = parent->activeInHierarchy_;
-    parent->children_.push_back(obj);
   } else {
-    Scene* scene = building_ ? building_ : active_.get();
-    obj->scene_ = scene;
-    scene->roots_.push_back(obj);
+    obj->scene_ = building_ ? building_ : active_.get();
   }
+  List(*obj);
   return obj.get();
 }
 
@@ -89,18 +178,19 @@ void World::Destroy(Component* component) {
 }
 
 void World::DontDestroyOnLoad(GameObject* object) {
-  if (!object) return;
+  if (!object || object->destroyed_) return;
   GameObject* root = object;
   while (root->parent_) root = root->parent_;
   if (root->scene_ == persistent_.get()) return;
-  auto self = root->shared_from_this();
-  if (root->scene_) std::erase(root->scene_->roots_, self);
-  persistent_->roots_.push_back(self);
+  auto keep = root->shared_from_this();
+  Unlist(*root);
   std::function<void(GameObject&)> mark = [&](GameObject& o) {
     o.scene_ = persistent_.get();
-    for (auto& c : o.children_) mark(*c);
+    for (size_t i = 0; i < o.children_.size(); ++i)
+      if (InChildren(o, *o.children_[i])) mark(*o.children_[i]);
   };
   mark(*root);
+  List(*root);
 }
 
 void World::RegisterScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
@@ -119,11 +209,24 @@ void World::LoadSceneNow(const std::string& name) {
     Log::Error("Scene '" + name + "' couldn't be loaded because it has not been registered.");
     return;
   }
+  if (walking_ > 0) {
+    // The scene being walked cannot go now; it goes at the end of the frame.
+    Log::Error("Scene '" + name + "' is loaded at the end of the frame: the objects are being walked.");
+    pendingScene_ = name;
+    return;
+  }
   SwitchScene(name);
 }
 
 void World::SwitchScene(const std::string& name) {
-  for (auto& root : std::vector(active_->roots_)) DestroyNow(*root);
+  {
+    TreeWalk walk(*this);
+    // Roots made by the hooks of this unload go with it.
+    for (size_t i = 0; i < active_->roots_.size(); ++i) {
+      GameObject& root = *active_->roots_[i];
+      if (InRoots(*active_, root)) DestroyNow(root);
+    }
+  }
   active_ = std::make_unique<Scene>(name, false);
   // Build everything first, with creation held back, so every authored field
   // is in place before any creation step runs.
@@ -137,84 +240,120 @@ void World::SwitchScene(const std::string& name) {
   }
   --buildDepth_;
   building_ = previousBuilding;
-  for (auto& root : std::vector(active_->roots_)) RunCreation(*root);
+  {
+    HookFailures failures(false);
+    TreeWalk walk(*this);
+    Scene& scene = *active_;
+    size_t n = scene.roots_.size();
+    for (size_t i = 0; i < n; ++i)
+      if (InRoots(scene, *scene.roots_[i])) RunCreation(*scene.roots_[i], failures);
+  }
   sceneLoaded.Invoke(name);
 }
 
-void World::RunCreation(GameObject& object) {
+void World::RunCreation(GameObject& object, HookFailures& failures) {
   if (object.destroyed_ || !object.activeInHierarchy_) return;
-  for (auto& c : std::vector(object.components_)) {
-    if (c->destroyed_ || c->awoken_) continue;
-    c->awoken_ = true;
-    Guarded(*c, "Awake", [&] { c->Awake(); });
-    if (c->enabled_ && !c->live_ && object.activeInHierarchy_ && !c->destroyed_) {
-      c->live_ = true;
-      c->enabledFrame_ = time_.frameCount;
-      Register(*c);
-      Guarded(*c, "OnEnable", [&] { c->OnEnable(); });
-    }
+  size_t n = object.components_.size();
+  for (size_t i = 0; i < n; ++i) Bring(*object.components_[i], failures);
+  size_t m = object.children_.size();
+  for (size_t i = 0; i < m; ++i) {
+    GameObject& child = *object.children_[i];
+    if (InChildren(object, child)) RunCreation(child, failures);
   }
-  for (auto& child : std::vector(object.children_)) RunCreation(*child);
 }
 
-void World::AwakeComponent(Component& c) {
-  if (c.awoken_) return;
-  c.awoken_ = true;
-  c.Awake();  // a failure passes to whoever added the component
+void World::Bring(Component& c, HookFailures& failures) {
+  GameObject& o = *c.gameObject_;
+  if (c.destroyed_ || o.destroyed_ || !o.activeInHierarchy_) return;
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    failures.Run(c, "Awake", [&] { c.Awake(); });
+  }
+  // Awake may have switched the object or the component off, or ended it.
+  if (c.enabled_ && !c.live_ && !c.destroyed_ && !o.destroyed_ && o.activeInHierarchy_) {
+    c.live_ = true;
+    c.enabledFrame_ = time_.frameCount;
+    Register(c);
+    failures.Run(c, "OnEnable", [&] { c.OnEnable(); });
+  }
 }
 
-void World::EnableComponent(Component& c) {
-  if (c.live_ || c.destroyed_) return;
-  c.live_ = true;
-  c.enabledFrame_ = time_.frameCount;
-  Register(c);
-  c.OnEnable();
-}
-
-void World::DisableComponent(Component& c) {
+void World::Disable(Component& c, HookFailures& failures) {
   if (!c.live_) return;
   c.live_ = false;
   Unregister(c);
-  Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+  failures.Run(c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+void World::SetActiveInHierarchy(GameObject& object, bool parentActive, HookFailures& failures) {
+  bool now = parentActive && object.activeSelf_;
+  if (now == object.activeInHierarchy_ || object.destroyed_) return;
+  object.activeInHierarchy_ = now;
+  TreeWalk walk(*this);
+  if (!building()) {
+    size_t n = object.components_.size();
+    for (size_t i = 0; i < n && object.activeInHierarchy_ == now; ++i) {
+      Component& c = *object.components_[i];
+      if (now) {
+        Bring(c, failures);
+      } else {
+        Disable(c, failures);
+        StopRoutines(&c);
+      }
+    }
+  }
+  // A hook may have switched it again; children follow the current state.
+  size_t m = object.children_.size();
+  for (size_t i = 0; i < m; ++i) {
+    GameObject& child = *object.children_[i];
+    if (InChildren(object, child)) SetActiveInHierarchy(child, object.activeInHierarchy_, failures);
+  }
 }
 
 void World::Register(Component& c) {
-  if (c.updateSlot_ >= 0) return;
-  c.updateSlot_ = static_cast<int>(updateList_.size());
-  updateList_.push_back(&c);
-  if (!c.started_) pendingStart_.push_back(&c);
+  if (c.hasUpdate_ && c.updateSlot_ < 0) {
+    c.updateSlot_ = static_cast<int>(updateList_.size());
+    updateList_.push_back(&c);
+  }
+  if (!c.started_ && (c.hasStart_ || c.hasUpdate_)) pendingStart_.push_back(&c);
 }
 
 void World::Unregister(Component& c) {
+  // A pending start is dropped by the start pass, which sees it is not live.
   if (c.updateSlot_ < 0) return;
   updateList_[c.updateSlot_] = nullptr;
   ++updateHoles_;
   c.updateSlot_ = -1;
-  std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
 }
 
 void World::DestroyComponentNow(Component& c) {
   if (c.destroyed_) return;
-  if (c.live_) DisableComponent(c);
-  StopRoutines(&c);
-  std::erase_if(invokes_, [&](auto& e) { return e.owner == &c; });
-  if (c.awoken_) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+  HookFailures failures(false);
+  if (c.live_) Disable(c, failures);
+  if (c.awoken_) failures.Run(c, "OnDestroy", [&] { c.OnDestroy(); });
+  // Its routines, delayed calls and pending start go when the walk settles.
   c.destroyed_ = true;
+  destroyedInWalk_ = true;
 }
 
 void World::DestroyNow(GameObject& object) {
   if (object.destroyed_) return;
-  auto keep = object.shared_from_this();
-  for (auto& child : std::vector(object.children_)) DestroyNow(*child);
-  for (auto& c : std::vector(object.components_)) DestroyComponentNow(*c);
-  tweens_->CancelObject(&object);
-  object.destroyed_ = true;
-  if (object.parent_) {
-    std::erase(object.parent_->children_, keep);
-    object.parent_ = nullptr;
-  } else if (object.scene_) {
-    std::erase(object.scene_->roots_, keep);
+  DestroyTree(object);
+  Unlist(object);  // under the caller's walk: taken out when it settles
+  object.parent_ = nullptr;
+}
+
+void World::DestroyTree(GameObject& object) {
+  if (object.destroyed_) return;
+  // Children and components made by these hooks go too.
+  for (size_t i = 0; i < object.children_.size(); ++i) {
+    GameObject& child = *object.children_[i];
+    if (InChildren(object, child)) DestroyTree(child);
   }
+  for (size_t i = 0; i < object.components_.size(); ++i) DestroyComponentNow(*object.components_[i]);
+  if (object.tweenCount_ > 0) tweenedDestroyed_ = true;
+  object.destroyed_ = true;
+  destroyedInWalk_ = true;
 }
 
 GameObject* World::FindObject(std::string_view name) const {
@@ -225,29 +364,51 @@ GameObject* World::FindObject(std::string_view name) const {
   return found;
 }
 
+namespace {
+void WalkObjects(GameObject& o, const std::function<void(GameObject&)>& fn, bool includeInactive) {
+  if (o.IsDestroyed() || (!includeInactive && !o.activeInHierarchy())) return;
+  fn(o);
+  auto& children = o.children();
+  size_t n = children.size();  // children made by the callbacks are not visited
+  for (size_t i = 0; i < n; ++i) {
+    GameObject& child = *children[i];
+    if (InChildren(o, child)) WalkObjects(child, fn, includeInactive);
+  }
+}
+}  // namespace
+
 void World::ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {
-  std::function<void(GameObject&)> walk = [&](GameObject& o) {
-    if (o.destroyed_ || (!includeInactive && !o.activeInHierarchy_)) return;
-    fn(o);
-    for (auto& child : o.children_) walk(*child);
-  };
-  for (auto* scene : {active_.get(), persistent_.get()})
-    for (auto& root : scene->roots_) walk(*root);
+  auto& self = const_cast<World&>(*this);  // the callbacks may edit the tree
+  TreeWalk walk(self);
+  for (auto* scene : {active_.get(), persistent_.get()}) {
+    size_t n = scene->roots_.size();
+    for (size_t i = 0; i < n; ++i) {
+      GameObject& root = *scene->roots_[i];
+      if (InRoots(*scene, root)) WalkObjects(root, fn, includeInactive);
+    }
+  }
 }
 
 void World::ForEachComponent(const std::function<void(Component&)>& fn) const {
   ForEachObject(
       [&](GameObject& o) {
-        for (auto& c : o.components_)
-          if (!c->destroyed_) fn(*c);
+        size_t n = o.components_.size();  // components added by the callbacks are not visited
+        for (size_t i = 0; i < n; ++i) {
+          Component& c = *o.components_[i];
+          if (!c.destroyed_) fn(c);
+        }
       },
       true);
 }
 
 void World::Tap(GameObject* object) {
   if (!object || object->destroyed_ || !object->activeInHierarchy_) return;
-  for (auto& c : std::vector(object->components_))
-    if (c->live_) Guarded(*c, "OnTap", [&] { c->OnTap(); });
+  TreeWalk walk(*this);
+  size_t n = object->components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component& c = *object->components_[i];
+    if (c.live_) Guarded(c, "OnTap", [&] { c.OnTap(); });
+  }
 }
 
 void World::SetAudioBackend(std::shared_ptr<AudioBackend> backend) { audio_ = std::move(backend); }
@@ -264,18 +425,22 @@ void World::Step(float dt) {
   mainThread_->Drain();
 
   // Start: every component enabled before this frame that has not started.
-  auto starting = std::move(pendingStart_);
-  pendingStart_.clear();
-  for (auto* c : starting) {
+  // Entries stay in place during the pass (a destruction may clear them);
+  // components enabled during it wait at the end.
+  size_t starting = pendingStart_.size();
+  for (size_t i = 0; i < starting; ++i) {
+    Component* c = pendingStart_[i];
     if (!c) continue;
-    if (!c->live_ || c->started_) continue;
-    if (c->enabledFrame_ >= time_.frameCount) {  // enabled during this frame
-      pendingStart_.push_back(c);
+    if (!c->live_ || c->started_) {
+      pendingStart_[i] = nullptr;
       continue;
     }
+    if (c->enabledFrame_ >= time_.frameCount) continue;  // enabled during this frame
+    pendingStart_[i] = nullptr;
     c->started_ = true;
     Guarded(*c, "Start", [&] { c->Start(); });
   }
+  std::erase(pendingStart_, nullptr);
 
   // Update: components added now are appended and wait for their start.
   size_t n = updateList_.size();
@@ -303,6 +468,7 @@ void World::EndOfFrame() {
     destroyQueue_.clear();
     auto comps = std::move(destroyComponentQueue_);
     destroyComponentQueue_.clear();
+    TreeWalk walk(*this);
     for (auto& w : comps)
       if (auto c = w.lock()) DestroyComponentNow(*c);
     for (auto& w : objects)
@@ -328,7 +494,8 @@ void World::RunFrames(int frames, float dt) {
 
 int World::AddRoutine(Component* owner, Routine::Handle h) {
   int id = nextRoutineId_++;
-  routines_.push_back({owner, id, h});
+  routines_.push_back({owner, owner->weak_from_this(), id, h});
+  ++owner->routines_;
   return id;
 }
 
@@ -338,6 +505,7 @@ void World::StopRoutine(Component* owner, int id) {
 }
 
 void World::StopRoutines(Component* owner) {
+  if (owner->routines_ == 0) return;
   for (auto& r : routines_)
     if (r.owner == owner && r.handle) StopEntry(r);
 }
@@ -345,6 +513,8 @@ void World::StopRoutines(Component* owner) {
 void World::StopEntry(RoutineEntry& r) {
   // A routine that stops itself (say, by switching its own object off) is
   // still on the stack: its frame goes once the step returns.
+  if (r.stopRequested) return;
+  --r.owner->routines_;
   if (r.id == runningRoutine_) {
     r.stopRequested = true;
     return;
@@ -354,32 +524,36 @@ void World::StopEntry(RoutineEntry& r) {
 }
 
 void World::RunRoutines() {
-  auto logFailure = [](Component* owner, std::exception_ptr error) {
+  auto logFailure = [](const std::weak_ptr<Component>& alive, std::exception_ptr error) {
+    auto owner = alive.lock();
+    std::string what = "Routine of " + (owner ? owner->TypeName() : std::string("a destroyed component"));
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      Log::Error(std::string("Routine of ") + owner->TypeName() + " failed: " + e.what());
+      Log::Error(what + " failed: " + e.what());
     } catch (...) {
-      Log::Error(std::string("Routine of ") + owner->TypeName() + " failed");
+      Log::Error(what + " failed");
     }
   };
   size_t n = routines_.size();  // routines started now wait for the next frame
   for (size_t i = 0; i < n; ++i) {
     auto h = routines_[i].handle;
     if (!h) continue;
-    Component* owner = routines_[i].owner;
     bool done = false;
+    std::exception_ptr waitFailure;
     runningRoutine_ = routines_[i].id;
     try {
       done = detail::StepRoutine(h);  // a routine's own failure is kept in its promise
     } catch (...) {
-      logFailure(owner, std::current_exception());  // a failing wait condition
+      waitFailure = std::current_exception();  // a failing wait condition
       done = true;
     }
     runningRoutine_ = 0;
-    if (done && h.promise().error) logFailure(owner, h.promise().error);
     auto& entry = routines_[i];  // the table may have grown during the step
+    if (waitFailure) logFailure(entry.alive, waitFailure);
+    if (done && h.promise().error) logFailure(entry.alive, h.promise().error);
     if (done || entry.stopRequested) {
+      if (!entry.stopRequested) --entry.owner->routines_;  // stopped ones were counted off
       h.destroy();
       entry.handle = {};
     }
@@ -388,7 +562,7 @@ void World::RunRoutines() {
 }
 
 void World::AddInvoke(Component* owner, std::function<void()> fn, float seconds, std::string name) {
-  invokes_.push_back({owner, time_.time + seconds, std::move(fn), std::move(name)});
+  invokes_.push_back({owner, owner->weak_from_this(), time_.time + seconds, std::move(fn), std::move(name)});
 }
 
 void World::CancelInvoke(Component* owner, std::string_view name) {
@@ -407,7 +581,8 @@ void World::RunInvokes() {
   due.assign(std::make_move_iterator(it), std::make_move_iterator(invokes_.end()));
   invokes_.erase(it, invokes_.end());
   for (auto& e : due) {
-    if (e.owner->destroyed_) continue;
+    auto owner = e.alive.lock();
+    if (!owner || owner->destroyed_) continue;
     Guarded(*e.owner, "Invoke", [&] { e.fn(); });
   }
 }

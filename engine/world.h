@@ -3,6 +3,7 @@
 // delayed calls and tweens. One world is current at a time (the program's, or a
 // test's); `World::Current()` reaches it.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ class Scene {
   friend class GameObject;
   std::string name_;
   bool persistent_;
+  bool staleRoots_ = false;  // holds roots taken out during a walk (see World::TreeWalk)
   std::vector<std::shared_ptr<GameObject>> roots_;
 };
 
@@ -52,6 +54,13 @@ class World {
   static World& Current();
   static World* CurrentOrNull();
 
+  // The object tree may be edited from any callback, also while it is being
+  // walked (ForEachObject, FindObjectsOfType, the hooks of a scene build, a
+  // switch on or off, a destruction): a walk never visits what was created
+  // during it and skips what left its list; entries leave the lists, and
+  // destroyed objects are freed, once the outermost walk has ended. A scene
+  // switch asked for during a walk waits for the end of the frame.
+
   // Objects. Created in the scene being built, else the active scene.
   GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
   // Deferred to the end of the frame (children and components go with it).
@@ -65,7 +74,8 @@ class World {
   bool HasScene(const std::string& name) const;
   // Replaces the active scene at the end of the frame.
   void LoadScene(const std::string& name);
-  // Replaces it now (program start-up, tests).
+  // Replaces it now (program start-up, tests); during a walk of the tree, at
+  // the end of the frame instead.
   void LoadSceneNow(const std::string& name);
   Scene* activeScene() const { return active_.get(); }
   Scene& persistentScene() const { return *persistent_; }
@@ -130,12 +140,61 @@ class World {
   friend struct detail::WorldInternals;
 
   int AddRoutine(Component* owner, Routine::Handle h);
-  void RunCreation(GameObject& root);
-  void EnableComponent(Component& c);
-  void DisableComponent(Component& c);
-  void AwakeComponent(Component& c);
+  // Marks a walk of the tree; when the outermost walk ends, what left a list
+  // during it is taken out, and the engine's own tables forget what was
+  // destroyed in it (one pass each, whatever was destroyed).
+  class TreeWalk {
+   public:
+    explicit TreeWalk(World& world) : world_(world) { ++world_.walking_; }
+    ~TreeWalk() {
+      if (--world_.walking_ == 0) world_.Settle();
+    }
+    TreeWalk(const TreeWalk&) = delete;
+    TreeWalk& operator=(const TreeWalk&) = delete;
+
+   private:
+    World& world_;
+  };
+  // Where the failure of a hook goes: to the log when the engine drives the
+  // step (scene build, destruction), else the first one to the caller once
+  // the step is complete (AddComponent, SetActive, SetEnabled) and the rest to
+  // the log. A hook that fails counts as run either way.
+  class HookFailures {
+   public:
+    explicit HookFailures(bool toCaller) : toCaller_(toCaller) {}
+    template <class Fn>
+    void Run(Component& c, const char* hook, Fn&& fn) {
+      try {
+        fn();
+      } catch (...) {
+        Keep(c, hook, std::current_exception());
+      }
+    }
+    // Passes the first failure kept for the caller on.
+    void Finish();
+
+   private:
+    void Keep(Component& c, const char* hook, std::exception_ptr error);
+    bool toCaller_;
+    std::exception_ptr first_;
+  };
+
+  // The creation step of a component, wherever it comes from (scene build,
+  // AddComponent, SetActive, SetEnabled): Awake once, then OnEnable while it
+  // is enabled on an object active in the hierarchy.
+  void Bring(Component& c, HookFailures& failures);
+  void Disable(Component& c, HookFailures& failures);
+  void RunCreation(GameObject& object, HookFailures& failures);
+  void SetActiveInHierarchy(GameObject& object, bool parentActive, HookFailures& failures);
+  // Hooks and marks of a destruction, children first; the caller holds a walk.
   void DestroyNow(GameObject& object);
+  void DestroyTree(GameObject& object);
   void DestroyComponentNow(Component& c);
+  // List bookkeeping: `List` adds an object to its parent's or scene's list,
+  // `Unlist` marks it gone from there (taken out by `Settle`).
+  void List(GameObject& object);
+  void Unlist(GameObject& object);
+  void Settle();
   void EndOfFrame();
   void SwitchScene(const std::string& name);
   void RunRoutines();
@@ -157,7 +216,13 @@ class World {
   std::map<std::string, SceneBuilder> builders_;
   std::string pendingScene_;
 
-  // Components that are live, in the order they were enabled; holes are null.
+  int walking_ = 0;
+  bool destroyedInWalk_ = false;
+  bool tweenedDestroyed_ = false;
+  std::vector<std::weak_ptr<GameObject>> staleLists_;  // objects whose children list holds leavers
+
+  // Live components with an Update of their own, in the order they were
+  // enabled; holes are null.
   std::vector<Component*> updateList_;
   size_t updateHoles_ = 0;
   std::vector<Component*> pendingStart_;
@@ -166,6 +231,7 @@ class World {
 
   struct RoutineEntry {
     Component* owner;
+    std::weak_ptr<Component> alive;  // the owner may be freed by a scene switch inside the step
     int id;
     Routine::Handle handle;
     bool stopRequested = false;  // stopped from inside its own step
@@ -176,6 +242,7 @@ class World {
 
   struct InvokeEntry {
     Component* owner;
+    std::weak_ptr<Component> alive;  // the owner may be freed by an earlier call of the same pass
     double at;
     std::function<void()> fn;
     std::string name;

@@ -380,11 +380,13 @@ void WalkObjects(GameObject& o, const std::function<void(GameObject&)>& fn, bool
 void World::ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {
   auto& self = const_cast<World&>(*this);  // the callbacks may edit the tree
   TreeWalk walk(self);
-  for (auto* scene : {active_.get(), persistent_.get()}) {
-    size_t n = scene->roots_.size();
-    for (size_t i = 0; i < n; ++i) {
-      GameObject& root = *scene->roots_[i];
-      if (InRoots(*scene, root)) WalkObjects(root, fn, includeInactive);
+  // Counted first: a root that moves to the other scene is not visited again.
+  Scene* scenes[] = {active_.get(), persistent_.get()};
+  size_t counts[] = {scenes[0]->roots_.size(), scenes[1]->roots_.size()};
+  for (int s = 0; s < 2; ++s) {
+    for (size_t i = 0; i < counts[s]; ++i) {
+      GameObject& root = *scenes[s]->roots_[i];
+      if (InRoots(*scenes[s], root)) WalkObjects(root, fn, includeInactive);
     }
   }
 }

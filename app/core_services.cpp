@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kDefaultLocale = "en";
 }
 
-void AuthorCoreServices(engine::World& world) {
+void AuthorCoreServices(engine::World& world, const std::function<void(GameManager&)>& authorGameManager) {
   using kelvash::localization::LocalizationManager;
   using kelvash::serialization::SaveManager;
   if (world.FindObjectOfType<SaveManager>(true)) return;
@@ -33,7 +33,10 @@ void AuthorCoreServices(engine::World& world) {
     m.localesTranslations = tables;
     m.defaultTrans = defaultTable;
   });
-  world.CreateObject("GameManager")->AddComponent<GameManager>([&](GameManager& m) { m.settings = settings; });
+  world.CreateObject("GameManager")->AddComponent<GameManager>([&](GameManager& m) {
+    m.settings = settings;
+    if (authorGameManager) authorGameManager(m);
+  });
   // Last: its creation reaches the two above.
   world.CreateObject("SaveManager")->AddComponent<SaveManager>();
 }

@@ -2,6 +2,7 @@
 
 #include "app/audio_authoring.h"
 #include "app/core_services.h"
+#include "app/ui_authoring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,34 +30,7 @@ constexpr Color kBackground{0.13f, 0.15f, 0.27f, 1};
 constexpr Color kGold{1.0f, 0.84f, 0.35f, 1};
 constexpr Color kInk{0.14f, 0.15f, 0.25f, 1};
 
-std::shared_ptr<engine::Sprite> Picture(const std::string& name) {
-  auto s = std::make_shared<engine::Sprite>();
-  s->name = name;
-  s->address = "showcase/" + name;
-  return s;
-}
-
-// A rectangle hung from the top of the canvas: `top` points down from the
-// top edge, centred horizontally at `x` from the left.
-GameObject* Rect(engine::World& w, const char* name, GameObject* parent, float x, float top, float width, float height) {
-  auto* o = w.CreateObject(name, parent);
-  o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
-    r.anchorMin = r.anchorMax = {0, 1};
-    r.pivot = {0.5f, 1};
-    r.anchoredPosition = {x, -top};
-    r.sizeDelta = {width, height};
-  });
-  return o;
-}
-
-engine::Text* Label(GameObject* o, const std::string& text, float size, Color color, bool bold = false) {
-  return o->AddComponent<engine::Text>([&](engine::Text& t) {
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.bold = bold;
-  });
-}
+std::shared_ptr<engine::Sprite> ShowcasePicture(const std::string& name) { return Picture("showcase/" + name); }
 
 // A board tile: a tap flips it about its vertical axis, bursts and plops.
 class ShowcaseTile : public engine::Component {
@@ -185,7 +159,7 @@ void BuildShowcase(engine::World& w) {
     auto* tile = w.CreateObject(std::string("Tile ") + letters[i], board);
     tile->transform.localPosition = {(col - 1) * 0.86f, (1 - row) * 0.86f, 0};
     tile->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
-      r.sprite = Picture("tile.png");
+      r.sprite = ShowcasePicture("tile.png");
       r.sprite->pixelsPerUnit = 168;
       r.color = tints[i % 5];
     });
@@ -210,7 +184,7 @@ void BuildShowcase(engine::World& w) {
   auto* star = w.CreateObject("Star");
   star->transform.localPosition = {2.15f, -1.55f, 0};
   star->AddComponent<engine::SpriteRenderer>([](engine::SpriteRenderer& r) {
-    r.sprite = Picture("star.png");
+    r.sprite = ShowcasePicture("star.png");
     r.sprite->pixelsPerUnit = 130;
     r.sortingOrder = 2;
   });
@@ -229,7 +203,7 @@ void BuildShowcase(engine::World& w) {
   frame->AddComponent<engine::Image>([](engine::Image& i) { i.color = {1, 1, 1, 0.92f}; });
   auto* picture = Rect(w, "Picture", frame, 192, 8, 368, 240);
   picture->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("landscape.jpg");
+    i.sprite = ShowcasePicture("landscape.jpg");
     i.preserveAspect = true;
   });
   auto* status = Rect(w, "Status", canvas, 360, 644, 680, 34);
@@ -247,7 +221,7 @@ void BuildShowcase(engine::World& w) {
     ++slot;
     auto* o = Rect(w, name.c_str(), canvas, 360 + (col - 1) * (bw + gap), top + row * (bh + gap), bw, bh);
     o->AddComponent<engine::Image>([&](engine::Image& i) {
-      i.sprite = Picture("pill.png");
+      i.sprite = ShowcasePicture("pill.png");
       i.color = tint;
     });
     auto* label = w.CreateObject("Label", o);

@@ -27,5 +27,5 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-DISPLAY=":$n" SDL_AUDIODRIVER=dummy "$kelvash" --screenshot "$work/out.png" --data-dir "$work/data"
+DISPLAY=":$n" SDL_AUDIODRIVER=dummy "$kelvash" --scene Showcase --screenshot "$work/out.png" --data-dir "$work/data"
 "$checker" "$work/out.png" 720 1280

@@ -59,6 +59,7 @@ void CrosswordField::BuildBoard() {
         }
       } else {
         slot = cellTemplate(gameObject());
+        slot->gameObject()->SetName("Cell_" + std::to_string(at.x) + "_" + std::to_string(at.y));
         const auto status = found                              ? FieldLetterStatus::Found
                             : data->IsCellUnlocked(at.x, at.y) ? FieldLetterStatus::Unlocked
                                                                : FieldLetterStatus::Default;
@@ -72,6 +73,7 @@ void CrosswordField::BuildBoard() {
     wordsCells[word->word] = cells;
 
     auto* strip = highlighterTemplate(gameObject());
+    strip->gameObject()->SetName("Word_" + word->word);
     strip->word = word;
     strip->OnHighlighClicked.Connect(*this, [this](WordHighlighter* h) { HighlighClicked(h); });
     _wordHighlighters.push_back(strip);

@@ -1,0 +1,141 @@
+#include "app/play_widgets.h"
+
+#include "engine/input.h"
+#include "kelvash/audio/audio_manager.h"
+#include "kelvash/game/crossword_field.h"
+#include "kelvash/game/levels.h"
+#include "kelvash/game/typing_panel.h"
+#include "kelvash/localization/localization_manager.h"
+#include "kelvash/serialization/save_manager.h"
+
+namespace app {
+
+namespace {
+
+char32_t Decode(const std::string& s) {
+  if (s.empty()) return 0;
+  const auto b = static_cast<unsigned char>(s[0]);
+  if (b < 0x80) return b;
+  const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+  char32_t cp = b & (0x7F >> n);
+  for (int i = 1; i < n && i < static_cast<int>(s.size()); ++i) cp = (cp << 6) | (s[i] & 0x3F);
+  return cp;
+}
+
+std::string Encode(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+std::string CurrentLocale() {
+  auto* localization = kelvash::localization::LocalizationManager::Instance();
+  return localization ? localization->GetCurrentLocale() : std::string();
+}
+
+}  // namespace
+
+std::string FoldCase(const std::string& character, const std::string& locale) {
+  char32_t c = Decode(character);
+  if (locale == "tr") {
+    if (c == U'i') return Encode(U'İ');
+    if (c == U'ı') return Encode(U'I');
+  }
+  if (c >= U'a' && c <= U'z') c -= 32;
+  else if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) c -= 32;
+  else if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && (c % 2 == 1) && !(c >= 0x139 && c <= 0x148) &&
+           !(c >= 0x179 && c <= 0x17E))
+    c -= 1;
+  else if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && c % 2 == 0)
+    c -= 1;
+  else if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) c -= 32;
+  else if (c >= 0x430 && c <= 0x44F) c -= 32;
+  else if (c >= 0x450 && c <= 0x45F) c -= 80;
+  return Encode(c);
+}
+
+void LevelLabel::Update() {
+  auto* text = gameObject()->GetComponent<engine::Text>();
+  if (!text || !levelData) return;
+  auto state = levelData->Value();
+  std::string shown;
+  if (state && state->currentLevel) {
+    shown = prefix + std::to_string(state->currentLevel->level);
+  } else if (auto* saves = kelvash::serialization::SaveManager::Instance()) {
+    shown = prefix + std::to_string(saves->GetSavedData()->getGameData()->level);
+  }
+  if (text->text != shown) text->text = shown;
+}
+
+void CoinLabel::Update() {
+  auto* text = gameObject()->GetComponent<engine::Text>();
+  auto* saves = kelvash::serialization::SaveManager::Instance();
+  if (!text || !saves || !saves->GetSavedData()) return;
+  auto shown = std::to_string(saves->GetSavedData()->coins);
+  if (text->text != shown) text->text = shown;
+}
+
+void KeyboardTyping::Update() {
+  if (engine::Input::GetKeyDown(engine::Key::Backspace)) Backspace();
+  const auto& typed = engine::Input::inputString();
+  if (typed.empty()) return;
+  std::vector<std::string> characters;
+  try {
+    characters = kelvash::game::Characters(typed);
+  } catch (const std::exception&) {
+    return;  // the platform hands us UTF-8; anything else is not a key
+  }
+  for (const auto& c : characters) Type(c);
+}
+
+void KeyboardTyping::Type(const std::string& character) {
+  auto* typing = panel.get();
+  if (!typing) return;
+  const auto locale = CurrentLocale();
+  const auto wanted = FoldCase(character, locale);
+  for (auto* button : typing->TypingButtons) {
+    if (button->used || !button->gameObject()->activeInHierarchy()) continue;
+    if (FoldCase(button->letter, locale) != wanted) continue;
+    typing->OnChoiceClicked(button);
+    return;
+  }
+}
+
+void KeyboardTyping::Backspace() {
+  auto* typing = panel.get();
+  auto* board = field.get();
+  if (!typing || !board || typing->_usedButtons.empty()) return;
+  auto* last = typing->_usedButtons.back();
+  for (auto& [word, cells] : board->wordsCells)
+    for (auto* cell : cells)
+      if (cell->GetTypingButton() == last) return board->RemoveCell(cell);
+}
+
+void MusicLoop::Start() {
+  auto* audio = kelvash::audio::AudioManager::Instance();
+  if (!audio) return;
+  for (auto& s : audio->sounds) {
+    if (s.name != sound) continue;
+    auto* source = s.source.get();
+    if (!source) return;
+    source->loop = true;
+    if (!source->isPlaying()) source->Play();
+    return;
+  }
+}
+
+}  // namespace app

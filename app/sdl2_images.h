@@ -3,7 +3,7 @@
 // content address and kept for the life of the renderer.
 //
 // Implemented:
-//  [x] load by content address (engine::Assets::Resolve), once per address
+//  [x] load by content address (the world's Assets::Resolve), once per address
 //  [x] a failed load is logged once and drawn as a plain rectangle
 //  [x] pixel size for sprites sized by their picture
 //  [x] sprite regions (x, y, w, h of the picture)

@@ -10,6 +10,7 @@
 #include "app/scenes.h"
 #include "app/sdl2_platform.h"
 #include "engine/application.h"
+#include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/world.h"
@@ -25,15 +26,14 @@ void OnSignal(int) {
   if (auto* app = g_signalled.load()) app->Quit();
 }
 
-// Headless: null drawing and sound, a fixed 60 Hz step, no window.
+// Headless: no window and no sound, a fixed 60 Hz step, the same frame order
+// as the window.
 int RunHeadless(engine::World& world, const AppOptions& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   constexpr float kStep = 1.0f / 60;
-  for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-    if (world.application().quitRequested()) break;
-    world.Step(kStep);
-  }
+  engine::HeadlessPlatform platform({static_cast<float>(options.width), static_cast<float>(options.height)});
+  engine::FrameLoop().RunFixed(world, platform, kStep, options.frames);
   return 0;
 }
 

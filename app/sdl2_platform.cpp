@@ -23,10 +23,11 @@ constexpr float kScreenshotStep = 1.0f / 60;
 // Wheel notches to pinch spread, in screen points.
 constexpr float kPinchPerNotch = 40;
 
-// Everything SDL that lives for one run, released in reverse order.
-class Platform {
+// Everything SDL that lives for one run, released in reverse order; the
+// frames themselves run through engine::FrameLoop.
+class SdlPlatform : public engine::Platform {
  public:
-  ~Platform() {
+  ~SdlPlatform() override {
     renderer_.reset();
     if (target_) SDL_DestroyTexture(target_);
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
@@ -38,10 +39,19 @@ class Platform {
 
   int Run(engine::World& world, const AppOptions& options);
 
+  engine::Vec2 screenSize() const override { return logical_; }
+  bool PollEvents(engine::Input& input) override;
+  void UpdateSound() override {
+    if (sound_) sound_->Update();
+  }
+  bool SpriteSize(const engine::Sprite& sprite, engine::Vec2& pixels) override {
+    return renderer_->images().SpriteSize(sprite, pixels);
+  }
+  void Present(const engine::DrawList& frame) override;
+
  private:
   bool Open(const AppOptions& options);
-  bool PollEvents();
-  void HandleEvent(const SDL_Event& e);
+  void HandleEvent(const SDL_Event& e, engine::Input& input);
   engine::Vec2 WindowToLogical(float wx, float wy) const;
   Viewport CurrentViewport() const;
   bool WriteScreenshot(const std::filesystem::path& file);
@@ -52,11 +62,12 @@ class Platform {
   SDL_Texture* target_ = nullptr;  // screenshot mode renders here, at the logical size
   bool ttf_ = false;
   std::unique_ptr<SdlRenderer> renderer_;
+  SdlAudioBackend* sound_ = nullptr;
   std::map<SDL_FingerID, int> fingers_;
   int nextFinger_ = 0;
 };
 
-bool Platform::Open(const AppOptions& options) {
+bool SdlPlatform::Open(const AppOptions& options) {
   logical_ = {static_cast<float>(options.width), static_cast<float>(options.height)};
   if (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) == 0) engine::Log::Error(std::string("SDL_image: ") + IMG_GetError());
   if (TTF_Init() != 0) {
@@ -89,19 +100,18 @@ bool Platform::Open(const AppOptions& options) {
     return false;
   }
   renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
-  engine::Input::SetScreenSize(logical_);
   SDL_StartTextInput();
   return true;
 }
 
-Viewport Platform::CurrentViewport() const {
+Viewport SdlPlatform::CurrentViewport() const {
   if (target_) return Viewport::Fit(static_cast<int>(logical_.x), static_cast<int>(logical_.y), logical_);
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
   return Viewport::Fit(ow, oh, logical_);
 }
 
-engine::Vec2 Platform::WindowToLogical(float wx, float wy) const {
+engine::Vec2 SdlPlatform::WindowToLogical(float wx, float wy) const {
   // Window points to output pixels (high-DPI screens have more of them), then
   // to the letterboxed logical screen.
   int ww = 1, wh = 1, ow = 1, oh = 1;
@@ -112,7 +122,7 @@ engine::Vec2 Platform::WindowToLogical(float wx, float wy) const {
                       wy * static_cast<float>(oh) / static_cast<float>(std::max(wh, 1))});
 }
 
-void Platform::HandleEvent(const SDL_Event& e) {
+void SdlPlatform::HandleEvent(const SDL_Event& e, engine::Input& input) {
   using engine::Input;
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
@@ -120,16 +130,16 @@ void Platform::HandleEvent(const SDL_Event& e) {
       // Touches arrive as finger events too; their mouse copies are skipped.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
       if (e.type == SDL_MOUSEBUTTONDOWN)
-        Input::PointerDown(Input::kMouse, WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        input.PointerDown(Input::kMouse, WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       else
-        Input::PointerUp(Input::kMouse, WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+        input.PointerUp(Input::kMouse, WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      Input::PointerMove(Input::kMouse, WindowToLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      input.PointerMove(Input::kMouse, WindowToLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       break;
     case SDL_MOUSEWHEEL:
-      if (SDL_GetModState() & KMOD_CTRL) Input::Pinch(Input::mousePosition(), e.wheel.preciseY * kPinchPerNotch);
+      if (SDL_GetModState() & KMOD_CTRL) input.Pinch(input.mousePosition(), e.wheel.preciseY * kPinchPerNotch);
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -140,12 +150,12 @@ void Platform::HandleEvent(const SDL_Event& e) {
       auto it = fingers_.find(e.tfinger.fingerId);
       if (e.type == SDL_FINGERDOWN) {
         if (it == fingers_.end()) it = fingers_.emplace(e.tfinger.fingerId, nextFinger_++).first;
-        Input::PointerDown(it->second, p);
+        input.PointerDown(it->second, p);
       } else if (it != fingers_.end()) {
         if (e.type == SDL_FINGERMOTION) {
-          Input::PointerMove(it->second, p);
+          input.PointerMove(it->second, p);
         } else {
-          Input::PointerUp(it->second, p);
+          input.PointerUp(it->second, p);
           fingers_.erase(it);
           if (fingers_.empty()) nextFinger_ = 0;
         }
@@ -156,15 +166,15 @@ void Platform::HandleEvent(const SDL_Event& e) {
       if (e.key.repeat) break;
       switch (e.key.keysym.sym) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: Input::KeyDown(engine::Key::Back); break;
-        case SDLK_BACKSPACE: Input::KeyDown(engine::Key::Backspace); break;
+        case SDLK_AC_BACK: input.KeyDown(engine::Key::Back); break;
+        case SDLK_BACKSPACE: input.KeyDown(engine::Key::Backspace); break;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: Input::KeyDown(engine::Key::Return); break;
-        case SDLK_SPACE: Input::KeyDown(engine::Key::Space); break;
-        case SDLK_LEFT: Input::KeyDown(engine::Key::Left); break;
-        case SDLK_RIGHT: Input::KeyDown(engine::Key::Right); break;
-        case SDLK_UP: Input::KeyDown(engine::Key::Up); break;
-        case SDLK_DOWN: Input::KeyDown(engine::Key::Down); break;
+        case SDLK_KP_ENTER: input.KeyDown(engine::Key::Return); break;
+        case SDLK_SPACE: input.KeyDown(engine::Key::Space); break;
+        case SDLK_LEFT: input.KeyDown(engine::Key::Left); break;
+        case SDLK_RIGHT: input.KeyDown(engine::Key::Right); break;
+        case SDLK_UP: input.KeyDown(engine::Key::Up); break;
+        case SDLK_DOWN: input.KeyDown(engine::Key::Down); break;
         case SDLK_F11: {
           bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
           SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -173,23 +183,29 @@ void Platform::HandleEvent(const SDL_Event& e) {
         default: break;
       }
       break;
-    case SDL_TEXTINPUT: Input::TextTyped(e.text.text); break;
+    case SDL_TEXTINPUT: input.TextTyped(e.text.text); break;
     default: break;
   }
 }
 
-bool Platform::PollEvents() {
-  engine::Input::BeginFrame();
+bool SdlPlatform::PollEvents(engine::Input& input) {
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) open = false;
-    else HandleEvent(e);
+    else HandleEvent(e, input);
   }
   return open;
 }
 
-bool Platform::WriteScreenshot(const std::filesystem::path& file) {
+void SdlPlatform::Present(const engine::DrawList& frame) {
+  // Screenshot mode draws off screen at the logical size and shows nothing.
+  SDL_SetRenderTarget(sdlRenderer_, target_);
+  renderer_->Render(frame, CurrentViewport());
+  if (!target_) SDL_RenderPresent(sdlRenderer_);
+}
+
+bool SdlPlatform::WriteScreenshot(const std::filesystem::path& file) {
   int w = static_cast<int>(logical_.x), h = static_cast<int>(logical_.y);
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   bool ok = shot && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0 &&
@@ -199,13 +215,13 @@ bool Platform::WriteScreenshot(const std::filesystem::path& file) {
   return ok;
 }
 
-int Platform::Run(engine::World& world, const AppOptions& options) {
+int SdlPlatform::Run(engine::World& world, const AppOptions& options) {
   if (!Open(options)) return 1;
-  SdlAudioBackend* sound = nullptr;
-  world.SetAudioBackend(OpenSdlAudio(&sound));
+  world.SetAudioBackend(OpenSdlAudio(&sound_));
   world.LoadSceneNow(options.scene);
 
   int code = 0;
+  engine::FrameLoop loop;
   if (!options.screenshot.empty()) {
     target_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                 static_cast<int>(logical_.x), static_cast<int>(logical_.y));
@@ -213,32 +229,17 @@ int Platform::Run(engine::World& world, const AppOptions& options) {
       std::fprintf(stderr, "kelvash: cannot render off screen: %s\n", SDL_GetError());
       code = 1;
     } else {
-      int frames = options.frames < 0 ? 5 : std::max(options.frames, 1);
-      for (int i = 0; i < frames && !world.application().quitRequested(); ++i) {
-        PollEvents();
-        world.Step(kScreenshotStep);
-        if (sound) sound->Update();
-        SDL_SetRenderTarget(sdlRenderer_, target_);
-        renderer_->Render(world, CurrentViewport());
-      }
+      loop.RunFixed(world, *this, kScreenshotStep, options.frames < 0 ? 5 : std::max(options.frames, 1));
       code = WriteScreenshot(options.screenshot) ? 0 : 1;
       SDL_SetRenderTarget(sdlRenderer_, nullptr);
     }
   } else {
-    engine::FrameLoop loop;
-    int frame = 0;
-    loop.Run(
-        world,
-        [&] { return PollEvents() && (options.frames < 0 || frame++ < options.frames); },
-        [&] {
-          if (sound) sound->Update();
-          renderer_->Render(world, CurrentViewport());
-          SDL_RenderPresent(sdlRenderer_);
-        });
+    loop.Run(world, *this, options.frames);
   }
   // The world outlives this run; it must not keep calling into a closed mixer.
   world.SetAudioBackend(std::make_shared<engine::NullAudioBackend>());
-  if (sound) CloseSdlAudio();
+  if (sound_) CloseSdlAudio();
+  sound_ = nullptr;
   return code;
 }
 
@@ -257,7 +258,7 @@ int RunSdl(engine::World& world, const AppOptions& options) {
     std::fprintf(stderr, "kelvash: cannot open the display: %s\n", SDL_GetError());
     return 1;
   }
-  Platform platform;
+  SdlPlatform platform;
   return platform.Run(world, options);
 }
 

@@ -1,15 +1,18 @@
 #pragma once
-// The desktop platform: SDL2 window, frame loop, input events, and the
-// render and sound backends (app/sdl2_renderer.h, app/sdl2_text.h,
-// app/sdl2_images.h, app/sdl2_audio.h).
+// The desktop platform: SDL2 window, input events, and the render and sound
+// backends (app/sdl2_renderer.h, app/sdl2_text.h, app/sdl2_images.h,
+// app/sdl2_audio.h), behind engine::Platform; the frames run through
+// engine::FrameLoop in its one order.
 //
 // Implemented:
 //  [x] portrait window at the logical size (720x1280 by default), shrunk to
 //      fit the desktop, resizable, high-DPI aware; F11 toggles full screen
 //  [x] frames on the real clock at the world's Application::targetFrameRate()
-//  [x] mouse and touches to engine::Input (taps, pointer over interface,
-//      multi-touch), ctrl + wheel as a pinch, Escape and the Android back key
+//  [x] mouse and touches to the world's engine::Input (taps, pointer over
+//      interface, multi-touch), ctrl + wheel as a pinch, Escape and the Android back key
 //      as the back key, typed text
+//  [x] picture sizes for the layout, so kept-aspect pictures are tapped at
+//      the shape they are drawn
 //  [x] screenshot mode: a fixed number of frames rendered off screen at the
 //      logical size and written as PNG
 //  [x] no display: one line on standard error and a non-zero exit

@@ -55,14 +55,18 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::Render(const engine::World& world, const Viewport& v) {
   list_.Build(world, v.logical, [this](const engine::Sprite& s, engine::Vec2& px) { return images_.SpriteSize(s, px); });
+  Render(list_, v);
+}
+
+void SdlRenderer::Render(const engine::DrawList& frame, const Viewport& v) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  const engine::Color& bg = list_.background;
+  const engine::Color& bg = frame.background;
   SDL_SetRenderDrawColor(renderer_, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
   SDL_FRect screen{v.x, v.y, v.logical.x * v.scale, v.logical.y * v.scale};
   SDL_RenderFillRectF(renderer_, &screen);
-  for (const auto& item : list_.items) Draw(item, v);
+  for (const auto& item : frame.items) Draw(item, v);
   texts_.EndFrame();
 }
 

@@ -37,7 +37,10 @@ class SdlRenderer {
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-  // Clears the output and draws one frame of `world`; the caller presents.
+  // Clears the output and draws `frame` (built with images().SpriteSize, so
+  // kept-aspect pictures have their shape); the caller presents.
+  void Render(const engine::DrawList& frame, const Viewport& viewport);
+  // The same for a list of `world` built here (tests, benchmarks).
   void Render(const engine::World& world, const Viewport& viewport);
 
   TextCache& texts() { return texts_; }

@@ -69,8 +69,8 @@ class Spinner : public engine::Component {
 class ShowcaseZoom : public engine::Component {
  public:
   void Update() override {
-    if (engine::Input::touchCount() != 2) return;
-    auto a = engine::Input::GetTouch(0), b = engine::Input::GetTouch(1);
+    if (world().input().touchCount() != 2) return;
+    auto a = world().input().GetTouch(0), b = world().input().GetTouch(1);
     auto dist = [](Vec2 p, Vec2 q) { return std::hypot(p.x - q.x, p.y - q.y); };
     float change = dist(a.position, b.position) - dist(a.position - a.deltaPosition, b.position - b.deltaPosition);
     auto* camera = gameObject()->GetComponent<engine::Camera>();
@@ -83,9 +83,9 @@ class InputStatus : public engine::Component {
  public:
   void Update() override {
     auto* text = gameObject()->GetComponent<engine::Text>();
-    if (engine::Input::backKeyDown()) text->text = "Back key pressed (" + std::to_string(++backs_) + ")";
-    if (!engine::Input::inputString().empty()) {
-      typed_ += engine::Input::inputString();
+    if (world().input().backKeyDown()) text->text = "Back key pressed (" + std::to_string(++backs_) + ")";
+    if (!world().input().inputString().empty()) {
+      typed_ += world().input().inputString();
       if (typed_.size() > 24) typed_.erase(0, typed_.size() - 24);
       text->text = "Typed: " + typed_;
     }

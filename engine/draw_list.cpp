@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/layout.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -28,25 +29,11 @@ float Hash01(std::uint32_t x) {
   return static_cast<float>(x & 0xffffff) / static_cast<float>(0x1000000);
 }
 
-// An interface node's frame: canvas = origin + scale * local, where local is
-// the coordinate system its rectangle is written in (y up, canvas units).
-struct Frame {
-  Vec2 origin{};
-  Vec2 scale{1, 1};
-  Vec2 Map(Vec2 p) const { return {origin.x + scale.x * p.x, origin.y + scale.y * p.y}; }
-};
-
-struct Rect {
-  float x = 0, y = 0, w = 0, h = 0;
-};
-
 struct Context {
   bool ui = false;
   int canvasIndex = -1;
   float canvasScale = 1;
-  Vec2 canvasSize{};
-  Frame frame;
-  Rect rect;  // this node's rectangle in `frame`'s local coordinates
+  LaidOut node;  // interface: this node's frame and rectangle on its canvas
   Vec3 position{};
   Vec3 scale{1, 1, 1};
   float rotY = 0, rotZ = 0;
@@ -79,16 +66,11 @@ class Walker {
       ctx.ui = true;
       ctx.canvasIndex = static_cast<int>(canvasOrder_.size());
       canvasOrder_.push_back(canvas->sortingOrder);
-      Vec2 ref = canvas->referenceResolution;
-      // Match width and height halfway, so portrait and landscape windows
-      // both keep the layout's proportions.
-      float sw = ref.x > 0 ? screen_.x / ref.x : 1, sh = ref.y > 0 ? screen_.y / ref.y : 1;
-      ctx.canvasScale = std::sqrt(sw * sh);
-      ctx.canvasSize = {screen_.x / ctx.canvasScale, screen_.y / ctx.canvasScale};
-      ctx.frame = Frame{};
-      ctx.rect = {0, 0, ctx.canvasSize.x, ctx.canvasSize.y};
+      CanvasView view = CanvasView::Of(*canvas, screen_);
+      ctx.canvasScale = view.scale;
+      ctx.node = view.Root();
     } else if (ctx.ui) {
-      LayOut(object, parent, ctx);
+      ctx.node = LayOutChild(object, parent.node);
     }
 
     for (auto& c : object.components()) {
@@ -108,32 +90,10 @@ class Walker {
   std::vector<int> canvasOrder_;
 
  private:
-  // The rectangle rules of the interface: anchors in the parent rectangle,
-  // the pivot placed at the anchored position, the object's scale and its
-  // turn about the vertical axis applied around the pivot.
-  void LayOut(GameObject& object, const Context& parent, Context& ctx) {
-    const Rect& pr = parent.rect;
-    auto* rt = object.GetComponent<RectTransform>();
-    Vec2 aMin{0, 0}, aMax{1, 1}, pivot{0.5f, 0.5f}, anchored{}, sizeDelta{};
-    if (rt) aMin = rt->anchorMin, aMax = rt->anchorMax, pivot = rt->pivot, anchored = rt->anchoredPosition,
-            sizeDelta = rt->sizeDelta;
-    float ax0 = pr.x + pr.w * aMin.x, ay0 = pr.y + pr.h * aMin.y;
-    float ax1 = pr.x + pr.w * aMax.x, ay1 = pr.y + pr.h * aMax.y;
-    float w = ax1 - ax0 + sizeDelta.x, h = ay1 - ay0 + sizeDelta.y;
-    // Moving tweens shift interface objects through their local position.
-    Vec2 p{ax0 + (ax1 - ax0) * pivot.x + anchored.x + object.transform.localPosition.x,
-           ay0 + (ay1 - ay0) * pivot.y + anchored.y + object.transform.localPosition.y};
-    ctx.rect = {p.x - w * pivot.x, p.y - h * pivot.y, w, h};
-    Vec2 s{object.transform.localScale.x * std::cos(object.transform.localEulerAngles.y * kPi / 180),
-           object.transform.localScale.y};
-    const Frame& pf = parent.frame;
-    ctx.frame.scale = {pf.scale.x * s.x, pf.scale.y * s.y};
-    ctx.frame.origin = {pf.origin.x + pf.scale.x * (p.x - s.x * p.x), pf.origin.y + pf.scale.y * (p.y - s.y * p.y)};
-  }
-
-  ScreenRect ToScreen(const Context& ctx, const Rect& r, bool& mirrored) const {
-    Vec2 a = ctx.frame.Map({r.x, r.y}), b = ctx.frame.Map({r.x + r.w, r.y + r.h});
-    mirrored = ctx.frame.scale.x < 0;
+  ScreenRect ToScreen(const Context& ctx, const LayoutRect& r, bool& mirrored) const {
+    const LayoutFrame& f = ctx.node.frame;
+    Vec2 a = f.Map({r.x, r.y}), b = f.Map({r.x + r.w, r.y + r.h});
+    mirrored = f.scale.x < 0;
     float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     float k = ctx.canvasScale;
     return {x0 * k, screen_.y - y1 * k, (x1 - x0) * k, (y1 - y0) * k};
@@ -177,7 +137,7 @@ class Walker {
         item.object = &object;
         item.graphic = image;
         item.sprite = image->sprite.get();
-        item.rect = ToScreen(ctx, ctx.rect, item.mirrored);
+        item.rect = ToScreen(ctx, ctx.node.rect, item.mirrored);
         Vec2 px;
         if (image->preserveAspect && image->sprite && spriteSize_ && spriteSize_(*image->sprite, px) && px.x > 0 &&
             px.y > 0) {
@@ -196,10 +156,10 @@ class Walker {
         item.graphic = text;
         item.color = text->color;
         if (ctx.ui) {
-          item.rect = ToScreen(ctx, ctx.rect, item.mirrored);
-          float sy = std::abs(ctx.frame.scale.y);
+          item.rect = ToScreen(ctx, ctx.node.rect, item.mirrored);
+          float sy = std::abs(ctx.node.frame.scale.y);
           item.fontPoints = text->fontSize * ctx.canvasScale * sy;
-          item.textScaleX = sy > 0 ? ctx.frame.scale.x / sy : 0;
+          item.textScaleX = sy > 0 ? ctx.node.frame.scale.x / sy : 0;
           item.raycastTarget = text->raycastTarget;
         } else {
           float sy = std::abs(ctx.scale.y);
@@ -216,7 +176,7 @@ class Walker {
         float unit;
         if (ctx.ui) {
           bool unused;
-          origin = ToScreen(ctx, ctx.rect, unused).center();
+          origin = ToScreen(ctx, ctx.node.rect, unused).center();
           unit = kInterfaceUnit * ctx.canvasScale;
         } else {
           origin = view_.WorldToScreen(ctx.position);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/application.h"
+#include "engine/input.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -13,21 +14,45 @@ FrameLoop::FrameLoop()
 
 FrameLoop::FrameLoop(Now now, SleepUntil sleepUntil) : now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
 
-void FrameLoop::Run(World& world, const std::function<bool()>& beforeFrame, const std::function<void()>& afterFrame) {
+bool FrameLoop::Frame(World& world, Platform& platform, float dt) {
+  Input& input = world.input();
+  input.SetScreenSize(platform.screenSize());
+  input.BeginFrame();
+  if (!platform.PollEvents(input)) return false;
+  world.Step(dt);
+  platform.UpdateSound();
+  frame_.Build(world, input.screenSize(),
+               [&platform](const Sprite& s, Vec2& px) { return platform.SpriteSize(s, px); });
+  platform.Present(frame_);
+  input.FrameShown(frame_);
+  return true;
+}
+
+int FrameLoop::Run(World& world, Platform& platform, int maxFrames) {
   auto last = now_();
-  while (!world.application().quitRequested()) {
+  int frames = 0;
+  while ((maxFrames < 0 || frames < maxFrames) && !world.application().quitRequested()) {
     auto frameStart = now_();
-    if (beforeFrame && !beforeFrame()) break;
     float dt = std::chrono::duration<float>(frameStart - last).count();
     last = frameStart;
-    world.Step(std::clamp(dt, 0.0f, maxStep));
-    if (afterFrame) afterFrame();
+    if (!Frame(world, platform, std::clamp(dt, 0.0f, maxStep))) break;
+    ++frames;
     int fps = world.application().targetFrameRate();
     if (fps > 0) {
       auto next = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
       if (now_() < next) sleepUntil_(next);
     }
   }
+  return frames;
+}
+
+int FrameLoop::RunFixed(World& world, Platform& platform, float step, int maxFrames) {
+  int frames = 0;
+  while ((maxFrames < 0 || frames < maxFrames) && !world.application().quitRequested()) {
+    if (!Frame(world, platform, step)) break;
+    ++frames;
+  }
+  return frames;
 }
 
 }  // namespace engine

@@ -15,6 +15,11 @@ class RectTransform;
 class Application;
 class MainThreadQueue;
 class Assets;
+class Canvas;
+struct Sprite;
+class DrawList;
+class Input;
+class Platform;
 
 namespace detail {
 // Internal to the engine's own files; see engine/detail/.

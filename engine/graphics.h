@@ -45,11 +45,15 @@ class RectTransform : public Component {
   Vec2 sizeDelta{100, 100};
 };
 
-// Root of a screen-space interface tree.
+// Root of a screen-space interface tree. Its objects are laid out by their
+// RectTransforms (engine/layout.h); their world positions are in canvas
+// units: origin at the canvas's centre, y up, `pointsPerUnit` canvas points
+// to the unit, so a move of the interface by world units is a move on screen.
 class Canvas : public Component {
  public:
   int sortingOrder = 0;
   Vec2 referenceResolution{720, 1280};
+  float pointsPerUnit = 100;
 };
 
 class Image : public Graphic {

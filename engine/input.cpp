@@ -1,11 +1,8 @@
 #include "engine/input.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
-#include <set>
+#include <cmath>
 
-#include "engine/draw_list.h"
 #include "engine/graphics.h"
 #include "engine/world.h"
 
@@ -15,174 +12,151 @@ namespace {
 // Synthetic fingers of the desktop pinch; real finger ids are small.
 constexpr int kPinchA = 1 << 20, kPinchB = kPinchA + 1;
 
-struct Press {
-  std::weak_ptr<GameObject> target;
-  bool cancelled = false;
-};
-
-struct State {
-  Vec2 screen{720, 1280};
-  std::vector<Touch> touches;
-  std::set<Key> keys;
-  std::string typed;
-  Vec2 mouse{};
-  bool mouseOverUI = false;
-  std::map<int, bool> overUI;  // per finger
-  std::map<int, Press> presses;
-};
-
-State& S() {
-  static State state;
-  return state;
-}
-
-Touch* FindTouch(int id) {
-  for (auto& t : S().touches)
-    if (t.fingerId == id) return &t;
-  return nullptr;
-}
-
 bool IsButtonLike(const GameObject& o) { return o.GetComponent<Button>() || o.GetComponent<Toggle>(); }
 
-bool OverUI(Vec2 p) {
-  auto* world = World::CurrentOrNull();
-  bool over = false;
-  if (world) Input::HitTest(*world, p, &over);
-  return over;
-}
-
-void TrackHover(int id, Vec2 p) {
-  if (id == Input::kMouse) {
-    S().mouse = p;
-    S().mouseOverUI = OverUI(p);
-  } else {
-    S().overUI[id] = OverUI(p);
-  }
+// Still there to be hit: alive, not on its way out, not switched off since it was drawn.
+GameObject* Live(const std::weak_ptr<GameObject>& weak) {
+  auto o = weak.lock();
+  if (!o || o->IsDestroyed() || !o->activeInHierarchy()) return nullptr;
+  return o.get();  // the world still holds it
 }
 
 }  // namespace
 
-int Input::touchCount() { return static_cast<int>(S().touches.size()); }
+Input::Input(World& world) : world_(world) {}
 
-Touch Input::GetTouch(int index) {
-  auto& t = S().touches;
-  return index >= 0 && index < static_cast<int>(t.size()) ? t[index] : Touch{};
+Touch Input::GetTouch(int index) const {
+  return index >= 0 && index < touchCount() ? touches_[static_cast<size_t>(index)] : Touch{};
 }
 
-const std::vector<Touch>& Input::touches() { return S().touches; }
-bool Input::GetKeyDown(Key key) { return S().keys.count(key) > 0; }
-const std::string& Input::inputString() { return S().typed; }
+Touch* Input::FindTouch(int id) {
+  for (auto& t : touches_)
+    if (t.fingerId == id) return &t;
+  return nullptr;
+}
 
-bool Input::pointerOverUI() {
-  if (S().mouseOverUI) return true;
-  for (auto& [id, over] : S().overUI)
-    if (over) return true;
+bool Input::OverUI(Vec2 p) const {
+  bool over = false;
+  HitTest(p, &over);
+  return over;
+}
+
+bool Input::pointerOverUI() const {
+  if (mouseSeen_ && OverUI(mouse_)) return true;
+  for (const Touch& t : touches_)
+    if (t.fingerId != kPinchA && t.fingerId != kPinchB && OverUI(t.position)) return true;
   return false;
 }
 
-Vec2 Input::mousePosition() { return S().mouse; }
-void Input::SetScreenSize(Vec2 size) { S().screen = size; }
-Vec2 Input::screenSize() { return S().screen; }
-
 void Input::BeginFrame() {
-  auto& s = S();
-  s.keys.clear();
-  s.typed.clear();
-  std::erase_if(s.touches, [&](const Touch& t) {
-    bool gone = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled || t.fingerId == kPinchA ||
-                t.fingerId == kPinchB;
-    if (gone) s.overUI.erase(t.fingerId);
-    return gone;
+  keys_.clear();
+  typed_.clear();
+  std::erase_if(touches_, [](const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled || t.fingerId == kPinchA ||
+           t.fingerId == kPinchB;
   });
-  for (auto& t : s.touches) {
+  for (auto& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};
   }
 }
 
 void Input::PointerDown(int id, Vec2 p) {
-  auto& s = S();
-  if (id != kMouse) {
+  if (id == kMouse) {
+    mouse_ = p;
+    mouseSeen_ = true;
+  } else {
     if (Touch* t = FindTouch(id)) {
       t->position = p;
       t->phase = TouchPhase::Began;
     } else {
-      s.touches.push_back({id, p, {}, TouchPhase::Began});
+      touches_.push_back({id, p, {}, TouchPhase::Began});
     }
     // A second finger means a pinch or a drag, not a tap.
-    bool several = s.touches.size() > 1;
-    for (auto& [other, press] : s.presses)
-      if (several) press.cancelled = true;
-    if (several) {
-      s.presses[id] = {{}, true};
-      TrackHover(id, p);
+    if (touches_.size() > 1) {
+      for (auto& [other, press] : presses_) press.cancelled = true;
+      presses_[id] = {{}, true};
       return;
     }
   }
-  TrackHover(id, p);
   Press press;
-  if (auto* world = World::CurrentOrNull())
-    if (auto* target = HitTest(*world, p)) press.target = target->weak_from_this();
-  s.presses[id] = press;
+  if (auto* target = HitTest(p)) press.target = target->weak_from_this();
+  presses_[id] = press;
 }
 
 void Input::PointerMove(int id, Vec2 p) {
-  if (id != kMouse) {
-    if (Touch* t = FindTouch(id)) {
-      t->deltaPosition = t->deltaPosition + (p - t->position);
-      t->position = p;
-      if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
-    }
+  if (id == kMouse) {
+    mouse_ = p;
+    mouseSeen_ = true;
+  } else if (Touch* t = FindTouch(id)) {
+    t->deltaPosition = t->deltaPosition + (p - t->position);
+    t->position = p;
+    if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
   }
-  TrackHover(id, p);
 }
 
 void Input::PointerUp(int id, Vec2 p) {
-  auto& s = S();
-  if (id != kMouse) {
-    if (Touch* t = FindTouch(id)) {
-      t->deltaPosition = t->deltaPosition + (p - t->position);
-      t->position = p;
-      t->phase = TouchPhase::Ended;
-    }
+  if (id == kMouse) {
+    mouse_ = p;
+    mouseSeen_ = true;
+  } else if (Touch* t = FindTouch(id)) {
+    t->deltaPosition = t->deltaPosition + (p - t->position);
+    t->position = p;
+    t->phase = TouchPhase::Ended;
   }
-  TrackHover(id, p);
-  auto it = s.presses.find(id);
-  if (it == s.presses.end()) return;
+  auto it = presses_.find(id);
+  if (it == presses_.end()) return;
   Press press = it->second;
-  s.presses.erase(it);
-  auto* world = World::CurrentOrNull();
+  presses_.erase(it);
   auto target = press.target.lock();
-  if (press.cancelled || !world || !target) return;
+  if (press.cancelled || !target) return;
   // A tap is a press and a release on the same thing.
-  if (HitTest(*world, p) == target.get()) world->Tap(target.get());
+  if (HitTest(p) == target.get()) world_.Tap(target.get());
 }
 
 void Input::Pinch(Vec2 center, float amount) {
-  auto& s = S();
   // The two fingers end `spread` apart and started `spread - amount` apart.
   float spread = std::max(200.0f, std::abs(amount) + 100.0f);
   float half = spread / 2, moved = amount / 2;
-  std::erase_if(s.touches, [](const Touch& t) { return t.fingerId == kPinchA || t.fingerId == kPinchB; });
-  s.touches.push_back({kPinchA, {center.x - half, center.y}, {-moved, 0}, TouchPhase::Moved});
-  s.touches.push_back({kPinchB, {center.x + half, center.y}, {moved, 0}, TouchPhase::Moved});
+  std::erase_if(touches_, [](const Touch& t) { return t.fingerId == kPinchA || t.fingerId == kPinchB; });
+  touches_.push_back({kPinchA, {center.x - half, center.y}, {-moved, 0}, TouchPhase::Moved});
+  touches_.push_back({kPinchB, {center.x + half, center.y}, {moved, 0}, TouchPhase::Moved});
 }
 
-void Input::KeyDown(Key key) { S().keys.insert(key); }
-void Input::TextTyped(std::string_view utf8) { S().typed += utf8; }
-void Input::Reset() { S() = State{}; }
+void Input::KeyDown(Key key) { keys_.insert(key); }
+void Input::TextTyped(std::string_view utf8) { typed_ += utf8; }
 
-GameObject* Input::HitTest(const World& world, Vec2 screen, bool* overInterface) {
-  DrawList list;
-  list.Build(world, S().screen);
-  if (GameObject* hit = list.InterfaceAt(screen)) {
+void Input::FrameShown(const DrawList& frame) {
+  interfaceHits_.clear();
+  worldHits_.clear();
+  for (auto it = frame.items.rbegin(); it != frame.items.rend(); ++it)
+    if (it->interface && it->raycastTarget && it->object)
+      interfaceHits_.push_back({it->object->weak_from_this(), it->rect});
+  // Highest sorting order on top; later in the hierarchy on top among equals.
+  std::vector<const ColliderBox*> boxes;
+  boxes.reserve(frame.colliders.size());
+  for (const auto& c : frame.colliders) boxes.push_back(&c);
+  std::stable_sort(boxes.begin(), boxes.end(), [](const ColliderBox* a, const ColliderBox* b) {
+    return a->sortingOrder != b->sortingOrder ? a->sortingOrder > b->sortingOrder : a->order > b->order;
+  });
+  for (const ColliderBox* c : boxes) worldHits_.push_back({c->object->weak_from_this(), c->rect});
+}
+
+GameObject* Input::HitTest(Vec2 screen, bool* overInterface) const {
+  for (const HitBox& h : interfaceHits_) {
+    if (!h.rect.Contains(screen)) continue;
+    GameObject* hit = Live(h.object);
+    if (!hit) continue;
     if (overInterface) *overInterface = true;
     for (GameObject* o = hit; o; o = o->parent())
       if (IsButtonLike(*o)) return o;
     return hit;
   }
   if (overInterface) *overInterface = false;
-  return list.ColliderAt(screen);
+  for (const HitBox& h : worldHits_)
+    if (h.rect.Contains(screen))
+      if (GameObject* hit = Live(h.object)) return hit;
+  return nullptr;
 }
 
 }  // namespace engine

@@ -1,16 +1,23 @@
 #pragma once
 // Touch, pointer and key input as the game reads it, and the tap dispatch
 // that turns a press and release into `World::Tap` on what lies under it.
-// The platform backend feeds it events in screen points (top-left origin,
-// the logical portrait size); tests feed it the same way without a window.
+// Each world owns one (`World::input()`), so a test's whole fixture is a world.
 //
-// A frame: the backend calls BeginFrame(), feeds the frame's events, then
-// steps the world; components read touches, the back key and typed text
-// during that step.
+// The platform feeds it events in screen points (top-left origin, y down, the
+// logical portrait size) in the order of the frame contract
+// (engine/frame_loop.h): BeginFrame(), the frame's events, the world's step
+// (components read touches, the back key and typed text), then the draw,
+// whose list is handed back with FrameShown(). Taps and pointerOverUI() hit
+// that list: what the player saw is what the player taps, pictures kept at
+// their aspect ratio included, and a pointer move costs no layout.
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/draw_list.h"
 #include "engine/fwd.h"
 #include "engine/math.h"
 
@@ -32,41 +39,75 @@ class Input {
   // The mouse is a pointer but not a touch, as on a desktop build.
   static constexpr int kMouse = -1;
 
+  explicit Input(World& world);
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
   // --- read by components ---
-  static int touchCount();
-  static Touch GetTouch(int index);
-  static const std::vector<Touch>& touches();
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  // Out of range reads as no touch.
+  Touch GetTouch(int index) const;
+  const std::vector<Touch>& touches() const { return touches_; }
   // The system back key (Escape on a desktop) went down in this frame.
-  static bool backKeyDown() { return GetKeyDown(Key::Back); }
-  static bool GetKeyDown(Key key);
+  bool backKeyDown() const { return GetKeyDown(Key::Back); }
+  bool GetKeyDown(Key key) const { return keys_.count(key) > 0; }
   // Text typed in this frame (UTF-8).
-  static const std::string& inputString();
+  const std::string& inputString() const { return typed_; }
   // An interface element that takes pointer hits lies under the mouse or a
-  // touch; world taps are not delivered there.
-  static bool pointerOverUI();
-  static Vec2 mousePosition();
+  // touch in the frame on screen; world taps are not delivered there.
+  bool pointerOverUI() const;
+  Vec2 mousePosition() const { return mouse_; }
 
   // --- fed by the platform ---
-  static void SetScreenSize(Vec2 size);
-  static Vec2 screenSize();
-  static void BeginFrame();
+  // The logical screen, the space of every event and of the draw list (and
+  // of the interface layout, engine/layout.h). 720x1280 until set.
+  void SetScreenSize(Vec2 size) { screen_ = size; }
+  Vec2 screenSize() const { return screen_; }
+  // Last frame's key presses, typed text, ended touches and pinch go.
+  void BeginFrame();
   // `id` is a finger id, or kMouse.
-  static void PointerDown(int id, Vec2 screen);
-  static void PointerMove(int id, Vec2 screen);
-  static void PointerUp(int id, Vec2 screen);
+  void PointerDown(int id, Vec2 screen);
+  void PointerMove(int id, Vec2 screen);
+  void PointerUp(int id, Vec2 screen);
   // A desktop pinch (ctrl + wheel): two touches about `center` whose spread
   // grows by `amount` points in this frame, as two fingers would.
-  static void Pinch(Vec2 center, float amount);
-  static void KeyDown(Key key);
-  static void TextTyped(std::string_view utf8);
-  // Back to no touches, no keys and a 720x1280 screen (tests).
-  static void Reset();
+  void Pinch(Vec2 center, float amount);
+  void KeyDown(Key key);
+  void TextTyped(std::string_view utf8);
 
-  // What a tap at `screen` would reach in `world`: the topmost interface
-  // element (the nearest button or toggle above the element hit, else the
-  // element), or, when no interface element is there, the topmost world tap
-  // box. `overInterface` tells which.
-  static GameObject* HitTest(const World& world, Vec2 screen, bool* overInterface = nullptr);
+  // The platform has shown `frame`; taps hit it until the next one. Only the
+  // hit boxes are kept (the objects by weak reference): an object destroyed
+  // or switched off since it was drawn takes no hits.
+  void FrameShown(const DrawList& frame);
+
+  // What a tap at `screen` reaches in the frame on screen: the topmost
+  // interface element (the nearest button or toggle above the element hit,
+  // else the element), or, when no interface element is there, the topmost
+  // world tap box. `overInterface` tells which.
+  GameObject* HitTest(Vec2 screen, bool* overInterface = nullptr) const;
+
+ private:
+  struct Press {
+    std::weak_ptr<GameObject> target;
+    bool cancelled = false;
+  };
+  struct HitBox {
+    std::weak_ptr<GameObject> object;
+    ScreenRect rect;
+  };
+  Touch* FindTouch(int id);
+  bool OverUI(Vec2 p) const;
+
+  World& world_;
+  Vec2 screen_{720, 1280};
+  std::vector<Touch> touches_;
+  std::set<Key> keys_;
+  std::string typed_;
+  Vec2 mouse_{};
+  bool mouseSeen_ = false;
+  std::map<int, Press> presses_;
+  std::vector<HitBox> interfaceHits_;  // topmost first
+  std::vector<HitBox> worldHits_;      // topmost first
 };
 
 }  // namespace engine

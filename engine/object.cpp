@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "engine/detail/routines.h"
+#include "engine/layout.h"
 #include "engine/log.h"
 #include "engine/world.h"
 
@@ -96,6 +97,8 @@ GameObject* GameObject::FindChild(std::string_view name) const {
 
 Vec3 GameObject::position() const {
   if (!parent_) return transform.localPosition;
+  // Interface objects are where their layout puts them (engine/layout.h).
+  if (Vec3 laidOut; InterfacePosition(*this, laidOut)) return laidOut;
   return parent_->position() + Vec3::Scale(transform.localPosition, parent_->lossyScale());
 }
 
@@ -104,6 +107,7 @@ void GameObject::SetPosition(Vec3 world) {
     transform.localPosition = world;
     return;
   }
+  if (SetInterfacePosition(*this, world)) return;
   Vec3 s = parent_->lossyScale();
   Vec3 rel = world - parent_->position();
   transform.localPosition = {s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0, s.z != 0 ? rel.z / s.z : 0};

@@ -7,6 +7,7 @@
 #include "engine/assets.h"
 #include "engine/audio.h"
 #include "engine/detail/routines.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/tween.h"
@@ -33,6 +34,7 @@ World::World()
       assets_(std::make_unique<Assets>(*application_, *mainThread_)),
       persistent_(std::make_unique<Scene>("DontDestroyOnLoad", true)),
       active_(std::make_unique<Scene>("", false)),
+      input_(std::make_unique<Input>(*this)),
       tweens_(std::make_unique<TweenSystem>()),
       audio_(std::make_shared<NullAudioBackend>()) {
   previous_ = g_current;

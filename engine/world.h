@@ -120,6 +120,8 @@ class World {
   Application& application() const { return *application_; }
   MainThreadQueue& mainThread() const { return *mainThread_; }
   Assets& assets() const { return *assets_; }
+  // Touches, keys and taps of this world, fed by its platform.
+  Input& input() const { return *input_; }
 
   TweenSystem& tweens() { return *tweens_; }
   AudioBackend& audio() { return *audio_; }
@@ -249,6 +251,7 @@ class World {
   };
   std::vector<InvokeEntry> invokes_;
 
+  std::unique_ptr<Input> input_;
   std::unique_ptr<TweenSystem> tweens_;
   std::shared_ptr<AudioBackend> audio_;
   World* previous_ = nullptr;

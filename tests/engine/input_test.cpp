@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/draw_list.h"
 #include "engine/graphics.h"
@@ -22,15 +23,13 @@ class TapCounter : public engine::Component {
 
 // A 720x1280 screen and a camera showing 10 world units of height at the
 // origin: 128 points to the unit, world (0,0) at the screen's centre (360,640).
+// The whole fixture is the world; its input is the one under test.
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Input::Reset();
-    Input::SetScreenSize({720, 1280});
     auto* camera = world.CreateObject("Main Camera");
     camera->AddComponent<engine::Camera>([](engine::Camera& c) { c.orthographicSize = 5; });
   }
-  void TearDown() override { Input::Reset(); }
 
   engine::GameObject* Cell(const char* name, engine::Vec3 at, int sortingOrder = 0) {
     auto* o = world.CreateObject(name);
@@ -59,15 +58,25 @@ class InputTest : public ::testing::Test {
     return o;
   }
 
-  static void Click(Vec2 p) {
-    Input::BeginFrame();
-    Input::PointerDown(Input::kMouse, p);
-    Input::PointerUp(Input::kMouse, p);
+  // The draw step of a frame: what it shows is what the next taps hit.
+  void Draw(const engine::DrawList::SpriteSize& sizes = {}) {
+    frame.Build(world, input.screenSize(), sizes);
+    input.FrameShown(frame);
+  }
+
+  // A frame on screen, then a press and release at `p`.
+  void Click(Vec2 p) {
+    Draw();
+    input.BeginFrame();
+    input.PointerDown(Input::kMouse, p);
+    input.PointerUp(Input::kMouse, p);
   }
 
   static int Taps(engine::GameObject* o) { return o->GetComponent<TapCounter>()->taps; }
 
   engine::World world;
+  Input& input = world.input();
+  engine::DrawList frame;
   engine::GameObject* canvas = nullptr;
 };
 
@@ -87,9 +96,10 @@ TEST_F(InputTest, TapReachesTheTopmostColliderUnderThePointer) {
       {{360 - 0.7f * 128, 640}, later},   // later spans -0.8..0.2
       {{360, 640 + 0.6f * 128}, nullptr}, // below every box
   };
+  Draw();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.at.x << "," << c.at.y);
-    EXPECT_EQ(Input::HitTest(world, c.at), c.expected);
+    EXPECT_EQ(input.HitTest(c.at), c.expected);
   }
 
   Click({360 + 0.1f * 128, 640});
@@ -106,9 +116,10 @@ TEST_F(InputTest, CameraPositionAndSizeMoveTheWorldUnderThePointer) {
   auto* camera = engine::Camera::main();
   camera->gameObject()->transform.localPosition = {2, 1, -10};
   camera->orthographicSize = 10;  // 64 points to the unit
-  EXPECT_EQ(Input::HitTest(world, {360, 640}), cell);
-  EXPECT_EQ(Input::HitTest(world, {360 + 0.45f * 64, 640}), cell);
-  EXPECT_EQ(Input::HitTest(world, {360 + 0.55f * 64, 640}), nullptr);
+  Draw();
+  EXPECT_EQ(input.HitTest({360, 640}), cell);
+  EXPECT_EQ(input.HitTest({360 + 0.45f * 64, 640}), cell);
+  EXPECT_EQ(input.HitTest({360 + 0.55f * 64, 640}), nullptr);
 }
 
 TEST_F(InputTest, TapOverAnInterfaceElementGoesToTheInterfaceNotTheWorld) {
@@ -121,21 +132,22 @@ TEST_F(InputTest, TapOverAnInterfaceElementGoesToTheInterfaceNotTheWorld) {
   auto* label = world.CreateObject("label", button);
   label->AddComponent<engine::Text>([](engine::Text& t) { t.text = "Play"; });
 
-  Input::BeginFrame();
-  Input::PointerMove(Input::kMouse, {360, 640});
-  EXPECT_TRUE(Input::pointerOverUI());
+  Draw();
+  input.BeginFrame();
+  input.PointerMove(Input::kMouse, {360, 640});
+  EXPECT_TRUE(input.pointerOverUI());
   Click({360, 640});
   EXPECT_EQ(Taps(cell), 0) << "the panel covers the cell";
 
   Click({100, 50});
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(Input::HitTest(world, {100, 50}), button);
+  EXPECT_EQ(input.HitTest({100, 50}), button);
 
   // With the panel gone the same point reaches the world again.
   panel->SetActive(false);
   Click({360, 640});
   EXPECT_EQ(Taps(cell), 1);
-  EXPECT_FALSE(Input::pointerOverUI());
+  EXPECT_FALSE(input.pointerOverUI());
 
   // An element that takes no hits does not shield the world.
   panel->SetActive(true);
@@ -147,105 +159,201 @@ TEST_F(InputTest, TapOverAnInterfaceElementGoesToTheInterfaceNotTheWorld) {
 TEST_F(InputTest, ReleaseElsewhereOrASecondFingerIsNoTap) {
   auto* a = Cell("a", {0, 0, 0});
   auto* b = Cell("b", {2, 0, 0});
-  Input::BeginFrame();
-  Input::PointerDown(Input::kMouse, {360, 640});
-  Input::PointerUp(Input::kMouse, {360 + 2 * 128, 640});
+  Draw();
+  input.BeginFrame();
+  input.PointerDown(Input::kMouse, {360, 640});
+  input.PointerUp(Input::kMouse, {360 + 2 * 128, 640});
   EXPECT_EQ(Taps(a), 0);
   EXPECT_EQ(Taps(b), 0);
 
   // A pinch that starts on a cell taps nothing.
-  Input::BeginFrame();
-  Input::PointerDown(0, {360, 640});
-  Input::PointerDown(1, {360 + 2 * 128, 640});
-  Input::PointerUp(0, {360, 640});
-  Input::PointerUp(1, {360 + 2 * 128, 640});
+  input.BeginFrame();
+  input.PointerDown(0, {360, 640});
+  input.PointerDown(1, {360 + 2 * 128, 640});
+  input.PointerUp(0, {360, 640});
+  input.PointerUp(1, {360 + 2 * 128, 640});
   EXPECT_EQ(Taps(a), 0);
   EXPECT_EQ(Taps(b), 0);
 
   // A destroyed target gets nothing.
-  Input::BeginFrame();
-  Input::PointerDown(0, {360, 640});
+  input.BeginFrame();
+  input.PointerDown(0, {360, 640});
   world.Destroy(a);
   world.Step(1.0f / 60);
-  Input::PointerUp(0, {360, 640});
+  input.PointerUp(0, {360, 640});
   EXPECT_EQ(world.FindObject("a"), nullptr);
+  EXPECT_EQ(input.HitTest({360, 640}), nullptr) << "drawn, then destroyed: nothing to hit";
 
   // One finger down and up on the same cell is a tap.
-  Input::BeginFrame();
-  Input::PointerDown(3, {360 + 2 * 128, 640});
-  Input::PointerUp(3, {360 + 2 * 128, 640});
+  input.BeginFrame();
+  input.PointerDown(3, {360 + 2 * 128, 640});
+  input.PointerUp(3, {360 + 2 * 128, 640});
   EXPECT_EQ(Taps(b), 1);
 }
 
 TEST_F(InputTest, TouchesCarryPhaseAndMovementPerFrame) {
-  Input::BeginFrame();
-  Input::PointerDown(0, {100, 100});
-  Input::PointerDown(1, {300, 100});
-  ASSERT_EQ(Input::touchCount(), 2);
-  EXPECT_EQ(Input::GetTouch(0).phase, engine::TouchPhase::Began);
+  input.BeginFrame();
+  input.PointerDown(0, {100, 100});
+  input.PointerDown(1, {300, 100});
+  ASSERT_EQ(input.touchCount(), 2);
+  EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Began);
 
-  Input::BeginFrame();
-  EXPECT_EQ(Input::GetTouch(1).phase, engine::TouchPhase::Stationary);
-  Input::PointerMove(1, {310, 100});
-  Input::PointerMove(1, {320, 104});
-  EXPECT_EQ(Input::GetTouch(1).phase, engine::TouchPhase::Moved);
-  EXPECT_EQ(Input::GetTouch(1).deltaPosition, (Vec2{20, 4}));
-  EXPECT_EQ(Input::GetTouch(1).position, (Vec2{320, 104}));
+  input.BeginFrame();
+  EXPECT_EQ(input.GetTouch(1).phase, engine::TouchPhase::Stationary);
+  input.PointerMove(1, {310, 100});
+  input.PointerMove(1, {320, 104});
+  EXPECT_EQ(input.GetTouch(1).phase, engine::TouchPhase::Moved);
+  EXPECT_EQ(input.GetTouch(1).deltaPosition, (Vec2{20, 4}));
+  EXPECT_EQ(input.GetTouch(1).position, (Vec2{320, 104}));
 
-  Input::BeginFrame();
-  EXPECT_EQ(Input::GetTouch(1).deltaPosition, (Vec2{0, 0}));
-  Input::PointerUp(0, {100, 100});
-  EXPECT_EQ(Input::touchCount(), 2) << "an ended touch is seen for the frame it ends in";
-  EXPECT_EQ(Input::GetTouch(0).phase, engine::TouchPhase::Ended);
-  Input::BeginFrame();
-  ASSERT_EQ(Input::touchCount(), 1);
-  EXPECT_EQ(Input::GetTouch(0).fingerId, 1);
-  EXPECT_EQ(Input::GetTouch(5).fingerId, 0) << "out of range reads as no touch";
+  input.BeginFrame();
+  EXPECT_EQ(input.GetTouch(1).deltaPosition, (Vec2{0, 0}));
+  input.PointerUp(0, {100, 100});
+  EXPECT_EQ(input.touchCount(), 2) << "an ended touch is seen for the frame it ends in";
+  EXPECT_EQ(input.GetTouch(0).phase, engine::TouchPhase::Ended);
+  input.BeginFrame();
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_EQ(input.GetTouch(0).fingerId, 1);
+  EXPECT_EQ(input.GetTouch(5).fingerId, 0) << "out of range reads as no touch";
 }
 
 // The desktop pinch looks to the game like two fingers moving apart.
 TEST_F(InputTest, WheelPinchIsTwoTouchesWhoseSpreadChangesByTheAmount) {
   for (float amount : {60.0f, -45.0f}) {
     SCOPED_TRACE(amount);
-    Input::BeginFrame();
-    Input::Pinch({360, 640}, amount);
-    ASSERT_EQ(Input::touchCount(), 2);
-    auto a = Input::GetTouch(0), b = Input::GetTouch(1);
+    input.BeginFrame();
+    input.Pinch({360, 640}, amount);
+    ASSERT_EQ(input.touchCount(), 2);
+    auto a = input.GetTouch(0), b = input.GetTouch(1);
     auto dist = [](Vec2 p, Vec2 q) { return std::hypot(p.x - q.x, p.y - q.y); };
     float now = dist(a.position, b.position);
     float before = dist(a.position - a.deltaPosition, b.position - b.deltaPosition);
     EXPECT_NEAR(now - before, amount, 1e-3);
     EXPECT_NEAR((a.position.x + b.position.x) / 2, 360, 1e-3);
   }
-  Input::BeginFrame();
-  EXPECT_EQ(Input::touchCount(), 0) << "the pinch lasts one frame";
+  input.BeginFrame();
+  EXPECT_EQ(input.touchCount(), 0) << "the pinch lasts one frame";
 }
 
 TEST_F(InputTest, BackKeyAndTypedTextLastOneFrame) {
-  Input::BeginFrame();
-  EXPECT_FALSE(Input::backKeyDown());
-  Input::KeyDown(engine::Key::Back);
-  Input::TextTyped("é");
-  Input::TextTyped("a");
-  EXPECT_TRUE(Input::backKeyDown());
-  EXPECT_FALSE(Input::GetKeyDown(engine::Key::Return));
-  EXPECT_EQ(Input::inputString(), "éa");
+  input.BeginFrame();
+  EXPECT_FALSE(input.backKeyDown());
+  input.KeyDown(engine::Key::Back);
+  input.TextTyped("é");
+  input.TextTyped("a");
+  EXPECT_TRUE(input.backKeyDown());
+  EXPECT_FALSE(input.GetKeyDown(engine::Key::Return));
+  EXPECT_EQ(input.inputString(), "éa");
 
   // A component reading the key during its frames sees it in one of them.
   struct BackCounter : engine::Component {
     int seen = 0;
-    void Update() override { seen += Input::backKeyDown(); }
+    void Update() override { seen += world().input().backKeyDown(); }
   };
   auto* counter = world.CreateObject("handler")->AddComponent<BackCounter>();
   world.Step(1.0f / 60);
   EXPECT_EQ(counter->seen, 1);
   for (int frame = 0; frame < 3; ++frame) {
-    Input::BeginFrame();
+    input.BeginFrame();
     world.Step(1.0f / 60);
   }
   EXPECT_EQ(counter->seen, 1);
-  EXPECT_FALSE(Input::backKeyDown());
-  EXPECT_EQ(Input::inputString(), "");
+  EXPECT_FALSE(input.backKeyDown());
+  EXPECT_EQ(input.inputString(), "");
+}
+
+// A picture kept at its aspect ratio takes taps where it was drawn, not over
+// the whole rectangle it was fitted in: a 400x100 picture in a 400x400
+// rectangle is 100 points tall, and a tap 150 points below its centre reaches
+// the cell behind it.
+TEST_F(InputTest, TapsHitPicturesAtTheShapeTheyWereDrawn) {
+  auto* cell = Cell("cell", {0, 0, 0});
+  cell->transform.localScale = {4, 4, 1};  // 512 points square behind the picture
+  auto* picture = Element("picture", 160, 440, 400, 400);  // centred on (360, 640)
+  picture->AddComponent<TapCounter>();
+  auto* image = picture->GetComponent<engine::Image>();
+  image->sprite = std::make_shared<engine::Sprite>(engine::Sprite{"wide", "wide.png"});
+  engine::DrawList::SpriteSize platformSizes = [](const engine::Sprite&, Vec2& px) {
+    px = {400, 100};
+    return true;
+  };
+
+  struct Case {
+    const char* name;
+    bool preserveAspect;
+    bool platformKnowsTheSize;
+    float below;  // points below the centre
+    bool hitsPicture;
+  };
+  const Case cases[] = {
+      {"kept, centre", true, true, 0, true},
+      {"kept, inside its 100 points", true, true, 40, true},
+      {"kept, 150 points off", true, true, 150, false},
+      {"kept, 150 points above", true, true, -150, false},
+      {"stretched, 150 points off", false, true, 150, true},
+      {"kept, size unknown: fills its rectangle", true, false, 150, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image->preserveAspect = c.preserveAspect;
+    Draw(c.platformKnowsTheSize ? platformSizes : engine::DrawList::SpriteSize{});
+    Vec2 at{360, 640 + c.below};
+    EXPECT_EQ(input.HitTest(at), c.hitsPicture ? picture : cell);
+    int pictureTaps = Taps(picture), cellTaps = Taps(cell);
+    input.BeginFrame();
+    input.PointerDown(Input::kMouse, at);
+    input.PointerUp(Input::kMouse, at);
+    EXPECT_EQ(Taps(picture) - pictureTaps, c.hitsPicture ? 1 : 0);
+    EXPECT_EQ(Taps(cell) - cellTaps, c.hitsPicture ? 0 : 1);
+  }
+}
+
+// Hits come from the frame the player saw: changes to the world show in the
+// hits once they are drawn, a pointer move lays nothing out, and what was
+// switched off or destroyed since the draw takes no hits.
+TEST_F(InputTest, TapsHitTheFrameOnScreenUntilTheNextDraw) {
+  auto* button = Element("button", 0, 0, 200, 100);
+  Draw();
+  // Moved after the draw: still hit where the player sees it.
+  button->GetComponent<engine::RectTransform>()->anchoredPosition = {400, -600};
+  EXPECT_EQ(input.HitTest({100, 50}), button);
+  EXPECT_EQ(input.HitTest({500, 650}), nullptr);
+  Draw();
+  EXPECT_EQ(input.HitTest({100, 50}), nullptr);
+  EXPECT_EQ(input.HitTest({500, 650}), button);
+
+  // A panel added under a resting mouse counts once it is on screen.
+  auto* panel = Element("panel", 0, 1000, 720, 280);
+  input.BeginFrame();
+  input.PointerMove(Input::kMouse, {360, 1100});
+  EXPECT_FALSE(input.pointerOverUI());
+  Draw();
+  EXPECT_TRUE(input.pointerOverUI());
+  EXPECT_EQ(input.HitTest({360, 1100}), panel);
+
+  // Switched off in this frame (a tap that closes it): taps pass through.
+  panel->SetActive(false);
+  EXPECT_FALSE(input.pointerOverUI());
+  EXPECT_EQ(input.HitTest({360, 1100}), nullptr);
+  panel->SetActive(true);
+  // Destroyed and freed since the draw: no hit and nothing read from it.
+  world.Destroy(panel);
+  world.Step(1.0f / 60);
+  ASSERT_EQ(world.FindObject("panel"), nullptr);
+  EXPECT_EQ(input.HitTest({360, 1100}), nullptr);
+  EXPECT_FALSE(input.pointerOverUI());
+}
+
+// Each world has its own input: nothing carries over to the next fixture.
+TEST(InputOwnership, EachWorldHasItsOwnInput) {
+  engine::World first;
+  first.input().KeyDown(engine::Key::Back);
+  first.input().PointerDown(0, {10, 10});
+  engine::World second;
+  EXPECT_TRUE(first.input().backKeyDown());
+  EXPECT_FALSE(second.input().backKeyDown());
+  EXPECT_EQ(second.input().touchCount(), 0);
+  EXPECT_NE(&first.input(), &second.input());
 }
 
 // Interface rectangles follow anchors, pivot, size and scale; the same list

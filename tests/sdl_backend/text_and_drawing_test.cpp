@@ -9,6 +9,7 @@
 #include "app/sdl2_text.h"
 #include "engine/application.h"
 #include "engine/graphics.h"
+#include "engine/input.h"
 #include "engine/world.h"
 
 namespace app {
@@ -138,6 +139,32 @@ TEST_F(SoftwareDrawing, PicturesLoadByAddressAndAreKept) {
   EXPECT_EQ(p.w, 96);
   EXPECT_EQ(&renderer->images().Get("showcase/star.png"), &p) << "loaded once";
   EXPECT_EQ(renderer->images().Get("showcase/no-such.png").texture, nullptr);
+}
+
+// The picture's real size decides its kept-aspect shape, on screen and for
+// taps alike: the 256x96 pill in a 400x400 rectangle is 150 points tall.
+TEST_F(SoftwareDrawing, KeptAspectPicturesAreTappedWhereTheyAreDrawn) {
+  auto* canvas = world.CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  auto* image = world.CreateObject("pill", canvas);
+  image->AddComponent<engine::RectTransform>([](engine::RectTransform& r) { r.sizeDelta = {400, 400}; });
+  image->AddComponent<engine::Image>([](engine::Image& i) {
+    i.sprite = std::make_shared<engine::Sprite>(engine::Sprite{"pill", "showcase/pill.png"});
+    i.preserveAspect = true;
+  });
+  Draw();
+  world.input().FrameShown(renderer->lastFrame());
+  struct Case {
+    int below;
+    bool drawnAndHit;
+  };
+  for (const Case& c : {Case{0, true}, Case{60, true}, Case{100, false}, Case{150, false}, Case{-150, false}}) {
+    SCOPED_TRACE(c.below);
+    SDL_Color px = At(360, 640 + c.below);
+    bool background = px.r == 0 && px.g == 0 && px.b == 128;
+    EXPECT_EQ(!background, c.drawnAndHit);
+    EXPECT_EQ(world.input().HitTest({360, 640.0f + static_cast<float>(c.below)}), c.drawnAndHit ? image : nullptr);
+  }
 }
 
 TEST_F(SoftwareDrawing, TextIsRenderedOncePerTextSizeAndWeight) {

@@ -2,8 +2,9 @@
 // What one frame shows, flattened: every visible sprite, interface image,
 // text and particle, in the order it is drawn, with its rectangle in screen
 // points (top-left origin, y down, the logical portrait size). A render
-// backend only walks `items`; the input layer hit-tests the same list, so
-// what the player sees is what the player taps.
+// backend only walks `items`; the input keeps the hit boxes of the list the
+// platform showed (Input::FrameShown), so what the player sees is what the
+// player taps. Interface rectangles come from engine/layout.h.
 #include <functional>
 #include <vector>
 

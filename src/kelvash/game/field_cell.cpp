@@ -137,6 +137,6 @@ void FieldCell::PlayFoundAnimation(int index) {
 }
 
 void FieldCell::OnTap() {
-  if (_status != FieldLetterStatus::Default || engine::Input::pointerOverUI()) return;
+  if (_status != FieldLetterStatus::Default || world().input().pointerOverUI()) return;
   OnCellClicked.Invoke(this);
 }

@@ -1,6 +1,7 @@
 #include "kelvash/game/word_highlighter.h"
 
 #include "engine/input.h"
+#include "engine/world.h"
 
 void WordHighlighter::SetSelected(bool selected) {
   auto* sprite = renderer.get();
@@ -10,6 +11,6 @@ void WordHighlighter::SetSelected(bool selected) {
 }
 
 void WordHighlighter::OnTap() {
-  if (engine::Input::pointerOverUI()) return;
+  if (world().input().pointerOverUI()) return;
   OnHighlighClicked.Invoke(this);
 }

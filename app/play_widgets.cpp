@@ -1,6 +1,7 @@
 #include "app/play_widgets.h"
 
 #include "engine/input.h"
+#include "engine/world.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/game/crossword_field.h"
 #include "kelvash/game/levels.h"
@@ -90,8 +91,8 @@ void CoinLabel::Update() {
 }
 
 void KeyboardTyping::Update() {
-  if (engine::Input::GetKeyDown(engine::Key::Backspace)) Backspace();
-  const auto& typed = engine::Input::inputString();
+  if (world().input().GetKeyDown(engine::Key::Backspace)) Backspace();
+  const auto& typed = world().input().inputString();
   if (typed.empty()) return;
   std::vector<std::string> characters;
   try {

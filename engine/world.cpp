@@ -460,7 +460,7 @@ void World::Step(float dt) {
 
   RunRoutines();
   RunInvokes();
-  tweens_->Update(time_.deltaTime, time_.unscaledDeltaTime);
+  tweens_->Update(time_.deltaTime, time_.unscaledDeltaTime, time_.frameCount);
   EndOfFrame();
   g_current = saved;
 }

@@ -7,6 +7,7 @@
 
 #include "app/analytics_setup.h"
 #include "app/app_options.h"
+#include "app/autoplay.h"
 #include "app/scenes.h"
 #include "app/sdl2_platform.h"
 #include "engine/application.h"
@@ -56,6 +57,11 @@ int RunProgram(int argc, char** argv) {
   cli.add_option("--height", options.height, "Logical window height")->check(CLI::Range(200, 4000));
   cli.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles)");
   cli.add_option("--scene", options.scene, "Scene to open first");
+  AutoplayOptions autoplay;
+  auto* autoplayOption =
+      cli.add_option("--autoplay", autoplay.levels, "With --headless: a built-in player plays N levels, then exits")
+          ->check(CLI::PositiveNumber);
+  cli.add_option("--seed", autoplay.seed, "Seed of the built-in player's choices and of bought letters");
 
   // Support tools for save files; they touch nothing but the files named.
   auto* save = cli.add_subcommand("save", "Inspect or write save files");
@@ -99,11 +105,16 @@ int RunProgram(int argc, char** argv) {
     return 2;
   }
 
+  if (*autoplayOption && !options.headless) {
+    std::cerr << "kelvash: --autoplay runs without a window; add --headless\n";
+    return 2;
+  }
   if (options.headless) {
     if (!options.screenshot.empty()) {
       std::cerr << "kelvash: --screenshot needs a display; it cannot be combined with --headless\n";
       return 2;
     }
+    if (*autoplayOption) return RunAutoplay(world, autoplay, std::cout);
     world.LoadSceneNow(first);
     return RunHeadless(world, options);
   }

@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth sox
+  xvfb xauth sox python3
 )
 # The save-file interoperability tests use Mono's BinaryFormatter as the peer.
 mono_packages=(mono-mcs mono-runtime libmono-corlib4.5-cil)

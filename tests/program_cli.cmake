@@ -17,3 +17,11 @@ echo \"$out\"; [ $rc -ne 0 ] && [ $rc -lt 128 ] && [ $(printf '%s\\n' \"$out\" |
                    $<TARGET_FILE:kelvash> ${CMAKE_CURRENT_BINARY_DIR}/nodisplay-data)
   set_tests_properties(program.no_display PROPERTIES TIMEOUT 20)
 endif()
+if(TARGET kelvash)
+  add_test(NAME program.autoplay
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/autoplay_test.sh $<TARGET_FILE:kelvash> ${KELVASH_CONTENT_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/autoplay)
+  set_tests_properties(program.autoplay PROPERTIES TIMEOUT 120)
+  add_test(NAME program.autoplay_needs_headless COMMAND $<TARGET_FILE:kelvash> --autoplay 1)
+  set_tests_properties(program.autoplay_needs_headless PROPERTIES WILL_FAIL TRUE)
+endif()

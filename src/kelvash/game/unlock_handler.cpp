@@ -71,7 +71,9 @@ void UnlockHandler::DisplayShopModal() {
 }
 
 void UnlockHandler::PlayWrongAnimation() {
-  engine::tween::MoveX(gameObject(), -0.1f, 0.2f).SetEase(engine::Ease::InOutQuart).SetLoopPingPong(2);
+  // A shake about where the button stands: an absolute x would send an
+  // off-centre button across the screen and back.
+  engine::tween::MoveX(gameObject(), gameObject()->position().x - 0.1f, 0.2f).SetEase(engine::Ease::InOutQuart).SetLoopPingPong(2);
 }
 
 void UnlockHandler::LogSpend(const char* item, int price) {

@@ -1,0 +1,234 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <thread>
+
+#include "app/game_scenes.h"
+#include "engine/draw_list.h"
+#include "engine/frame_loop.h"
+#include "engine/input.h"
+#include "engine/platform.h"
+#include "kelvash/game/crossword_field.h"
+#include "kelvash/game/game_manager.h"
+#include "kelvash/game/typing_panel.h"
+#include "kelvash/serialization/save_manager.h"
+
+namespace app {
+namespace {
+
+constexpr float kStep = 1.0f / 60;
+constexpr engine::Vec2 kScreen{720, 1280};
+
+class Player {
+ public:
+  Player(engine::World& world, const AutoplayOptions& options, std::ostream& out)
+      : world_(world), random_(options.seed), out_(out) {}
+
+  int Run(int levels) {
+    world_.LoadSceneNow(kMainMenuScene);
+    Frame();
+    if (!WaitReal([] { return GameManager::Instance() && GameManager::Instance()->Levels; })) {
+      out_ << "autoplay: the level pack never loaded\n";
+      return 1;
+    }
+    int played = 0;
+    for (; played < levels; ++played) {
+      auto level = GameManager::Instance()->GetCurrentLevel();
+      if (!level) {
+        out_ << "autoplay: no level left to play\n";
+        break;
+      }
+      const int before = SavedLevel();
+      if (!PlayLevel(*level)) return 1;
+      if (SavedLevel() == before) {
+        // Finishing a level does not advance it yet: what comes after the last
+        // word belongs to the end-of-level screen.
+        if (played + 1 < levels) out_ << "autoplay: the level did not advance; stopping\n";
+        ++played;
+        break;
+      }
+      // Back to the menu for the next one.
+      Wait(1.0f);
+      if (world_.activeScene()->name() != kMainMenuScene) {
+        GameManager::Instance()->ToMainMenu();
+        Wait(0.1f);
+      }
+    }
+    out_ << "autoplay: " << played << " level(s) completed\n";
+    return 0;
+  }
+
+ private:
+  static int SavedLevel() {
+    return kelvash::serialization::SaveManager::Instance()->GetSavedData()->getGameData()->level;
+  }
+
+  void Frame() { loop_.Frame(world_, platform_, kStep); }
+
+  void Wait(float seconds) {
+    for (int i = 0, n = std::max(1, static_cast<int>(seconds / kStep + 0.5f)); i < n; ++i) Frame();
+  }
+
+  // Frames until `done`, giving loads on worker threads real time too.
+  bool WaitReal(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // Where `object` was drawn in the frame on screen; false when it was not.
+  bool DrawnRect(const engine::GameObject* object, engine::ScreenRect& rect) {
+    for (const auto& item : loop_.lastFrame().items)
+      if (item.object == object && item.rect.w > 0 && item.rect.h > 0) return rect = item.rect, true;
+    return false;
+  }
+
+  // A press and a release at `p`, a frame apart, as a finger would.
+  void TapAt(engine::Vec2 p) {
+    platform_.QueueEvents([p](engine::Input& input) { input.PointerDown(engine::Input::kMouse, p); });
+    Frame();
+    platform_.QueueEvents([p](engine::Input& input) { input.PointerUp(engine::Input::kMouse, p); });
+    Frame();
+  }
+
+  bool Tap(const engine::GameObject* object) {
+    engine::ScreenRect rect;
+    if (!object || !DrawnRect(object, rect)) return false;
+    TapAt(rect.center());
+    return true;
+  }
+
+  bool PlayLevel(const Level& level) {
+    auto* menuPlay = world_.FindObject("PlayButton");
+    if (!Tap(menuPlay)) {
+      out_ << "autoplay: no play button on the menu\n";
+      return false;
+    }
+    Wait(0.2f);
+    if (!WaitReal([this] {
+          auto* board = world_.FindObjectOfType<CrosswordField>();
+          return world_.activeScene()->name() == kGameScene && board && board->_level;
+        })) {
+      out_ << "autoplay: level " << level.level << " never reached the board\n";
+      return false;
+    }
+    auto* board = world_.FindObjectOfType<CrosswordField>();
+    auto* panel = world_.FindObjectOfType<TypingPanel>(true);
+    auto state = GameManager::Instance()->levelData->Value();
+    for (const auto& word : board->_level->words) {
+      if (IsFound(*state, word->word)) continue;
+      if (!PlayWord(*board, *panel, *state, word)) {
+        out_ << "level " << level.level << ": word " << word->word << " NOT found\n";
+        return false;
+      }
+      out_ << "level " << level.level << ": word " << word->word << " found\n";
+    }
+    out_ << "level " << level.level << " complete: " << board->_level->words.size() << " words\n";
+    return true;
+  }
+
+  static bool IsFound(const GameData& state, const std::string& word) {
+    return std::find(state.wordsFound->begin(), state.wordsFound->end(), word) != state.wordsFound->end();
+  }
+
+  bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
+
+  // Where to tap to select `word`: over one of its empty cells, one that no
+  // other word shares when there is one, so the tap reaches this word's strip.
+  bool SelectWord(CrosswordField& board, const std::shared_ptr<WordData>& word) {
+    const auto& cells = board.wordsCells[word->word];
+    std::vector<FieldCell*> empty;
+    for (auto* c : cells)
+      if (!c->gameObject()->activeSelf()) empty.push_back(c);
+    auto shared = [&](FieldCell* c) {
+      int n = 0;
+      for (auto& [w, list] : board.wordsCells) n += std::count(list.begin(), list.end(), c) > 0;
+      return n > 1;
+    };
+    std::stable_partition(empty.begin(), empty.end(), [&](FieldCell* c) { return !shared(c); });
+    WordHighlighter* strip = nullptr;
+    for (auto* h : board._wordHighlighters)
+      if (h->word == word) strip = h;
+    engine::ScreenRect rect;
+    if (!strip || !DrawnRect(strip->gameObject(), rect)) return false;
+    if (empty.empty()) {
+      TapAt({rect.x + 2, rect.y + 2});  // the strip's rim shows round its cells
+      return true;
+    }
+    // The empty cell's place on screen: its share of the strip along the word.
+    const auto index = static_cast<float>(std::find(cells.begin(), cells.end(), empty.front()) - cells.begin());
+    const float share = (index + 0.5f) / static_cast<float>(cells.size());
+    TapAt(word->vertical ? engine::Vec2{rect.x + rect.w / 2, rect.y + rect.h * share}
+                         : engine::Vec2{rect.x + rect.w * share, rect.y + rect.h / 2});
+    return true;
+  }
+
+  TypingButton* FreeButton(TypingPanel& panel, const std::function<bool(const std::string&)>& wanted) {
+    for (auto* b : panel.TypingButtons)
+      if (!b->used && b->gameObject()->activeInHierarchy() && wanted(b->letter)) return b;
+    return nullptr;
+  }
+
+  bool PlayWord(CrosswordField& board, TypingPanel& panel, GameData& state, const std::shared_ptr<WordData>& word) {
+    if (!SelectWord(board, word)) return false;
+    Wait(0.3f);
+    if (state.selectedWord != word) return false;
+    const auto& cells = board.wordsCells[word->word];
+    for (int guard = 0; guard < 64; ++guard) {
+      if (IsFound(state, word->word)) return true;
+      auto next = std::find_if(cells.begin(), cells.end(), [](FieldCell* c) { return !c->gameObject()->activeSelf(); });
+      if (next == cells.end()) {
+        Wait(1.6f);  // the last letter grows in, then the check and the hop
+        continue;
+      }
+      FieldCell* cell = *next;
+      const auto coins = kelvash::serialization::SaveManager::Instance()->GetSavedData()->coins;
+      if (Chance(0.1) && coins >= 10) {
+        Tap(world_.FindObject("BuyLetterButton"));
+        Wait(1.5f);
+        continue;
+      }
+      if (Chance(0.15)) {
+        if (auto* wrong = FreeButton(panel, [&](const std::string& l) { return l != cell->RightLetter(); })) {
+          Tap(wrong->gameObject());
+          Wait(0.5f);
+          if (cell->GetTypingButton()) {
+            Wait(1.0f);  // a full wrong word shakes first
+            TapCellLetter(*cell);
+            Wait(0.6f);
+          }
+          continue;
+        }
+      }
+      auto* right = FreeButton(panel, [&](const std::string& l) { return l == cell->RightLetter(); });
+      if (!right) return false;
+      Tap(right->gameObject());
+      Wait(0.45f);
+    }
+    return IsFound(state, word->word);
+  }
+
+  void TapCellLetter(FieldCell& cell) { Tap(cell.gameObject()); }
+
+  engine::World& world_;
+  engine::HeadlessPlatform platform_{kScreen};
+  engine::FrameLoop loop_;
+  std::mt19937 random_;
+  std::ostream& out_;
+};
+
+}  // namespace
+
+int RunAutoplay(engine::World& world, const AutoplayOptions& options, std::ostream& out) {
+  return Player(world, options, out).Run(options.levels);
+}
+
+}  // namespace app

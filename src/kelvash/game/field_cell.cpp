@@ -66,11 +66,15 @@ void FieldCell::ShowInField(TypingButton* typingButton, Callback callback) {
   object->SetActive(true);
   SetText(typingButton ? typingButton->letter : std::string(), DefaultTextColor.ToColor());
   Play("plop");
-  // The button counts as placed only once the letter has grown in.
+  // The button counts as placed only once the letter has grown in, and only
+  // if the letter is still there: a cell cleared or revealed meanwhile would
+  // otherwise hold a button while empty and refuse every later letter.
   engine::Ref<TypingButton> button = typingButton ? typingButton->RefTo<TypingButton>() : nullptr;
+  const int placing = ++_placing;
   engine::tween::Scale(object, {1, 1, 1}, 0.4f)
       .SetEase(engine::Ease::OutBack)
-      .OnComplete([this, button, callback = std::move(callback)] {
+      .OnComplete([this, button, placing, callback = std::move(callback)] {
+        if (placing != _placing) return;
         _typingButton = button;
         if (callback) callback();
       });
@@ -80,6 +84,7 @@ void FieldCell::RemoveFromField(Callback callback) {
   auto* object = gameObject();
   if (_status == FieldLetterStatus::Default && object->activeSelf()) {
     _typingButton.reset();
+    ++_placing;
     Play("plop2");
     engine::tween::Scale(object, {0, 0, 0}, 0.5f)
         .SetEase(engine::Ease::OutQuint)
@@ -94,13 +99,15 @@ void FieldCell::RemoveFromField(Callback callback) {
   if (callback) callback();
 }
 
+// Only the height moves: a cell still shaking from a wrong word would keep
+// the x it had mid-shake if the hop moved all three axes.
 void FieldCell::Hop(float delay, Callback landed) {
   auto* object = gameObject();
-  engine::tween::Move(object, object->position() + engine::Vec3{0, kHop, 0}, 0.4f)
+  engine::tween::MoveY(object, object->position().y + kHop, 0.4f)
       .SetDelay(delay)
       .SetEase(engine::Ease::InOutCirc)
       .OnComplete([object, delay, landed = std::move(landed)] {
-        engine::tween::Move(object, object->position() - engine::Vec3{0, kHop, 0}, 0.4f)
+        engine::tween::MoveY(object, object->position().y - kHop, 0.4f)
             .SetDelay(delay)
             .SetEase(engine::Ease::InOutSine)
             .OnComplete(landed);
@@ -116,6 +123,7 @@ void FieldCell::Turn(Callback halfway) {
 }
 
 void FieldCell::Unlock(Callback callback) {
+  ++_placing;
   _status = FieldLetterStatus::Unlocked;
   if (auto* c = collider.get()) c->SetEnabled(false);
   SetText(_rightLetter, DefaultTextColor.ToColor());

@@ -54,4 +54,7 @@ class FieldCell : public engine::Component {
   std::string _coords;
   engine::Ref<TypingButton> _typingButton;
   FieldLetterStatus _status = FieldLetterStatus::Default;
+  // Counts letters placed and taken off, so a grow that ends after its
+  // letter was taken off stores nothing.
+  int _placing = 0;
 };

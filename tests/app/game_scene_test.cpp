@@ -1,0 +1,566 @@
+// The authored "Game" scene played as a person plays it: the program's own
+// scenes on a level written here, taps through the input layer at what is on
+// screen, keys through the keyboard, 60 Hz frames.
+#include "app/game_scenes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/application.h"
+#include "engine/audio.h"
+#include "engine/draw_list.h"
+#include "engine/graphics.h"
+#include "engine/input.h"
+#include "engine/prefs.h"
+#include "engine/tween.h"
+#include "engine/world.h"
+#include "kelvash/audio/audio_manager.h"
+#include "kelvash/game/crossword_field.h"
+#include "kelvash/game/typing_panel.h"
+#include "kelvash/game/unlock_handler.h"
+#include "kelvash/serialization/data_serializer.h"
+#include "kelvash/serialization/save_manager.h"
+#include "services/analytics.h"
+#include "services/recording_analytics.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::GameObject;
+using engine::Input;
+using engine::Vec2;
+
+constexpr float kFrame = 1.0f / 60;
+constexpr const char* kSaveFile = "01bdf2e457674.bin";
+
+// A level of one grid holding `words` (JSON objects), with `unlocked` keys.
+std::string Level(int columns, int rows, const std::string& words, const std::string& unlocked = "") {
+  return fmt::format(R"({{"locale": "en", "levels": [{{"level": 1, "image": "p.svg", "unlockedLetters": [{}],
+    "gridSize": {{"x": {}, "y": {}}}, "words": [{}]}}]}})",
+                     unlocked, columns, rows, words);
+}
+
+std::string Word(const std::string& word, const std::string& letters, int x, int y, bool vertical,
+                 const std::string& hint = "h") {
+  return fmt::format(R"({{"word": "{}", "letters": "{}", "startPosition": {{"x": {}, "y": {}}},
+    "vertical": {}, "hint": "{}"}})",
+                     word, letters, x, y, vertical ? "true" : "false", hint);
+}
+
+// CAT across from (0,0) and ANT down from (1,0), sharing the A.
+std::string CatAndAnt(const std::string& unlocked = "") {
+  return Level(3, 3, Word("CAT", "TCAX", 0, 0, false, "Purrs") + "," + Word("ANT", "ANTE", 1, 0, true, "Tiny worker"),
+               unlocked);
+}
+
+class GameScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Input::Reset();
+    Input::SetScreenSize({720, 1280});
+    data = tmp.path() / "data";
+    content = tmp.path() / "content";
+    fs::create_directories(data);
+    fs::create_directories(content / "Assets/Data/Levels");
+    fs::create_directories(content / "sounds");
+    const fs::path shipped = KELVASH_CONTENT_DIR;
+    fs::copy(shipped / "translations", content / "translations", fs::copy_options::recursive);
+    fs::copy(shipped / "settings", content / "settings", fs::copy_options::recursive);
+    fs::copy_file(shipped / "sounds/sounds.json", content / "sounds/sounds.json");
+    world.application().SetPersistentDataPath(data);
+    world.application().SetContentPath(content);
+    world.application().SetSystemLanguage(engine::SystemLanguage::English);
+    engine::Prefs::Shared().OpenInMemory();
+    assets->gameManagerReady->Register([this] { ++ready; });
+    app::RegisterGameScenes(world, assets);
+  }
+  void TearDown() override {
+    Input::Reset();
+    services::SetAnalytics(nullptr);
+    engine::Prefs::Shared().OpenInMemory();
+  }
+
+  // Opens the menu on `pack` with `coins` saved, waits for the game manager,
+  // then presses play and lets the curtain's scene change happen.
+  void Start(const std::string& pack, int coins = 0) {
+    fs::path packFile = content / "Assets/Data/Levels/en.asset";
+    std::FILE* f = std::fopen(packFile.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(pack.data(), 1, pack.size(), f);
+    std::fclose(f);
+    kelvash::serialization::SaveData saved;
+    saved.currentLocale = "en";
+    saved.coins = coins;
+    kelvash::serialization::DataSerializer().Save(data / kSaveFile, saved);
+
+    world.LoadSceneNow(app::kMainMenuScene);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ready == 0 && std::chrono::steady_clock::now() < deadline) {
+      world.Step(kFrame);
+      if (ready == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(ready, 0) << "the game manager never got ready";
+    ASSERT_TRUE(Tap("PlayButton"));
+    ASSERT_TRUE(world.RunUntil([this] { return world.FindObjectOfType<CrosswordField>() != nullptr; }, kFrame, 600))
+        << "the game scene never opened";
+    Frames(1);
+    field = world.FindObjectOfType<CrosswordField>();
+    panel = world.FindObjectOfType<TypingPanel>(true);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(field->wordsCells.empty()) << "the board was not built";
+  }
+
+  // Each frame starts a new round of input, as the platform does: keys and
+  // text last one frame.
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      Input::BeginFrame();
+      world.Step(kFrame);
+    }
+  }
+  void Seconds(float s) { Frames(static_cast<int>(s * 60 + 0.5f)); }
+
+  GameObject* Find(const std::string& name) { return world.FindObject(name); }
+
+  // A point of `o` where a tap reaches `o` itself (a finger avoids what lies
+  // on top of part of it), or none when it is nowhere on screen.
+  std::optional<Vec2> PointOn(GameObject* o) {
+    engine::DrawList list;
+    list.Build(world, Input::screenSize());
+    std::optional<engine::ScreenRect> rect;
+    for (auto& c : list.colliders)
+      if (c.object == o) rect = c.rect;
+    for (auto& i : list.items)
+      if (!rect && i.object == o && i.interface) rect = i.rect;
+    if (!rect) return std::nullopt;
+    std::vector<Vec2> points{rect->center()};
+    for (int i = 1; i < 60; ++i)
+      for (int j = 1; j < 12; ++j) points.push_back({rect->x + rect->w * i / 60, rect->y + rect->h * j / 12});
+    for (auto p : points) {
+      GameObject* hit = list.InterfaceAt(p);
+      if (hit) {
+        while (hit && !hit->GetComponent<engine::Button>()) hit = hit->parent();
+        if (!hit) hit = list.InterfaceAt(p);
+      } else {
+        hit = list.ColliderAt(p);
+      }
+      if (hit == o && Input::HitTest(world, p) == o) return p;
+    }
+    return std::nullopt;
+  }
+
+  // A press and a release at `o`, then one frame.
+  bool Tap(GameObject* o) {
+    if (!o) {
+      ADD_FAILURE() << "nothing to tap";
+      return false;
+    }
+    auto p = PointOn(o);
+    if (!p) {
+      ADD_FAILURE() << o->name() << " cannot be tapped";
+      return false;
+    }
+    Input::BeginFrame();
+    Input::PointerDown(Input::kMouse, *p);
+    Input::PointerUp(Input::kMouse, *p);
+    world.Step(kFrame);
+    return true;
+  }
+  bool Tap(const std::string& name) { return Tap(Find(name)); }
+  bool SelectWord(const std::string& word) { return Tap("Word_" + word); }
+  // Taps the first free letter button showing `letter`.
+  TypingButton* TapLetter(const std::string& letter) {
+    for (auto* b : panel->TypingButtons)
+      if (!b->used && b->letter == letter && b->gameObject()->activeInHierarchy()) {
+        Tap(b->gameObject());
+        return b;
+      }
+    ADD_FAILURE() << "no free letter button " << letter;
+    return nullptr;
+  }
+  void TapLetters(const std::vector<std::string>& letters) {
+    for (auto& l : letters) TapLetter(l);
+  }
+  void Key(engine::Key key) {
+    Input::BeginFrame();
+    Input::KeyDown(key);
+    world.Step(kFrame);
+  }
+  void Type(const std::string& text) {
+    Input::BeginFrame();
+    Input::TextTyped(text);
+    world.Step(kFrame);
+  }
+
+  const std::vector<FieldCell*>& Cells(const std::string& word) { return field->wordsCells.at(word); }
+  int Plays(const std::string& sound) {
+    for (auto& s : kelvash::audio::AudioManager::Instance()->sounds)
+      if (s.name == sound) return s.source->playCount();
+    ADD_FAILURE() << "no sound " << sound;
+    return -1;
+  }
+  kelvash::serialization::SaveData& save() {
+    return *kelvash::serialization::SaveManager::Instance()->GetSavedData();
+  }
+  std::shared_ptr<kelvash::serialization::SaveData> OnDisk() {
+    return kelvash::serialization::DataSerializer().Load(data / kSaveFile);
+  }
+  static std::vector<std::string> Texts(const kelvash::serialization::TextList& list) {
+    std::vector<std::string> out;
+    if (list)
+      for (auto& t : *list) out.push_back(t ? std::string(*t) : std::string("<none>"));
+    return out;
+  }
+  static bool Has(const kelvash::serialization::TextList& list, const std::string& text) {
+    auto all = Texts(list);
+    return std::find(all.begin(), all.end(), text) != all.end();
+  }
+  GameData& state() { return *assets->levelData->Value(); }
+
+  test::TempDir tmp;
+  fs::path data, content;
+  engine::World world;
+  std::shared_ptr<app::GameAssets> assets = std::make_shared<app::GameAssets>();
+  int ready = 0;
+  CrosswordField* field = nullptr;
+  TypingPanel* panel = nullptr;
+};
+
+// --- Playing by taps ---
+
+TEST_F(GameScene, ALevelIsPlayedToItsLastWordByTaps) {
+  Start(CatAndAnt());
+  EXPECT_TRUE(Find("Prompt"));
+  EXPECT_FALSE(Find("TypingPanel")) << "no word selected yet";
+  ASSERT_TRUE(SelectWord("CAT"));
+  ASSERT_TRUE(Find("TypingPanel"));
+  EXPECT_FALSE(Find("Prompt"));
+  EXPECT_EQ(Find("HintText"), nullptr) << "the hint is not bought";
+  EXPECT_TRUE(Find("BuyHintButton"));
+  std::vector<std::string> shown;
+  for (int i = 0; i < 4; ++i) shown.push_back(Find("Letter_" + std::to_string(i))->FindChild("Label")->GetComponent<engine::Text>()->text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"T", "C", "A", "X"}));
+  EXPECT_EQ(Find("Letter_4"), nullptr);
+
+  TapLetters({"C", "A", "T"});
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("word_found"), 1);
+  EXPECT_EQ(Plays("plop"), 3);
+  EXPECT_TRUE(Find("Prompt")) << "back to no selection";
+  EXPECT_FALSE(Find("TypingPanel"));
+  EXPECT_EQ(Texts(OnDisk()->getGameData()->wordsFound), std::vector<std::string>{"CAT"});
+
+  ASSERT_TRUE(SelectWord("ANT"));
+  TapLetters({"N", "T"});
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("word_found"), 2);
+  EXPECT_EQ(Texts(OnDisk()->getGameData()->wordsFound), (std::vector<std::string>{"CAT", "ANT"}));
+  for (auto* c : Cells("ANT")) EXPECT_EQ(c->Status(), FieldLetterStatus::Found) << c->Coords();
+}
+
+TEST_F(GameScene, AWrongWordPlaysWrongAndATappedLetterComesBackToItsButton) {
+  Start(CatAndAnt());
+  ASSERT_TRUE(SelectWord("CAT"));
+  auto* a = TapLetter("A");
+  TapLetters({"C", "T"});
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("wrong"), 1);
+  EXPECT_EQ(Plays("word_found"), 0);
+  Seconds(0.9f);  // the shake is over
+  auto* first = Cells("CAT")[0];
+  ASSERT_EQ(first->DisplayedLetter(), "A");
+  ASSERT_EQ(first->GetTypingButton(), a);
+  EXPECT_EQ(a->gameObject()->transform.localScale.x, 0);
+
+  ASSERT_TRUE(Tap(first->gameObject()));
+  EXPECT_EQ(Plays("plop2"), 1);
+  EXPECT_FALSE(a->used);
+  Seconds(0.2f);
+  EXPECT_EQ(a->gameObject()->transform.localScale.x, 1) << "grown back over 0.2 s";
+  Seconds(0.35f);
+  EXPECT_FALSE(first->gameObject()->activeSelf());
+  EXPECT_EQ(state().curentTyping, "CT");
+
+  TapLetter("X");  // the first empty cell is the first one again
+  Seconds(0.5f);
+  EXPECT_EQ(first->DisplayedLetter(), "X");
+  EXPECT_EQ(Plays("wrong"), 2) << "\"XCT\" is still wrong";
+}
+
+// --- Buying a letter ---
+
+struct LetterCase {
+  const char* name;
+  const char* unlocked;             // the level's shown cells
+  std::vector<std::string> typed;   // letters typed into CAT first
+  bool completes;
+  float completesAfter;             // seconds after the purchase
+};
+void PrintTo(const LetterCase& c, std::ostream* os) { *os << c.name; }
+
+class BoughtLetter : public GameScene, public ::testing::WithParamInterface<LetterCase> {};
+
+TEST_P(BoughtLetter, IsPaidSavedAnnouncedAndRevealed) {
+  const auto& c = GetParam();
+  auto recording = std::make_shared<services::RecordingAnalytics>();
+  services::SetAnalytics(recording);
+  Start(CatAndAnt(c.unlocked), 100);
+  ASSERT_TRUE(SelectWord("CAT"));
+  TapLetters(c.typed);
+  Seconds(0.5f);
+  std::vector<TypingButton*> typedButtons;
+  for (auto* cell : Cells("CAT"))
+    if (cell->GetTypingButton()) typedButtons.push_back(cell->GetTypingButton());
+  ASSERT_EQ(typedButtons.size(), c.typed.size());
+  const int plop2 = Plays("plop2");
+  std::vector<std::string> announced;
+  assets->unlockedReward->Register([&](kelvash::ads::RewardTypeResponse r) {
+    EXPECT_EQ(Plays("unlock"), 0) << "listeners run before \"unlock\" plays";
+    EXPECT_EQ(r.rewardType, kelvash::ads::RewardType::UnlockRandomLetter);
+    EXPECT_EQ(r.amount, 0);
+    EXPECT_EQ(save().coins, 90) << "paid and saved before the announcement";
+    announced.push_back(r.coords);
+  });
+  recording->Clear();
+
+  ASSERT_TRUE(Tap("BuyLetterButton"));
+  ASSERT_EQ(announced.size(), 1u);
+  const std::string key = announced[0];
+  auto cells = Cells("CAT");
+  auto it = std::find_if(cells.begin(), cells.end(), [&](FieldCell* cell) { return cell->Coords() == key; });
+  ASSERT_NE(it, cells.end()) << key << " is not a cell of CAT";
+  FieldCell* cell = *it;
+  EXPECT_EQ(save().coins, 90);
+  EXPECT_EQ(OnDisk()->coins, 90);
+  EXPECT_TRUE(Has(OnDisk()->getGameData()->unlockedCells, key));
+  EXPECT_EQ(Plays("unlock"), 1);
+  EXPECT_EQ(Plays("wrong"), c.typed.empty() ? 0 : 1);
+  // The spend event goes straight to the analytics service.
+  std::vector<services::RecordedEvent> spends;
+  for (auto& e : recording->Events())
+    if (e.name == services::analytics_names::kEventSpendVirtualCurrency) spends.push_back(e);
+  ASSERT_EQ(spends.size(), 1u);
+  EXPECT_EQ(spends[0].parameters,
+            (std::vector<services::AnalyticsParameter>{{"item_name", std::string("unlock_random_letter")},
+                                                       {"value", std::int64_t{10}},
+                                                       {"virtual_currency_name", std::string("coins")},
+                                                       {"level", std::int64_t{1}}}));
+
+  if (!c.typed.empty()) {
+    // The wrong letter leaves first and its button comes back.
+    EXPECT_EQ(Plays("plop2"), plop2 + 1);
+    EXPECT_FALSE(typedButtons[0]->used);
+    Seconds(0.45f);
+    EXPECT_EQ(cell->Status(), FieldLetterStatus::Default) << "revealed only once the letter is out";
+    Seconds(0.1f);
+  }
+  EXPECT_EQ(cell->Status(), FieldLetterStatus::Unlocked);
+  EXPECT_EQ(cell->DisplayedLetter(), cell->RightLetter());
+  EXPECT_TRUE(cell->gameObject()->activeSelf());
+  if (c.completes) {
+    // Back from the start so the wait counts from the purchase.
+    const float waited = c.typed.empty() ? 0 : 0.55f;
+    Seconds(c.completesAfter - waited - 0.1f);
+    EXPECT_EQ(Plays("word_found"), 0) << "the check waits for the unlock animation";
+    Seconds(0.2f);
+    EXPECT_EQ(Plays("word_found"), 1);
+    EXPECT_TRUE(Has(OnDisk()->getGameData()->wordsFound, "CAT"));
+    Seconds(1.5f);  // the found hop of the last cell takes 1.2 s
+  } else {
+    Seconds(1.5f);
+    EXPECT_EQ(Plays("word_found"), 0);
+    EXPECT_EQ(state().selectedWord->word, "CAT");
+    EXPECT_EQ(state().curentTyping, cell->RightLetter());
+  }
+  // Every cell is back on its place of the grid once the animations are over.
+  for (auto* each : Cells("CAT")) {
+    const auto p = each->gameObject()->transform.localPosition;
+    const int x = each->Coords()[0] - '0', y = each->Coords()[1] - '0';
+    EXPECT_NEAR(p.x, field->CellScale * x, 1e-4f) << each->Coords();
+    EXPECT_NEAR(p.y, -field->CellScale * y, 1e-4f) << each->Coords();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoughtLetter,
+    ::testing::Values(LetterCase{"OneOfThreeHiddenCells", "", {}, false, 0},
+                      LetterCase{"TheOnlyMissingLetterCompletesTheWord", R"("00", "20")", {}, true, 1.2f},
+                      LetterCase{"AWrongLetterMakesWayThenTheWordCompletes", R"("00", "20")", {"X"}, true, 1.7f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Buying the hint ---
+
+TEST_F(GameScene, ABoughtHintShrinksTheButtonForASecondThenShowsTheHint) {
+  Start(CatAndAnt(), 60);
+  ASSERT_TRUE(SelectWord("CAT"));
+  auto* button = Find("BuyHintButton");
+  ASSERT_TRUE(Tap(button));
+  EXPECT_EQ(save().coins, 35);
+  EXPECT_EQ(Texts(OnDisk()->getGameData()->unlockedHints), std::vector<std::string>{"CAT"});
+  EXPECT_EQ(Plays("unlock"), 1);
+  Seconds(0.5f);
+  EXPECT_TRUE(button->activeSelf());
+  EXPECT_GT(button->transform.localScale.x, 0.05f);
+  EXPECT_LT(button->transform.localScale.x, 0.95f);
+  EXPECT_EQ(Find("HintText"), nullptr);
+  Seconds(0.55f);
+  EXPECT_FALSE(button->activeSelf());
+  EXPECT_EQ(button->transform.localScale.x, 1);
+  auto* hint = Find("HintText");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->GetComponent<engine::Text>()->text, "Purrs");
+
+  // Another word has no hint bought; coming back shows CAT's at once.
+  ASSERT_TRUE(SelectWord("ANT"));
+  EXPECT_TRUE(button->activeSelf());
+  EXPECT_EQ(Find("HintText"), nullptr);
+  ASSERT_TRUE(SelectWord("CAT"));
+  EXPECT_FALSE(button->activeSelf());
+  ASSERT_NE(Find("HintText"), nullptr);
+
+  // A second purchase of the same hint is refused and costs nothing.
+  world.FindObjectOfType<UnlockHandler>()->UnlockHint();
+  EXPECT_EQ(Plays("wrong"), 1);
+  EXPECT_EQ(save().coins, 35);
+  Seconds(0.3f);
+  EXPECT_FALSE(Find("ShopModal"));
+}
+
+// --- Paying ---
+
+struct PaymentCase {
+  const char* name;
+  const char* button;  // what the player taps
+  const char* unlocked;
+  int coins;
+  int coinsAfter;
+  bool wrong;  // refused with "wrong" and the shake
+  bool shop;   // the shop opens 0.2 s later
+};
+void PrintTo(const PaymentCase& c, std::ostream* os) { *os << c.name; }
+
+class Payment : public GameScene, public ::testing::WithParamInterface<PaymentCase> {};
+
+TEST_P(Payment, ChargesExactlyThePriceOrRefuses) {
+  const auto& c = GetParam();
+  auto recording = std::make_shared<services::RecordingAnalytics>();
+  services::SetAnalytics(recording);
+  Start(CatAndAnt(c.unlocked), c.coins);
+  ASSERT_TRUE(SelectWord("CAT"));
+  recording->Clear();
+  int announced = 0;
+  assets->unlockedReward->Register([&](kelvash::ads::RewardTypeResponse) { ++announced; });
+  auto* handlerObject = Find("BuyLetterButton");
+
+  ASSERT_TRUE(Tap(c.button));
+  EXPECT_EQ(save().coins, c.coinsAfter);
+  EXPECT_EQ(OnDisk()->coins, c.coinsAfter);
+  EXPECT_EQ(Plays("wrong"), c.wrong ? 1 : 0);
+  EXPECT_EQ(Plays("unlock"), c.wrong ? 0 : 1);
+  EXPECT_EQ(announced, c.wrong ? 0 : 1);
+  EXPECT_EQ(engine::tween::IsTweening(handlerObject), c.wrong) << "the refusal shakes the buy button";
+  int spends = 0;
+  for (auto& e : recording->Events()) spends += e.name == services::analytics_names::kEventSpendVirtualCurrency;
+  EXPECT_EQ(spends, c.wrong ? 0 : 1);
+  Seconds(0.1f);
+  EXPECT_EQ(Find("ShopModal"), nullptr) << "not before 0.2 s";
+  Seconds(0.15f);
+  EXPECT_EQ(Find("ShopModal") != nullptr, c.shop);
+  EXPECT_EQ(save().coins, c.coinsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Payment,
+    ::testing::Values(PaymentCase{"NineCoinsForALetter", "BuyLetterButton", "", 9, 9, true, true},
+                      PaymentCase{"TwentyFourCoinsForAHint", "BuyHintButton", "", 24, 24, true, true},
+                      PaymentCase{"ExactlyTheLetterPrice", "BuyLetterButton", "", 10, 0, false, false},
+                      PaymentCase{"ExactlyTheHintPrice", "BuyHintButton", "", 25, 0, false, false},
+                      PaymentCase{"NoLetterLeftToBuy", "BuyLetterButton", R"("00", "10", "20")", 100, 100, true,
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Words of any script ---
+
+struct ScriptCase {
+  const char* name;
+  const char* word;
+  const char* letters;
+  std::vector<std::string> taps;
+  const char* typed;  // the same word from the keyboard, in lower case where the script has one
+};
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class Script : public GameScene, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(Script, AWordIsPlayedByTapsCharacterByCharacter) {
+  const auto& c = GetParam();
+  Start(Level(5, 1, Word(c.word, c.letters, 0, 0, false)));
+  ASSERT_EQ(Cells(c.word).size(), c.taps.size()) << "one cell a character";
+  ASSERT_TRUE(SelectWord(c.word));
+  TapLetters(c.taps);
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("word_found"), 1);
+  EXPECT_EQ(Texts(OnDisk()->getGameData()->wordsFound), std::vector<std::string>{c.word});
+}
+
+TEST_P(Script, AWordIsTypedOnTheKeyboardWhateverItsCase) {
+  const auto& c = GetParam();
+  Start(Level(5, 1, Word(c.word, c.letters, 0, 0, false)));
+  ASSERT_TRUE(SelectWord(c.word));
+  Type(c.typed);
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("word_found"), 1);
+  EXPECT_EQ(Texts(save().getGameData()->wordsFound), std::vector<std::string>{c.word});
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, Script,
+                         ::testing::Values(ScriptCase{"Latin", "CAT", "TACX", {"C", "A", "T"}, "cat"},
+                                           ScriptCase{"Accents", "ÉTÉ", "TÉXÉ", {"É", "T", "É"}, "été"},
+                                           ScriptCase{"Cyrillic", "МОРЕ", "ЕМОРЯ", {"М", "О", "Р", "Е"}, "море"},
+                                           ScriptCase{"Kana", "ねこ", "こねの", {"ね", "こ"}, "ねこ"},
+                                           ScriptCase{"Arabic", "قمر", "رمقب", {"ق", "م", "ر"}, "قمر"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The keyboard ---
+
+TEST_F(GameScene, AKeyPressesTheFirstFreeButtonOfItsLetterAndBackspaceTakesTheLastOut) {
+  Start(Level(3, 1, Word("BAA", "AXAB", 0, 0, false)));
+  ASSERT_TRUE(SelectWord("BAA"));
+  auto& buttons = panel->TypingButtons;
+  Type("a");
+  EXPECT_TRUE(buttons[0]->used);
+  EXPECT_FALSE(buttons[2]->used);
+  Type("A");
+  EXPECT_TRUE(buttons[2]->used) << "the first free A";
+  Type("q");
+  EXPECT_EQ(panel->_usedButtons.size(), 2u) << "no button shows Q";
+  Seconds(0.5f);
+  const auto& cells = Cells("BAA");
+  ASSERT_EQ(cells[1]->GetTypingButton(), buttons[2]);
+
+  Key(engine::Key::Backspace);
+  EXPECT_FALSE(buttons[2]->used) << "the last typed letter comes out";
+  EXPECT_TRUE(buttons[0]->used);
+  EXPECT_EQ(Plays("plop2"), 1);
+  Seconds(0.55f);
+  EXPECT_FALSE(cells[1]->gameObject()->activeSelf());
+  EXPECT_EQ(cells[0]->DisplayedLetter(), "A");
+
+  Type("b");
+  Type("a");
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("wrong"), 1) << "\"ABA\" is not \"BAA\"";
+}
+
+}  // namespace

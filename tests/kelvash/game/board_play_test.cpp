@@ -1,0 +1,564 @@
+// The board and the typing panel in a small scene of their own: a level
+// written here, the play state the game manager builds from it, the board
+// with its camera and templates, a panel of letter buttons, the channels
+// wired as the game scene wires them. Taps go to the strips and cells the
+// way the input layer delivers them; time moves in 60 Hz frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/audio.h"
+#include "engine/graphics.h"
+#include "engine/tween.h"
+#include "kelvash/audio/audio_manager.h"
+#include "kelvash/game/crossword_field.h"
+#include "kelvash/game/typing_panel.h"
+#include "kelvash/serialization/data_serializer.h"
+#include "support/play_fixture.h"
+
+namespace {
+
+using kelvash::audio::AudioManager;
+
+constexpr float kAuthoredSize = 22;
+// The strip template's own scale: the size of a strip over a one-letter word.
+constexpr engine::Vec3 kStripScale{1.0f, 0.8f, 1.0f};
+constexpr float kFrame = 1.0f / 60;
+
+// A small crossword used by most cases (a 4 x 6 grid):
+//   CAT across from (0,0); ANT down from (1,0); TEN across from (1,2);
+//   NOTE down from (3,2). N at (1,1) and E at (3,5) are shown from the start.
+constexpr const char* kCrossing = R"({"level": 1, "image": "p.svg", "unlockedLetters": ["11", "35"],
+  "gridSize": {"x": 4, "y": 6}, "words": [
+  {"word": "CAT", "letters": "TCAX", "startPosition": {"x": 0, "y": 0}, "vertical": false, "hint": "Purrs"},
+  {"word": "ANT", "letters": "ANTA", "startPosition": {"x": 1, "y": 0}, "vertical": true, "hint": "Tiny worker"},
+  {"word": "TEN", "letters": "NETQ", "startPosition": {"x": 1, "y": 2}, "vertical": false, "hint": "Two hands"},
+  {"word": "NOTE", "letters": "TONEX", "startPosition": {"x": 3, "y": 2}, "vertical": true, "hint": "Short letter"}]})";
+
+std::string OneWordLevel(int columns, int rows) {
+  return fmt::format(R"({{"level": 1, "image": "p.svg", "gridSize": {{"x": {}, "y": {}}},
+    "words": [{{"word": "AB", "letters": "AB", "startPosition": {{"x": 0, "y": 0}}, "hint": "h"}}]}})",
+                     columns, rows);
+}
+
+class Board : public test::PlayFixture {
+ protected:
+  // Starts the game on a pack holding `level` (as level 1), with `found`
+  // already in the saved found-word list, and builds the board and panel.
+  void Play(const std::string& level, std::vector<std::string> found = {}) {
+    WritePack(R"({"locale": "en", "levels": [)" + level + "]}");
+    kelvash::serialization::SaveData saved;
+    saved.currentLocale = "en";
+    for (auto& w : found) saved.getGameData()->wordsFound->push_back(w);
+    WriteSave(saved);
+    StartUp([](engine::World& w) {
+      w.CreateObject("AudioManager")->AddComponent<AudioManager>([](AudioManager& m) {
+        m.mixer = std::make_shared<engine::AudioMixer>();
+        m.mixer->groups = {std::make_shared<engine::AudioMixerGroup>(engine::AudioMixerGroup{"sfx", "Master/sfx"})};
+        for (const char* name : {"plop", "plop2", "word_found", "wrong", "unlock"}) {
+          kelvash::audio::Sound s;
+          s.name = name;
+          s.clip = std::make_shared<engine::AudioClip>(engine::AudioClip{name, std::string("sounds/") + name});
+          m.sounds.push_back(s);
+        }
+      });
+    });
+    ASSERT_NE(gameData().currentLevel, nullptr);
+    BuildScene();
+    Frames(1);  // starts: the board builds, the panel gathers its buttons
+  }
+
+  void BuildScene() {
+    auto* board = world.CreateObject("Board");
+    camera = world.CreateObject("BoardCamera", board)->AddComponent<engine::Camera>([](engine::Camera& c) {
+      c.orthographicSize = kAuthoredSize;
+    });
+    field = board->AddComponent<CrosswordField>([&](CrosswordField& f) {
+      f.Camera = camera->RefTo<engine::Camera>();
+      f.FieldCellRemovedEvent = cellRemoved;
+      f.WordChangedEvent = wordChanged;
+      f.WordFoundEvent = wordFound;
+      f.gameData = levelData;
+      f.cellTemplate = [](engine::GameObject* parent) {
+        auto& w = parent->world();
+        auto* o = w.CreateObject("Cell", parent);
+        auto* bg = o->AddComponent<engine::SpriteRenderer>();
+        auto* collider = o->AddComponent<engine::TapCollider>();
+        auto* letter = w.CreateObject("Letter", o)->AddComponent<engine::Text>();
+        return o->AddComponent<FieldCell>([&](FieldCell& c) {
+          c.BgImage = bg->RefTo<engine::SpriteRenderer>();
+          c.LetterText = letter->RefTo<engine::Text>();
+          c.collider = collider->RefTo<engine::TapCollider>();
+          c.UnlockedSprite = std::make_shared<engine::Sprite>();
+          c.UnlockedSprite->name = "unlocked";
+          c.FoundSprite = std::make_shared<engine::Sprite>();
+          c.FoundSprite->name = "found";
+        });
+      };
+      f.highlighterTemplate = [](engine::GameObject* parent) {
+        auto* o = parent->world().CreateObject("Strip", parent);
+        o->transform.localScale = kStripScale;
+        auto* sprite = o->AddComponent<engine::SpriteRenderer>([](engine::SpriteRenderer& r) { r.sortingOrder = 1; });
+        o->AddComponent<engine::TapCollider>();
+        return o->AddComponent<WordHighlighter>(
+            [&](WordHighlighter& h) { h.renderer = sprite->RefTo<engine::SpriteRenderer>(); });
+      };
+    });
+
+    auto* panelObject = world.CreateObject("TypingPanel");
+    for (int i = 0; i < kelvash::game::kTypingButtonCount; ++i) {
+      auto* b = world.CreateObject("Letter_" + std::to_string(i), panelObject);
+      auto* label = b->AddComponent<engine::Text>();
+      b->AddComponent<TypingButton>([&](TypingButton& t) { t.text = label->RefTo<engine::Text>(); });
+    }
+    prompt = world.CreateObject("Prompt");
+    letters = world.CreateObject("Letters");
+    buyHint = world.CreateObject("BuyHintButton");
+    auto* hint = world.CreateObject("HintText")->AddComponent<engine::Text>();
+    panel = panelObject->AddComponent<TypingPanel>([&](TypingPanel& p) {
+      p.TypingButtonClickedEvent = buttonClicked;
+      p.HintText = hint->RefTo<engine::Text>();
+      p.UnlockHintbutton = buyHint->shared_from_this();
+      p.LevelDataVariable = levelData;
+      p.HideWhenWordSelected = {prompt->shared_from_this()};
+      p.ShowWhenWordSelected = {letters->shared_from_this()};
+    });
+    wordChanged->Register(*panel, [this] { panel->OnWordChanged(); });
+    wordFound->Register(*panel, [this] { panel->OnWordFound(); });
+    cellRemoved->Register(*panel, [this](FieldCell* c) { panel->OnFieldCellRemoved(c); });
+    buttonClicked->Register(*field, [this](TypingButton* b) { field->OnChoiceLetterClicked(b); });
+    wordChanged->Register([this] { ++wordChanges; });
+  }
+
+  const std::vector<FieldCell*>& Cells(const std::string& word) { return field->wordsCells.at(word); }
+  WordHighlighter* Strip(const std::string& word) {
+    for (auto* s : field->_wordHighlighters)
+      if (s->word->word == word) return s;
+    ADD_FAILURE() << "no strip for " << word;
+    return nullptr;
+  }
+  void Select(const std::string& word) { world.Tap(Strip(word)->gameObject()); }
+  void TapCell(FieldCell* cell) { world.Tap(cell->gameObject()); }
+  // Presses the first free button showing `letter`, as the player would.
+  TypingButton* Press(const std::string& letter) {
+    for (auto* b : panel->TypingButtons)
+      if (!b->used && b->letter == letter && b->gameObject()->activeSelf()) {
+        panel->OnChoiceClicked(b);
+        return b;
+      }
+    ADD_FAILURE() << "no free button " << letter;
+    return nullptr;
+  }
+  void Type(const std::vector<std::string>& typed) {
+    for (auto& l : typed) Press(l);
+  }
+  int Plays(const std::string& sound) {
+    for (auto& s : AudioManager::Instance()->sounds)
+      if (s.name == sound) return s.source->playCount();
+    ADD_FAILURE() << "no sound " << sound;
+    return -1;
+  }
+  static bool Near(float a, float b, float within = 1e-4f) { return std::fabs(a - b) <= within; }
+
+  std::shared_ptr<kelvash::core::FieldCellGameEvent> cellRemoved = std::make_shared<kelvash::core::FieldCellGameEvent>();
+  std::shared_ptr<engine::EventChannel> wordChanged = std::make_shared<engine::EventChannel>();
+  std::shared_ptr<engine::EventChannel> wordFound = std::make_shared<engine::EventChannel>();
+  std::shared_ptr<kelvash::core::TypingButtonGameEvent> buttonClicked =
+      std::make_shared<kelvash::core::TypingButtonGameEvent>();
+  engine::Camera* camera = nullptr;
+  CrosswordField* field = nullptr;
+  TypingPanel* panel = nullptr;
+  engine::GameObject *prompt = nullptr, *letters = nullptr, *buyHint = nullptr;
+  int wordChanges = 0;
+};
+
+// --- The camera ---
+
+struct CameraCase {
+  int columns, rows;
+  float size;  // the orthographic size the board gives the camera
+};
+
+class BoardCamera : public Board, public ::testing::WithParamInterface<CameraCase> {};
+
+TEST_P(BoardCamera, CentresTheGridAndSizesTheViewByItsLargerSide) {
+  const auto& c = GetParam();
+  Play(OneWordLevel(c.columns, c.rows));
+  const auto at = camera->gameObject()->transform.localPosition;
+  EXPECT_NEAR(at.x, 1.8f * c.columns * 0.5f - 0.9f, 1e-4f);
+  EXPECT_NEAR(at.y, 3 - 1.8f * c.rows * 0.5f, 1e-4f);
+  EXPECT_EQ(at.z, -10);
+  EXPECT_EQ(camera->orthographicSize, c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, BoardCamera,
+                         ::testing::Values(CameraCase{10, 8, kAuthoredSize},  // at (8.1, -4.2, -10)
+                                           CameraCase{2, 10, kAuthoredSize}, CameraCase{11, 11, 20},
+                                           CameraCase{3, 12, 20}, CameraCase{13, 5, 24}, CameraCase{14, 2, 24},
+                                           CameraCase{15, 15, 28}, CameraCase{2, 16, 28}, CameraCase{17, 3, 30},
+                                           CameraCase{3, 17, 30}));
+
+TEST_F(Board, TheCameraOfATenByEightGrid) {
+  Play(OneWordLevel(10, 8));
+  const auto at = camera->gameObject()->transform.localPosition;
+  EXPECT_NEAR(at.x, 8.1f, 1e-4f);
+  EXPECT_NEAR(at.y, -4.2f, 1e-4f);
+}
+
+// --- Cells and strips ---
+
+TEST_F(Board, CellsSitOnTheGridAndStripsSpanTheirWords) {
+  Play(R"({"level": 1, "image": "p.svg", "gridSize": {"x": 8, "y": 5}, "words": [
+    {"word": "APPLE", "letters": "APPLE", "startPosition": {"x": 2, "y": 3}, "vertical": false, "hint": "h"},
+    {"word": "SPY", "letters": "SPY", "startPosition": {"x": 3, "y": 2}, "vertical": true, "hint": "h"}]})");
+  const auto& apple = Cells("APPLE");
+  ASSERT_EQ(apple.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    const auto p = apple[i]->gameObject()->transform.localPosition;
+    EXPECT_NEAR(p.x, 3.6f + 1.8f * i, 1e-4f) << i;
+    EXPECT_NEAR(p.y, -5.4f, 1e-4f) << i;
+    EXPECT_EQ(p.z, -1) << i;
+  }
+  auto* across = Strip("APPLE")->gameObject();
+  EXPECT_NEAR(across->transform.localPosition.x, 7.2f, 1e-4f);
+  EXPECT_NEAR(across->transform.localPosition.y, -5.4f, 1e-4f);
+  EXPECT_EQ(across->transform.localPosition.z, 0);
+  EXPECT_NEAR(across->transform.localScale.x, 5 * kStripScale.x, 1e-5f);
+  EXPECT_NEAR(across->transform.localScale.y, kStripScale.y, 1e-5f);
+
+  const auto& spy = Cells("SPY");
+  ASSERT_EQ(spy.size(), 3u);
+  EXPECT_EQ(spy[1], apple[1]) << "the crossing is one cell in both words";
+  auto* down = Strip("SPY")->gameObject();
+  EXPECT_NEAR(down->transform.localPosition.x, 5.4f, 1e-4f);
+  EXPECT_NEAR(down->transform.localPosition.y, -5.4f, 1e-4f);
+  EXPECT_NEAR(down->transform.localScale.x, kStripScale.x, 1e-5f);
+  EXPECT_NEAR(down->transform.localScale.y, 3 * kStripScale.y, 1e-5f);
+}
+
+TEST_F(Board, ARestoredFoundWordShowsItsCellsFoundAndLeavesItsCrossingWordEmpty) {
+  Play(kCrossing, {"CAT"});
+  for (auto* c : Cells("CAT")) EXPECT_EQ(c->Status(), FieldLetterStatus::Found) << c->Coords();
+  const auto& ant = Cells("ANT");
+  EXPECT_EQ(ant[0]->Status(), FieldLetterStatus::Found) << "shared with CAT";
+  EXPECT_EQ(ant[1]->Status(), FieldLetterStatus::Unlocked) << "given by the level";
+  EXPECT_EQ(ant[2]->Status(), FieldLetterStatus::Default);
+  EXPECT_FALSE(ant[2]->gameObject()->activeSelf());
+  EXPECT_EQ(ant[0]->DisplayedLetter(), "A");
+}
+
+// --- Selection ---
+
+TEST_F(Board, SelectingAWordColoursItsStripAndRefillsTheButtons) {
+  Play(kCrossing);
+  EXPECT_TRUE(prompt->activeSelf());
+  EXPECT_FALSE(letters->activeSelf());
+  Select("NOTE");
+  EXPECT_EQ(gameData().selectedWord->word, "NOTE");
+  EXPECT_EQ(wordChanges, 1);
+  EXPECT_EQ(Strip("NOTE")->renderer->sortingOrder, 2);
+  EXPECT_EQ(Strip("CAT")->renderer->sortingOrder, 1);
+  std::string shown;
+  for (int i = 0; i < 5; ++i) shown += panel->TypingButtons[i]->letter;
+  EXPECT_EQ(shown, "TONEX");
+  EXPECT_FALSE(panel->TypingButtons[5]->gameObject()->activeSelf()) << "no sixth letter offered";
+  EXPECT_FALSE(prompt->activeSelf());
+  EXPECT_TRUE(letters->activeSelf());
+}
+
+TEST_F(Board, TappingTheSelectedWordAgainChangesNothing) {
+  Play(kCrossing);
+  Select("CAT");
+  Type({"T"});
+  Seconds(0.5f);
+  const int plop2 = Plays("plop2");
+  Select("CAT");
+  Seconds(0.6f);
+  EXPECT_EQ(wordChanges, 1);
+  EXPECT_EQ(Plays("plop2"), plop2);
+  EXPECT_EQ(Cells("CAT")[0]->DisplayedLetter(), "T") << "its typed letter stays";
+  EXPECT_NE(Cells("CAT")[0]->GetTypingButton(), nullptr);
+}
+
+TEST_F(Board, TappingAFoundWordChangesNothingAndKeepsTheSelection) {
+  Play(kCrossing, {"TEN"});
+  Select("CAT");
+  Select("TEN");
+  EXPECT_EQ(wordChanges, 1);
+  ASSERT_NE(gameData().selectedWord, nullptr);
+  EXPECT_EQ(gameData().selectedWord->word, "CAT");
+  EXPECT_EQ(Strip("CAT")->renderer->sortingOrder, 2);
+  EXPECT_EQ(Strip("TEN")->renderer->sortingOrder, 1);
+}
+
+TEST_F(Board, TypedLettersOfAnotherWordStayUntilThatWordIsSelectedAgain) {
+  Play(kCrossing);
+  Select("TEN");
+  Type({"Q", "E"});  // into (1,2) and (2,2)
+  Seconds(0.5f);
+  Select("CAT");
+  Seconds(0.6f);
+  const auto& ten = Cells("TEN");
+  EXPECT_EQ(ten[0]->DisplayedLetter(), "Q");
+  EXPECT_EQ(ten[1]->DisplayedLetter(), "E");
+  const int plop2 = Plays("plop2");
+  Select("TEN");
+  EXPECT_EQ(Plays("plop2"), plop2 + 2) << "both typed letters leave";
+  EXPECT_EQ(ten[0]->GetTypingButton(), nullptr);
+  Seconds(0.55f);
+  for (auto* c : {ten[0], ten[1], ten[2]}) {
+    EXPECT_FALSE(c->gameObject()->activeSelf()) << c->Coords();
+    EXPECT_EQ(c->DisplayedLetter(), "") << c->Coords();
+    EXPECT_EQ(c->gameObject()->transform.localScale.x, 1) << c->Coords();
+  }
+  EXPECT_EQ(gameData().curentTyping, "");
+}
+
+TEST_F(Board, SelectingAWordClearsALetterTypedIntoACellItShares) {
+  Play(kCrossing);
+  Select("TEN");
+  Type({"N"});  // into (1,2), shared with ANT
+  Seconds(0.5f);
+  auto* shared = Cells("ANT")[2];
+  ASSERT_EQ(shared, Cells("TEN")[0]);
+  ASSERT_EQ(shared->DisplayedLetter(), "N");
+  const int plop2 = Plays("plop2");
+  Select("ANT");
+  EXPECT_EQ(Plays("plop2"), plop2 + 1);
+  Seconds(0.55f);
+  EXPECT_FALSE(shared->gameObject()->activeSelf());
+  EXPECT_EQ(shared->DisplayedLetter(), "");
+}
+
+// --- Typing ---
+
+TEST_F(Board, AFourLetterWordWithOneShownCellTakesThreePresses) {
+  Play(kCrossing);
+  Select("NOTE");  // E at (3,5) is shown
+  auto* n = Press("N");
+  auto* o = Press("O");
+  auto* t = Press("T");
+  for (auto* b : {n, o, t}) {
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->used);
+  }
+  auto* x = Press("X");
+  ASSERT_NE(x, nullptr);
+  EXPECT_FALSE(x->used) << "a fourth press is ignored";
+  EXPECT_EQ(panel->_usedButtons, (std::vector<TypingButton*>{n, o, t}));
+  EXPECT_EQ(Plays("plop"), 3);
+  // The check runs once the third letter has grown in (0.4 s).
+  Seconds(0.35f);
+  EXPECT_EQ(Plays("word_found"), 0);
+  Seconds(0.1f);
+  EXPECT_EQ(Plays("word_found"), 1);
+  EXPECT_EQ(Plays("wrong"), 0);
+}
+
+TEST_F(Board, APressedLetterGoesIntoTheFirstEmptyCell) {
+  Play(kCrossing);
+  Select("ANT");  // A empty, N shown, T empty
+  Press("T");
+  const auto& ant = Cells("ANT");
+  EXPECT_TRUE(ant[0]->gameObject()->activeSelf());
+  EXPECT_EQ(ant[0]->DisplayedLetter(), "T");
+  EXPECT_EQ(ant[0]->GetTypingButton(), nullptr) << "held only once grown in";
+  EXPECT_EQ(ant[0]->gameObject()->transform.localScale.x, 0);
+  Seconds(0.45f);
+  EXPECT_NE(ant[0]->GetTypingButton(), nullptr);
+  EXPECT_EQ(gameData().curentTyping, "TN");
+  Press("A");
+  EXPECT_EQ(ant[2]->DisplayedLetter(), "A") << "the shown N is skipped";
+}
+
+TEST_F(Board, ACorrectWordIsSavedAnnouncedWhileSelectedThenDeselected) {
+  Play(kCrossing);
+  Select("CAT");
+  Type({"C", "A", "T"});
+  Seconds(0.3f);
+
+  struct AtAnnouncement {
+    int wordFoundSounds = -1;
+    bool saved = false;
+    bool savedListIsThePlayList = false;
+    std::vector<bool> hopping;
+    std::string selected;
+    int stripOrder = 0;
+    int raises = 0;
+  } seen;
+  const auto& cells = Cells("CAT");
+  wordFound->Register([&] {
+    ++seen.raises;
+    seen.wordFoundSounds = Plays("word_found");
+    auto saved = save().getGameData()->wordsFound;
+    seen.saved = std::find(saved->begin(), saved->end(), "CAT") != saved->end();
+    seen.savedListIsThePlayList = saved == gameData().wordsFound;
+    for (auto* c : cells) seen.hopping.push_back(engine::tween::IsTweening(c->gameObject()));
+    seen.selected = gameData().selectedWord ? gameData().selectedWord->word : "";
+    seen.stripOrder = Strip("CAT")->renderer->sortingOrder;
+  });
+
+  // Follow each cell's height frame by frame.
+  std::vector<float> base, top(3, -1e9f);
+  std::vector<int> rose(3, -1);
+  for (auto* c : cells) base.push_back(c->gameObject()->position().y);
+  for (int frame = 0; frame < 150; ++frame) {
+    Frames(1);
+    for (int i = 0; i < 3; ++i) {
+      const float y = cells[i]->gameObject()->position().y;
+      top[i] = std::max(top[i], y);
+      if (rose[i] < 0 && y > base[i] + 1e-4f) rose[i] = frame;
+    }
+  }
+
+  EXPECT_EQ(seen.raises, 1);
+  EXPECT_EQ(seen.wordFoundSounds, 1) << "\"word_found\" plays before the announcement";
+  EXPECT_TRUE(seen.saved) << "the found list is saved before the announcement";
+  EXPECT_TRUE(seen.savedListIsThePlayList);
+  EXPECT_EQ(seen.hopping, (std::vector<bool>{true, true, true})) << "the cells hop before the announcement";
+  EXPECT_EQ(seen.selected, "CAT") << "listeners still see the word selected";
+  EXPECT_EQ(seen.stripOrder, 2);
+
+  EXPECT_EQ(Plays("word_found"), 1);
+  EXPECT_EQ(gameData().selectedWord, nullptr);
+  EXPECT_EQ(Strip("CAT")->renderer->sortingOrder, 1);
+  EXPECT_EQ(gameData().curentTyping, "CAT") << "kept until the next selection";
+  EXPECT_TRUE(prompt->activeSelf());
+  EXPECT_FALSE(letters->activeSelf());
+  // One after another, 0.1 s (6 frames) apart, a third of a unit up and back.
+  ASSERT_GE(rose[0], 0);
+  EXPECT_NEAR(rose[1] - rose[0], 6, 1);
+  EXPECT_NEAR(rose[2] - rose[1], 6, 1);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(top[i], base[i] + 1.0f / 3, 0.01f) << i;
+    EXPECT_NEAR(cells[i]->gameObject()->position().y, base[i], 1e-4f) << i;
+    EXPECT_EQ(cells[i]->Status(), FieldLetterStatus::Found) << i;
+    EXPECT_EQ(cells[i]->BgImage->sprite->name, "found") << i;
+    EXPECT_TRUE(gameData().IsCellUnlocked(cells[i]->Coords())) << i;
+  }
+  // The save on disk holds the word.
+  auto onDisk = kelvash::serialization::DataSerializer().Load(data / "01bdf2e457674.bin");
+  auto list = onDisk->getGameData()->wordsFound;
+  EXPECT_NE(std::find(list->begin(), list->end(), "CAT"), list->end());
+}
+
+TEST_F(Board, AWrongWordShakesEveryCellThatIsNotAnimatingAndKeepsItsLetters) {
+  Play(kCrossing);
+  // CAT found: its cells hop for about a second, (1,0) among them.
+  Select("CAT");
+  Type({"C", "A", "T"});
+  Seconds(0.45f);
+  ASSERT_EQ(Plays("word_found"), 1);
+  // ANT: A found (still hopping), N shown, and a wrong A typed for the T.
+  Select("ANT");
+  auto* typed = Press("A");
+  const auto& ant = Cells("ANT");
+  ASSERT_TRUE(engine::tween::IsTweening(ant[0]->gameObject()));
+  std::vector<float> startX, minX(3, 1e9f);
+  for (auto* c : ant) startX.push_back(c->gameObject()->transform.localPosition.x);
+  int checkFrame = -1;
+  for (int frame = 0; frame < 90; ++frame) {
+    Frames(1);
+    if (checkFrame < 0 && Plays("wrong") == 1) checkFrame = frame;
+    if (checkFrame >= 0)
+      for (int i = 0; i < 3; ++i) minX[i] = std::min(minX[i], ant[i]->gameObject()->transform.localPosition.x);
+    if (checkFrame >= 0 && frame == checkFrame + 42) {
+      EXPECT_TRUE(engine::tween::IsTweening(ant[1]->gameObject())) << "0.7 s into a 0.8 s shake";
+    }
+  }
+  ASSERT_GE(checkFrame, 0) << "\"wrong\" never played";
+  EXPECT_EQ(Plays("word_found"), 1);
+  EXPECT_NEAR(minX[0], startX[0], 1e-4f) << "the hopping cell is left alone";
+  for (int i : {1, 2}) {
+    EXPECT_NEAR(minX[i], startX[i] - 0.2f, 0.01f) << i;
+    EXPECT_NEAR(ant[i]->gameObject()->transform.localPosition.x, startX[i], 1e-4f) << i;
+    EXPECT_FALSE(engine::tween::IsTweening(ant[i]->gameObject())) << i;
+  }
+  EXPECT_EQ(ant[2]->DisplayedLetter(), "A") << "the wrong letter stays";
+  EXPECT_EQ(ant[2]->GetTypingButton(), typed);
+  EXPECT_TRUE(typed->used);
+  EXPECT_EQ(gameData().selectedWord->word, "ANT");
+  EXPECT_EQ(gameData().curentTyping, "ANA");
+}
+
+TEST_F(Board, TappingATypedLetterGivesItsButtonBack) {
+  Play(kCrossing);
+  Select("CAT");
+  auto* t = Press("T");
+  Seconds(0.45f);
+  auto* cell = Cells("CAT")[0];
+  ASSERT_EQ(cell->GetTypingButton(), t);
+  ASSERT_EQ(t->gameObject()->transform.localScale.x, 0);
+  std::vector<FieldCell*> removed;
+  cellRemoved->Register([&](FieldCell* c) {
+    removed.push_back(c);
+    EXPECT_EQ(c->GetTypingButton(), t) << "the panel hears it before the cell lets go";
+  });
+  const int plop2 = Plays("plop2");
+  TapCell(cell);
+  EXPECT_EQ(removed, std::vector<FieldCell*>{cell});
+  EXPECT_EQ(Plays("plop2"), plop2 + 1);
+  EXPECT_FALSE(t->used);
+  EXPECT_TRUE(panel->_usedButtons.empty());
+  EXPECT_EQ(cell->GetTypingButton(), nullptr);
+  Seconds(0.1f);
+  const float halfway = t->gameObject()->transform.localScale.x;
+  EXPECT_GT(halfway, 0.2f);
+  EXPECT_LT(halfway, 0.8f) << "scales up linearly over 0.2 s";
+  Seconds(0.15f);
+  EXPECT_EQ(t->gameObject()->transform.localScale.x, 1);
+  EXPECT_TRUE(cell->gameObject()->activeSelf()) << "still shrinking (0.5 s)";
+  Seconds(0.3f);
+  EXPECT_FALSE(cell->gameObject()->activeSelf());
+  EXPECT_EQ(gameData().curentTyping, "");
+}
+
+TEST_F(Board, TappingALetterStillGrowingInDoesNothing) {
+  Play(kCrossing);
+  Select("CAT");
+  auto* t = Press("T");
+  Seconds(0.2f);
+  auto* cell = Cells("CAT")[0];
+  int removals = 0;
+  cellRemoved->Register([&](FieldCell*) { ++removals; });
+  TapCell(cell);
+  EXPECT_EQ(removals, 0);
+  EXPECT_EQ(Plays("plop2"), 0);
+  Seconds(0.3f);
+  EXPECT_EQ(cell->GetTypingButton(), t);
+  EXPECT_EQ(cell->DisplayedLetter(), "T");
+}
+
+TEST_F(Board, AnOfferedLetterDifferingOnlyInCaseNeverCompletesTheWord) {
+  Play(R"({"level": 1, "image": "p.svg", "gridSize": {"x": 3, "y": 1}, "words": [
+    {"word": "Cat", "letters": "CatCAT", "startPosition": {"x": 0, "y": 0}, "hint": "h"}]})");
+  Select("Cat");
+  Type({"C", "A", "t"});
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("wrong"), 1);
+  EXPECT_EQ(Plays("word_found"), 0);
+  EXPECT_EQ(gameData().curentTyping, "CAt");
+}
+
+TEST_F(Board, ALetterStillGrowingWhenItsCellIsClearedLeavesTheCellFree) {
+  Play(kCrossing);
+  Select("TEN");
+  Press("T");  // into (1,2), shared with ANT
+  Seconds(0.1f);
+  Select("ANT");  // clears (1,2) while the T is still growing in
+  Seconds(0.6f);
+  auto* shared = Cells("ANT")[2];
+  EXPECT_FALSE(shared->gameObject()->activeSelf());
+  EXPECT_EQ(shared->GetTypingButton(), nullptr) << "a cleared cell holds no button";
+  Type({"A", "T"});
+  Seconds(0.5f);
+  EXPECT_EQ(shared->DisplayedLetter(), "T");
+  EXPECT_EQ(Plays("word_found"), 1) << "the cleared cell takes a letter again";
+}
+
+}  // namespace

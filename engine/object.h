@@ -138,6 +138,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   // Hierarchy.
   GameObject* parent() const { return parent_; }
+  // While the tree is walked, a child that left stays listed until the walk
+  // ends (its parent() tells); outside walks the list is exact.
   const std::vector<std::shared_ptr<GameObject>>& children() const { return children_; }
   void SetParent(GameObject* parent);
   GameObject* FindChild(std::string_view name) const;

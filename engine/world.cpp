@@ -213,7 +213,7 @@ void World::LoadSceneNow(const std::string& name) {
   }
   if (walking_ > 0) {
     // The scene being walked cannot go now; it goes at the end of the frame.
-    Log::Error("Scene '" + name + "' is loaded at the end of the frame: the objects are being walked.");
+    Log::Warning("Scene '" + name + "' is loaded at the end of the frame: the objects are being walked.");
     pendingScene_ = name;
     return;
   }

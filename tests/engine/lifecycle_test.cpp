@@ -386,6 +386,8 @@ TEST_P(TreeEditDuringWalk, LeavesTheTreeWholeAndVisitsEachObjectOnce) {
   EXPECT_EQ(std::set(visits.begin(), visits.end()).size(), visits.size()) << "an object visited twice";
   if (edit == Edit::LoadSceneNow) {
     EXPECT_EQ(world.activeScene()->name(), "Other") << "the switch happens, at the end of the frame at the latest";
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning,
+                             "Scene 'Other' is loaded at the end of the frame: the objects are being walked."));
     EXPECT_NE(world.FindObject("elsewhere"), nullptr);
   }
   if (edit == Edit::CreateSiblings && walk != Walk::Unload && walk != Walk::DestroyParent) {

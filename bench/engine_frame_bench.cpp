@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kObjects = 2000;
-constexpr int kSpinners = kObjects / 10;
 constexpr int kTweens = 500;
 constexpr float kDt = 1.0f / 300;
 

@@ -308,7 +308,8 @@ class TreeEditDuringWalk : public ::testing::TestWithParam<std::tuple<Walk, Edit
 // "board" holds cell0..cell2 and "other" is a second root; cell0 makes the
 // edit once, from the walk's callback or from the hook that the walk runs.
 TEST_P(TreeEditDuringWalk, LeavesTheTreeWholeAndVisitsEachObjectOnce) {
-  auto [walk, edit] = GetParam();
+  const Walk walk = std::get<0>(GetParam());  // plain names: lambdas capture them
+  const Edit edit = std::get<1>(GetParam());
   Journal j;
   bool armed = false, edited = false;
   std::vector<engine::GameObject*> visits;

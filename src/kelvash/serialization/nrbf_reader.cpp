@@ -855,7 +855,7 @@ class Builder {
   }
 
   // The checked bytes of a string object; the caller builds the string in place.
-  std::string_view StringOf(const Value& v) {
+  [[gnu::always_inline]] std::string_view StringOf(const Value& v) {
     const Object& o = Resolve(v);
     if (o.kind != ObjectKind::String) Fail("expected a string");
     if (!ValidUtf8(o.text)) Fail("string is not UTF-8");

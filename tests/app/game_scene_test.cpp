@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -67,8 +68,7 @@ std::string CatAndAnt(const std::string& unlocked = "") {
 class GameScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    Input::Reset();
-    Input::SetScreenSize({720, 1280});
+    world.input().SetScreenSize({720, 1280});
     data = tmp.path() / "data";
     content = tmp.path() / "content";
     fs::create_directories(data);
@@ -86,7 +86,6 @@ class GameScene : public ::testing::Test {
     app::RegisterGameScenes(world, assets);
   }
   void TearDown() override {
-    Input::Reset();
     services::SetAnalytics(nullptr);
     engine::Prefs::Shared().OpenInMemory();
   }
@@ -107,13 +106,13 @@ class GameScene : public ::testing::Test {
     world.LoadSceneNow(app::kMainMenuScene);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (ready == 0 && std::chrono::steady_clock::now() < deadline) {
-      world.Step(kFrame);
+      Frame();
       if (ready == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GT(ready, 0) << "the game manager never got ready";
     ASSERT_TRUE(Tap("PlayButton"));
-    ASSERT_TRUE(world.RunUntil([this] { return world.FindObjectOfType<CrosswordField>() != nullptr; }, kFrame, 600))
-        << "the game scene never opened";
+    for (int i = 0; i < 600 && !world.FindObjectOfType<CrosswordField>(); ++i) Frame();
+    ASSERT_NE(world.FindObjectOfType<CrosswordField>(), nullptr) << "the game scene never opened";
     Frames(1);
     field = world.FindObjectOfType<CrosswordField>();
     panel = world.FindObjectOfType<TypingPanel>(true);
@@ -121,13 +120,19 @@ class GameScene : public ::testing::Test {
     ASSERT_FALSE(field->wordsCells.empty()) << "the board was not built";
   }
 
-  // Each frame starts a new round of input, as the platform does: keys and
-  // text last one frame.
+  // One frame as the platform runs it: a new round of input (keys and text
+  // last one frame), the events, the step, and the frame shown, which the
+  // next taps hit.
+  void Frame(const std::function<void(Input&)>& events = {}) {
+    auto& input = world.input();
+    input.BeginFrame();
+    if (events) events(input);
+    world.Step(kFrame);
+    shown.Build(world, input.screenSize());
+    input.FrameShown(shown);
+  }
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      Input::BeginFrame();
-      world.Step(kFrame);
-    }
+    for (int i = 0; i < n; ++i) Frame();
   }
   void Seconds(float s) { Frames(static_cast<int>(s * 60 + 0.5f)); }
 
@@ -136,8 +141,7 @@ class GameScene : public ::testing::Test {
   // A point of `o` where a tap reaches `o` itself (a finger avoids what lies
   // on top of part of it), or none when it is nowhere on screen.
   std::optional<Vec2> PointOn(GameObject* o) {
-    engine::DrawList list;
-    list.Build(world, Input::screenSize());
+    const engine::DrawList& list = shown;
     std::optional<engine::ScreenRect> rect;
     for (auto& c : list.colliders)
       if (c.object == o) rect = c.rect;
@@ -155,7 +159,7 @@ class GameScene : public ::testing::Test {
       } else {
         hit = list.ColliderAt(p);
       }
-      if (hit == o && Input::HitTest(world, p) == o) return p;
+      if (hit == o && world.input().HitTest(p) == o) return p;
     }
     return std::nullopt;
   }
@@ -171,10 +175,10 @@ class GameScene : public ::testing::Test {
       ADD_FAILURE() << o->name() << " cannot be tapped";
       return false;
     }
-    Input::BeginFrame();
-    Input::PointerDown(Input::kMouse, *p);
-    Input::PointerUp(Input::kMouse, *p);
-    world.Step(kFrame);
+    Frame([p](Input& input) {
+      input.PointerDown(Input::kMouse, *p);
+      input.PointerUp(Input::kMouse, *p);
+    });
     return true;
   }
   bool Tap(const std::string& name) { return Tap(Find(name)); }
@@ -193,14 +197,10 @@ class GameScene : public ::testing::Test {
     for (auto& l : letters) TapLetter(l);
   }
   void Key(engine::Key key) {
-    Input::BeginFrame();
-    Input::KeyDown(key);
-    world.Step(kFrame);
+    Frame([key](Input& input) { input.KeyDown(key); });
   }
   void Type(const std::string& text) {
-    Input::BeginFrame();
-    Input::TextTyped(text);
-    world.Step(kFrame);
+    Frame([&text](Input& input) { input.TextTyped(text); });
   }
 
   const std::vector<FieldCell*>& Cells(const std::string& word) { return field->wordsCells.at(word); }
@@ -231,6 +231,7 @@ class GameScene : public ::testing::Test {
   test::TempDir tmp;
   fs::path data, content;
   engine::World world;
+  engine::DrawList shown;
   std::shared_ptr<app::GameAssets> assets = std::make_shared<app::GameAssets>();
   int ready = 0;
   CrosswordField* field = nullptr;
@@ -447,6 +448,8 @@ struct PaymentCase {
   int coinsAfter;
   bool wrong;  // refused with "wrong" and the shake
   bool shop;   // the shop opens 0.2 s later
+  const char* item = "";  // the spend event's item name when paid
+  int price = 0;
 };
 void PrintTo(const PaymentCase& c, std::ostream* os) { *os << c.name; }
 
@@ -462,6 +465,8 @@ TEST_P(Payment, ChargesExactlyThePriceOrRefuses) {
   int announced = 0;
   assets->unlockedReward->Register([&](kelvash::ads::RewardTypeResponse) { ++announced; });
   auto* handlerObject = Find("BuyLetterButton");
+  const float restX = handlerObject->position().x;
+  float leftmost = restX;
 
   ASSERT_TRUE(Tap(c.button));
   EXPECT_EQ(save().coins, c.coinsAfter);
@@ -470,25 +475,63 @@ TEST_P(Payment, ChargesExactlyThePriceOrRefuses) {
   EXPECT_EQ(Plays("unlock"), c.wrong ? 0 : 1);
   EXPECT_EQ(announced, c.wrong ? 0 : 1);
   EXPECT_EQ(engine::tween::IsTweening(handlerObject), c.wrong) << "the refusal shakes the buy button";
-  int spends = 0;
-  for (auto& e : recording->Events()) spends += e.name == services::analytics_names::kEventSpendVirtualCurrency;
-  EXPECT_EQ(spends, c.wrong ? 0 : 1);
+  std::vector<services::RecordedEvent> spends;
+  for (auto& e : recording->Events())
+    if (e.name == services::analytics_names::kEventSpendVirtualCurrency) spends.push_back(e);
+  if (c.wrong) {
+    EXPECT_TRUE(spends.empty());
+  } else {
+    ASSERT_EQ(spends.size(), 1u);
+    EXPECT_EQ(spends[0].parameters, (std::vector<services::AnalyticsParameter>{
+                                        {"item_name", std::string(c.item)},
+                                        {"value", std::int64_t{c.price}},
+                                        {"virtual_currency_name", std::string("coins")},
+                                        {"level", std::int64_t{1}}}));
+  }
   Seconds(0.1f);
   EXPECT_EQ(Find("ShopModal"), nullptr) << "not before 0.2 s";
   Seconds(0.15f);
   EXPECT_EQ(Find("ShopModal") != nullptr, c.shop);
   EXPECT_EQ(save().coins, c.coinsAfter);
+  for (int i = 0; i < 40; ++i) {
+    Frames(1);
+    leftmost = std::min(leftmost, handlerObject->position().x);
+  }
+  if (c.wrong) {
+    EXPECT_NEAR(leftmost, -0.1f, 1e-3f) << "shaken to x -0.1";
+  }
+  EXPECT_NEAR(handlerObject->position().x, restX, 1e-4f) << "and back";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Payment,
     ::testing::Values(PaymentCase{"NineCoinsForALetter", "BuyLetterButton", "", 9, 9, true, true},
                       PaymentCase{"TwentyFourCoinsForAHint", "BuyHintButton", "", 24, 24, true, true},
-                      PaymentCase{"ExactlyTheLetterPrice", "BuyLetterButton", "", 10, 0, false, false},
-                      PaymentCase{"ExactlyTheHintPrice", "BuyHintButton", "", 25, 0, false, false},
+                      PaymentCase{"ExactlyTheLetterPrice", "BuyLetterButton", "", 10, 0, false, false, "unlock_random_letter", 10},
+                      PaymentCase{"ExactlyTheHintPrice", "BuyHintButton", "", 25, 0, false, false, "unlock_hint", 25},
                       PaymentCase{"NoLetterLeftToBuy", "BuyLetterButton", R"("00", "10", "20")", 100, 100, true,
                                   false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameScene, APurchaseWithNoWordSelectedDoesNothingUnlessCoinsAreShort) {
+  Start(CatAndAnt(), 100);
+  auto* handler = world.FindObjectOfType<UnlockHandler>(true);
+  ASSERT_NE(handler, nullptr);
+  handler->UnlockLetter();
+  handler->UnlockHint();
+  Seconds(0.3f);
+  EXPECT_EQ(save().coins, 100);
+  EXPECT_EQ(Plays("wrong"), 0);
+  EXPECT_EQ(Plays("unlock"), 0);
+  EXPECT_EQ(Find("ShopModal"), nullptr);
+
+  save().coins = 5;
+  handler->UnlockLetter();
+  EXPECT_EQ(Plays("wrong"), 1);
+  Seconds(0.25f);
+  EXPECT_NE(Find("ShopModal"), nullptr) << "short coins open the shop even with no word selected";
+  EXPECT_EQ(save().coins, 5);
+}
 
 // --- Words of any script ---
 

@@ -561,4 +561,110 @@ TEST_F(Board, ALetterStillGrowingWhenItsCellIsClearedLeavesTheCellFree) {
   EXPECT_EQ(Plays("word_found"), 1) << "the cleared cell takes a letter again";
 }
 
+// --- One cell's operations ---
+
+TEST_F(Board, ACellShowsEachStatusAsSetUp) {
+  Play(kCrossing);
+  auto* cell = Cells("CAT")[0];
+  const auto ink = cell->DefaultTextColor.ToColor();
+  struct Case {
+    FieldLetterStatus status;
+    bool shown;
+    const char* text;
+    engine::Color color;
+    const char* background;  // sprite name; "" for the template's own
+    bool collider;
+  };
+  for (const Case& c : {Case{FieldLetterStatus::Default, false, "", ink, "", true},
+                        Case{FieldLetterStatus::Unlocked, true, "C", ink, "unlocked", false},
+                        Case{FieldLetterStatus::Found, true, "C", engine::Color{1, 1, 1, 1}, "found", false}}) {
+    SCOPED_TRACE(static_cast<int>(c.status));
+    cell->Init("C", "00", c.status);
+    EXPECT_EQ(cell->Status(), c.status);
+    EXPECT_EQ(cell->gameObject()->activeSelf(), c.shown);
+    EXPECT_EQ(cell->DisplayedLetter(), c.text);
+    EXPECT_EQ(cell->LetterText->color.r, c.color.r);
+    EXPECT_EQ(cell->LetterText->color.g, c.color.g);
+    EXPECT_EQ(cell->LetterText->color.b, c.color.b);
+    EXPECT_EQ(cell->BgImage->sprite ? cell->BgImage->sprite->name : "", c.background);
+    EXPECT_EQ(cell->collider->enabled(), c.collider);
+    EXPECT_EQ(cell->IsFoundOrUnlocked(), c.status != FieldLetterStatus::Default);
+  }
+}
+
+TEST_F(Board, AFoundCellTurnsAtOnceHopsAfterItsDelayAndTurnsFoundHalfway) {
+  Play(kCrossing);
+  auto* cell = Cells("NOTE")[3];  // the shown E
+  auto* object = cell->gameObject();
+  const float base = object->position().y;
+  cell->PlayFoundAnimation(3);
+  EXPECT_EQ(cell->Status(), FieldLetterStatus::Found);
+  Frames(1);
+  EXPECT_GT(object->transform.localEulerAngles.y, 0) << "the turn starts at once";
+  Seconds(0.25f);
+  EXPECT_EQ(object->position().y, base) << "the lift waits 0.3 s";
+  Seconds(0.1f);
+  EXPECT_GT(object->position().y, base);
+  Seconds(0.05f);  // 0.45 s in
+  EXPECT_EQ(cell->BgImage->sprite->name, "unlocked");
+  Seconds(0.1f);
+  EXPECT_EQ(cell->BgImage->sprite->name, "found");
+  EXPECT_EQ(cell->LetterText->color.r, 1);
+  Seconds(1.5f);
+  EXPECT_NEAR(object->position().y, base, 1e-4f);
+  EXPECT_NEAR(std::fmod(object->transform.localEulerAngles.y, 360.0f), 0, 1e-3f);
+  EXPECT_FALSE(engine::tween::IsTweening(object));
+}
+
+TEST_F(Board, AnUnlockRevealsTheLetterAndCallsBackOnceAfterOnePointTwoSeconds) {
+  Play(kCrossing);
+  auto* cell = Cells("CAT")[0];
+  auto* object = cell->gameObject();
+  const float base = Cells("CAT")[1]->gameObject()->position().y;
+  int calls = 0;
+  float heightAtCall = 0;
+  cell->Unlock([&] {
+    ++calls;
+    heightAtCall = object->position().y;
+  });
+  EXPECT_TRUE(object->activeSelf());
+  EXPECT_EQ(cell->Status(), FieldLetterStatus::Unlocked);
+  EXPECT_EQ(cell->DisplayedLetter(), "C");
+  EXPECT_EQ(cell->BgImage->sprite->name, "unlocked");
+  EXPECT_FALSE(cell->collider->enabled());
+  Seconds(0.6f);
+  EXPECT_GT(object->position().y, base) << "lifted";
+  Seconds(0.55f);
+  EXPECT_EQ(calls, 0);
+  Seconds(0.1f);
+  EXPECT_EQ(calls, 1);
+  EXPECT_NEAR(heightAtCall, base, 1e-4f) << "back at its height first";
+  Seconds(1);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Board, ARemovalLetsGoOfTheButtonAtOnceAndCallsBackOnceTheLetterIsGone) {
+  Play(kCrossing);
+  Select("CAT");
+  Press("C");
+  Seconds(0.45f);
+  auto* cell = Cells("CAT")[0];
+  ASSERT_NE(cell->GetTypingButton(), nullptr);
+  int calls = 0;
+  cell->RemoveFromField([&] {
+    ++calls;
+    EXPECT_FALSE(cell->gameObject()->activeSelf());
+    EXPECT_EQ(cell->DisplayedLetter(), "");
+    EXPECT_EQ(cell->gameObject()->transform.localScale.x, 1);
+  });
+  EXPECT_EQ(cell->GetTypingButton(), nullptr);
+  Seconds(0.45f);
+  EXPECT_EQ(calls, 0);
+  Seconds(0.1f);
+  EXPECT_EQ(calls, 1);
+  // On a cell without a typed letter the callback runs at once.
+  cell->RemoveFromField([&] { ++calls; });
+  EXPECT_EQ(calls, 2);
+}
+
 }  // namespace

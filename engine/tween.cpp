@@ -114,6 +114,7 @@ void TweenSystem::Retire(detail::TweenState& s) {
   s.dead = true;
   if (s.object) --detail::ObjectInternals::tweenCount(*s.object);
   --live_;
+  ++ended_;
 }
 
 // Ends a tween without its callbacks; also takes the completion of one that
@@ -280,7 +281,10 @@ void TweenSystem::Update(float dt, float unscaledDt, std::uint64_t frame) {
   finished_.clear();
   // Only the outermost pass removes ended tweens: an outer pass still holds
   // indices into the list.
-  if (--passDepth_ == 0) std::erase_if(tweens_, [](auto& s) { return s->dead; });
+  if (--passDepth_ == 0 && ended_ > 0) {
+    std::erase_if(tweens_, [](auto& s) { return s->dead; });
+    ended_ = 0;
+  }
 }
 
 namespace tween {

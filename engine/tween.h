@@ -83,6 +83,7 @@ class TweenSystem {
   // Tweens that finished in this pass (indices into tweens_), with their
   // objects, which a completion may destroy before the next one runs.
   std::vector<std::pair<size_t, std::weak_ptr<GameObject>>> finished_;
+  size_t ended_ = 0;     // tweens that ended since the list was last swept
   int passDepth_ = 0;             // a callback that steps the world nests a pass
   int nextId_ = 1;
   size_t live_ = 0;

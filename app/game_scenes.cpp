@@ -200,10 +200,13 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   // The hint line, the prompt shown while no word is selected, and the buy-hint button.
   auto* prompt = Rect(w, "Prompt", canvas, 360, 935, 680, 50);
   Label(prompt, "Tap a word on the board", 30, kSoft)->raycastTarget = false;
-  auto* hint = Rect(w, "HintText", canvas, 360, 935, 680, 50);
+  // The hint and its button share the prompt's place, so they show only
+  // while a word is selected.
+  auto* hintBar = Rect(w, "HintBar", canvas, 360, 0, 720, 1280);
+  auto* hint = Rect(w, "HintText", hintBar, 360, 935, 680, 50);
   auto* hintText = Label(hint, "", 32, kWhite);
   hintText->raycastTarget = false;
-  auto* buyHint = ButtonRect(w, "BuyHintButton", canvas, 360, 932, 300, 56, "Hint  25", kGold, kInk, 30);
+  auto* buyHint = ButtonRect(w, "BuyHintButton", hintBar, 360, 932, 300, 56, "Hint  25", kGold, kInk, 30);
 
   // The letter buttons: two rows of seven.
   auto* typing = Rect(w, "TypingPanel", canvas, 360, 995, 720, 160);
@@ -237,7 +240,8 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   });
   buyLetter->GetComponent<engine::Button>()->onClick.Connect(*unlock, [unlock] { unlock->UnlockLetter(); });
   buyHint->GetComponent<engine::Button>()->onClick.Connect(*unlock, [unlock] { unlock->UnlockHint(); });
-  panel->ShowWhenWordSelected = {typing->shared_from_this(), buyLetter->shared_from_this()};
+  panel->ShowWhenWordSelected = {typing->shared_from_this(), buyLetter->shared_from_this(),
+                                 hintBar->shared_from_this()};
 
   // The shop that short coins open; its packs come with the shop itself.
   auto* shop = Rect(w, "ShopModal", canvas, 360, 0, 720, 1280);

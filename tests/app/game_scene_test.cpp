@@ -438,6 +438,38 @@ TEST_F(GameScene, ABoughtHintShrinksTheButtonForASecondThenShowsTheHint) {
   EXPECT_FALSE(Find("ShopModal"));
 }
 
+TEST_F(GameScene, TheHintAndItsButtonAreOfferedOnlyWhileAWordIsSelected) {
+  Start(CatAndAnt(), 100);
+  auto shown = [this] {
+    return std::vector<bool>{Find("BuyHintButton") != nullptr, Find("HintText") != nullptr,
+                             Find("BuyLetterButton") != nullptr, Find("Prompt") != nullptr};
+  };
+  EXPECT_EQ(shown(), (std::vector<bool>{false, false, false, true})) << "at start";
+  ASSERT_TRUE(SelectWord("CAT"));
+  EXPECT_EQ(shown(), (std::vector<bool>{true, false, true, false})) << "CAT selected";
+  ASSERT_TRUE(Tap("BuyHintButton"));
+  Seconds(1.1f);
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, true, false})) << "CAT's hint bought";
+  TapLetters({"C", "A", "T"});
+  Seconds(0.5f);
+  ASSERT_EQ(Plays("word_found"), 1);
+  EXPECT_EQ(shown(), (std::vector<bool>{false, false, false, true})) << "CAT found";
+}
+
+TEST_F(GameScene, SwitchingWordsWhileABoughtHintAnimatesShowsTheNewWordsOwnState) {
+  Start(CatAndAnt(), 100);
+  ASSERT_TRUE(SelectWord("CAT"));
+  ASSERT_TRUE(Tap("BuyHintButton"));
+  Seconds(0.3f);
+  ASSERT_TRUE(SelectWord("ANT"));  // its hint is not bought
+  Seconds(1.0f);
+  auto* button = Find("BuyHintButton");
+  ASSERT_NE(button, nullptr) << "ANT's hint can still be bought";
+  EXPECT_EQ(button->transform.localScale.x, 1);
+  EXPECT_EQ(Find("HintText"), nullptr) << "ANT's hint is not shown for free";
+  EXPECT_EQ(save().coins, 75);
+}
+
 // --- Paying ---
 
 struct PaymentCase {

@@ -63,12 +63,16 @@ void TypingPanel::RefreshHintUi(bool playRewardAnimation) {
   } else if (playRewardAnimation) {
     if (!button) return;
     engine::Ref<engine::Text> hintRef = HintText;
+    engine::Ref<TypingPanel> self = RefTo<TypingPanel>();
     engine::tween::Scale(button, {0, 0, 0}, 1.0f)
         .SetEase(engine::Ease::InOutBack)
-        .OnComplete([button, hintRef] {
+        .OnComplete([self, button, hintRef] {
           button->SetActive(false);
           button->transform.localScale = {1, 1, 1};
           if (auto* h = hintRef.get()) h->gameObject()->SetActive(true);
+          // Another word may have been selected meanwhile: it shows its own
+          // hint or its own buy button, not the one just bought.
+          if (auto* panel = self.get()) panel->RefreshHintUi(false);
         });
   } else {
     if (button) button->SetActive(false);

@@ -28,7 +28,6 @@ using kelvash::audio::AudioManager;
 constexpr float kAuthoredSize = 22;
 // The strip template's own scale: the size of a strip over a one-letter word.
 constexpr engine::Vec3 kStripScale{1.0f, 0.8f, 1.0f};
-constexpr float kFrame = 1.0f / 60;
 
 // A small crossword used by most cases (a 4 x 6 grid):
 //   CAT across from (0,0); ANT down from (1,0); TEN across from (1,2);

@@ -15,10 +15,6 @@ void Play(const char* sound) {
 
 const std::string kNoText;
 
-// A turn about the vertical axis to an absolute angle.
-engine::Tween TurnYTo(engine::GameObject* object, float degrees, float time) {
-  return engine::tween::RotateAround(object, {0, 1, 0}, degrees - object->transform.localEulerAngles.y, time);
-}
 
 }  // namespace
 
@@ -116,9 +112,9 @@ void FieldCell::Hop(float delay, Callback landed) {
 
 void FieldCell::Turn(Callback halfway) {
   auto* object = gameObject();
-  TurnYTo(object, 180, 0.5f).OnComplete([object, halfway = std::move(halfway)] {
+  engine::tween::RotateTo(object, {0, 1, 0}, 180, 0.5f).OnComplete([object, halfway = std::move(halfway)] {
     if (halfway) halfway();
-    TurnYTo(object, 360, 0.2f);
+    engine::tween::RotateTo(object, {0, 1, 0}, 360, 0.2f);
   });
 }
 

@@ -39,7 +39,7 @@ void TypingPanel::RefreshTypingButtons() {
   for (std::size_t i = 0; i < count; ++i) {
     TypingButtons[i]->gameObject()->SetActive(true);
     TypingButtons[i]->Init(letters[i]);
-    engine::tween::Scale(TypingButtons[i]->gameObject(), {1, 1, 1}, 0.2f);
+    engine::tween::Scale(TypingButtons[i]->gameObject(), {1, 1, 1}, 0.2f).SetOverwrite();
   }
   // Buttons past the offered letters would still show an earlier word's
   // letters and type them: they go away until a word needs them.
@@ -88,7 +88,7 @@ void TypingPanel::OnChoiceClicked(TypingButton* button) {
     return;
   button->used = true;
   _usedButtons.push_back(button);
-  engine::tween::Scale(button->gameObject(), {0, 0, 0}, 0.2f);
+  engine::tween::Scale(button->gameObject(), {0, 0, 0}, 0.2f).SetOverwrite();
   if (TypingButtonClickedEvent) TypingButtonClickedEvent->Raise(button);
 }
 
@@ -97,7 +97,7 @@ void TypingPanel::OnFieldCellRemoved(FieldCell* fieldCell) {
   if (!button) return;
   std::erase(_usedButtons, button);
   button->used = false;
-  engine::tween::Scale(button->gameObject(), {1, 1, 1}, 0.2f);
+  engine::tween::Scale(button->gameObject(), {1, 1, 1}, 0.2f).SetOverwrite();
 }
 
 void TypingPanel::OnRewardUnlocked(const kelvash::ads::RewardTypeResponse& response) {

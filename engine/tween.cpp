@@ -155,7 +155,9 @@ void TweenSystem::KillOverwritten(const detail::TweenState& s) {
   if (detail::ObjectInternals::tweenCount(*s.object) <= 1) return;
   Channel mine = ChannelOf(s);
   for (auto& other : tweens_) {
-    if (other.get() == &s || other->dead || other->object != s.object) continue;
+    // Only older tweens give way: one made later, even if it starts in the
+    // same pass, is the newer word on that value.
+    if (other.get() == &s || other->dead || other->object != s.object || other->id > s.id) continue;
     Channel theirs = ChannelOf(*other);
     if (theirs.value == mine.value && (theirs.parts & mine.parts) != 0) Drop(*other);
   }

@@ -484,6 +484,17 @@ TEST(TweenOverwrite, PanelClosedWhileOpeningEndsShutAndHidden) {
   EXPECT_FALSE(root->activeSelf());
 }
 
+TEST(TweenOverwrite, ANewerTweenStartingInTheSamePassIsNotEndedByAnOlderOne) {
+  engine::World world;
+  auto* button = world.CreateObject("button");
+  // A letter button grows back when its word is chosen and is pressed in the
+  // same frame: both start in the next pass, and the press must win.
+  Scale(button, Vec3{1, 1, 1}, 0.2f).SetOverwrite();
+  Scale(button, Vec3{0, 0, 0}, 0.2f).SetOverwrite();
+  world.RunFrames(30, 1.0f / 60);
+  EXPECT_EQ(button->transform.localScale, (Vec3{0, 0, 0}));
+}
+
 // --- Turning to an absolute angle ---
 
 struct TurnCase {

@@ -400,6 +400,37 @@ INSTANTIATE_TEST_SUITE_P(
                       LetterCase{"AWrongLetterMakesWayThenTheWordCompletes", R"("00", "20")", {"X"}, true, 1.7f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(GameScene, AWordCompletedByABoughtLetterAfterItLostTheSelectionIsFoundWhenSelectedAgain) {
+  Start(CatAndAnt(R"("00", "20")"), 100);
+  ASSERT_TRUE(SelectWord("CAT"));
+  ASSERT_TRUE(Tap("BuyLetterButton"));  // the A, CAT's last hidden letter
+  Seconds(0.3f);
+  ASSERT_TRUE(SelectWord("ANT"));  // before the reveal ends and checks
+  Seconds(1.5f);
+  EXPECT_EQ(Plays("word_found"), 0);
+  ASSERT_TRUE(SelectWord("CAT"));
+  EXPECT_EQ(Plays("word_found"), 1) << "nothing is left to type: the word is complete";
+  EXPECT_TRUE(Has(OnDisk()->getGameData()->wordsFound, "CAT"));
+  EXPECT_EQ(state().selectedWord, nullptr);
+}
+
+TEST_F(GameScene, AWordWhoseEveryCellIsShownIsFoundWhenSelected) {
+  Start(CatAndAnt(R"("00", "10", "20")"), 100);
+  ASSERT_TRUE(SelectWord("CAT"));
+  EXPECT_EQ(Plays("word_found"), 1);
+  EXPECT_TRUE(Has(save().getGameData()->wordsFound, "CAT"));
+
+  // Nothing is left to buy in a word that shows every letter: refused, free, no shop.
+  for (auto& w : state().currentLevel->words)
+    if (w->word == "CAT") state().selectedWord = w;
+  world.FindObjectOfType<UnlockHandler>(true)->UnlockLetter();
+  EXPECT_EQ(Plays("wrong"), 1);
+  EXPECT_EQ(Plays("unlock"), 0);
+  Seconds(0.3f);
+  EXPECT_EQ(save().coins, 100);
+  EXPECT_EQ(Find("ShopModal"), nullptr);
+}
+
 // --- Buying the hint ---
 
 TEST_F(GameScene, ABoughtHintShrinksTheButtonForASecondThenShowsTheHint) {
@@ -497,6 +528,7 @@ TEST_P(Payment, ChargesExactlyThePriceOrRefuses) {
   int announced = 0;
   assets->unlockedReward->Register([&](kelvash::ads::RewardTypeResponse) { ++announced; });
   auto* handlerObject = Find("BuyLetterButton");
+  ASSERT_NE(handlerObject, nullptr);
   const float restX = handlerObject->position().x;
   float leftmost = restX;
 
@@ -541,8 +573,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PaymentCase{"TwentyFourCoinsForAHint", "BuyHintButton", "", 24, 24, true, true},
                       PaymentCase{"ExactlyTheLetterPrice", "BuyLetterButton", "", 10, 0, false, false, "unlock_random_letter", 10},
                       PaymentCase{"ExactlyTheHintPrice", "BuyHintButton", "", 25, 0, false, false, "unlock_hint", 25},
-                      PaymentCase{"NoLetterLeftToBuy", "BuyLetterButton", R"("00", "10", "20")", 100, 100, true,
-                                  false}),
+                      PaymentCase{"ExactlyTheLetterPriceWithOneLetterLeft", "BuyLetterButton", R"("00", "20")", 10,
+                                  0, false, false, "unlock_random_letter", 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameScene, APurchaseWithNoWordSelectedDoesNothingUnlessCoinsAreShort) {

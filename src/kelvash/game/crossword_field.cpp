@@ -103,6 +103,13 @@ void CrosswordField::HighlighClicked(WordHighlighter* highlighter) {
   data->selectedWord = highlighter->word;
   data->curentTyping.clear();
   if (WordChangedEvent) WordChangedEvent->Raise();
+  // A word whose every cell already shows its letter (its last letter was
+  // bought while another word was selected) has nothing left to type: it
+  // would never be checked again, so it is checked now.
+  if (data->GetMaxTypingCells() == 0) {
+    UpdateCurrentTyping();
+    CheckIfWordFound();
+  }
 }
 
 const std::vector<FieldCell*>& CrosswordField::SelectedCells() const {

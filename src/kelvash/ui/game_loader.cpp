@@ -1,0 +1,59 @@
+#include "kelvash/ui/game_loader.h"
+
+#include "engine/tween.h"
+#include "kelvash/game/game_manager.h"
+
+namespace {
+
+void SetAlpha(engine::GameObject& object, float alpha) {
+  if (auto* graphic = object.GetComponent<engine::Graphic>()) graphic->color.a = alpha;
+}
+
+}  // namespace
+
+engine::GameObject* GameLoader::curtain() const {
+  auto* slider = Slider.get();
+  return slider ? slider->gameObject() : nullptr;
+}
+
+void GameLoader::Awake() {
+  // Covered from the scene's first drawn frame, before Start begins the lift.
+  if (!gameScene) return;
+  if (auto* object = curtain()) {
+    object->SetActive(true);
+    SetAlpha(*object, 1);
+  }
+}
+
+void GameLoader::Start() {
+  if (!gameScene) return;
+  auto* object = curtain();
+  if (!object) return;
+  object->SetActive(true);
+  SetAlpha(*object, 1);
+  engine::Ref<engine::GameObject> lifted(object->shared_from_this());
+  engine::tween::Alpha(object, 0, kFadeSeconds).SetEase(engine::Ease::InOutSine).OnComplete([lifted] {
+    if (auto* o = lifted.get()) o->SetActive(false);
+  });
+}
+
+void GameLoader::PlayGame() { StartAnimation("game"); }
+
+void GameLoader::ToMainMenu() { StartAnimation("home"); }
+
+void GameLoader::StartAnimation(const std::string& action) {
+  auto* object = curtain();
+  if (!object) return;
+  object->SetActive(true);
+  SetAlpha(*object, 0);
+  engine::tween::Alpha(object, 1, kFadeSeconds).SetEase(engine::Ease::InOutSine).OnComplete([action] {
+    // The manager outlives the scene; the loader may not.
+    auto* manager = GameManager::Instance();
+    if (!manager) return;
+    if (action == "game") {
+      manager->Play();
+    } else if (action == "home") {
+      manager->ToMainMenu();
+    }
+  });
+}

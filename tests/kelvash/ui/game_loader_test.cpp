@@ -1,0 +1,155 @@
+#include "kelvash/ui/game_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/graphics.h"
+#include "services/analytics.h"
+#include "services/recording_analytics.h"
+#include "support/play_fixture.h"
+
+namespace {
+
+constexpr const char* kPack = R"({"locale": "en", "levels": [{"level": 1, "image": "p1.svg",
+  "gridSize": {"x": 3, "y": 1},
+  "words": [{"word": "CAT", "letters": "CAT", "startPosition": {"x": 0, "y": 0}, "hint": "A pet"}]}]})";
+
+// One frame short of and one frame past the 1-second fade (60 Hz frames).
+constexpr int kBeforeFade = 57;
+constexpr int kAfterFade = 63;
+
+// A scene of a canvas with a curtain image and the loader that drives it.
+void BuildCurtainScene(engine::World& w, bool gameScene, bool curtainActive, float curtainAlpha) {
+  auto* canvas = w.CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  auto* slider = w.CreateObject("Slider", canvas);
+  auto* rect = slider->AddComponent<engine::RectTransform>();
+  slider->AddComponent<engine::Image>([&](engine::Image& i) { i.color = {0, 0, 0, curtainAlpha}; });
+  slider->SetActive(curtainActive);
+  w.CreateObject("GameLoader", canvas)->AddComponent<GameLoader>([&](GameLoader& l) {
+    l.Slider = rect->RefTo<engine::RectTransform>();
+    l.gameScene = gameScene;
+  });
+}
+
+class GameLoaderTest : public test::PlayFixture {
+ protected:
+  void SetUp() override {
+    PlayFixture::SetUp();
+    services::SetAnalytics(analytics);
+    WritePack(kPack);
+    // The first scene keeps its curtain as authored: off.
+    StartUp([](engine::World& w) { BuildCurtainScene(w, false, false, 0); });
+    // Later loads of either scene lift their curtain (the managers survive).
+    world.RegisterScene("MainMenu", [](engine::World& w) { BuildCurtainScene(w, true, false, 0); });
+    world.RegisterScene("Game", [](engine::World& w) { BuildCurtainScene(w, true, false, 0); });
+  }
+  void TearDown() override { services::SetAnalytics(nullptr); }
+
+  GameLoader* loader() { return world.FindObjectOfType<GameLoader>(); }
+  engine::GameObject* curtain() {
+    auto* slider = loader() ? loader()->Slider.get() : nullptr;
+    if (!slider) ADD_FAILURE() << "no curtain in " << scene();
+    return slider ? slider->gameObject() : nullptr;
+  }
+  float alpha() { return curtain()->GetComponent<engine::Image>()->color.a; }
+  std::string scene() { return world.activeScene()->name(); }
+
+  std::shared_ptr<services::RecordingAnalytics> analytics = std::make_shared<services::RecordingAnalytics>();
+};
+
+struct CurtainCase {
+  const char* name;
+  const char* from;  // scene the transition starts in
+  std::function<void(GameLoader&)> start;
+  const char* to;  // scene after the fade; the same scene when nothing changes
+  bool levelStart;
+};
+
+class Curtain : public GameLoaderTest, public ::testing::WithParamInterface<CurtainCase> {};
+
+TEST_P(Curtain, FadesInForOneSecondThenChangesSceneAndLiftsInTheNewOne) {
+  const auto& c = GetParam();
+  if (scene() != c.from) {
+    world.LoadScene(c.from);
+    Seconds(1.5f);
+  }
+  ASSERT_EQ(scene(), c.from);
+  analytics->Clear();
+
+  c.start(*loader());
+  EXPECT_TRUE(curtain()->activeSelf()) << "switched on at once";
+  EXPECT_FLOAT_EQ(alpha(), 0) << "the fade starts from transparent";
+  Frames(30);
+  EXPECT_NEAR(alpha(), 0.5f, 0.02f) << "in-out sine is half way at half time";
+  int frames = 30;
+  while (frames < kAfterFade && scene() == c.from) {
+    EXPECT_TRUE(analytics->EventNames().empty()) << "nothing happens before the curtain is down";
+    Frames(1);
+    ++frames;
+  }
+  EXPECT_EQ(scene(), c.to);
+  EXPECT_EQ(analytics->EventNames(), c.levelStart ? std::vector<std::string>{"level_start"}
+                                                  : std::vector<std::string>{});
+  if (std::string(c.to) == c.from) {
+    // An action no one knows leaves the curtain down over the same scene.
+    Seconds(2);
+    EXPECT_EQ(scene(), c.from);
+    EXPECT_TRUE(curtain()->activeSelf());
+    EXPECT_FLOAT_EQ(alpha(), 1);
+    return;
+  }
+  EXPECT_GE(frames, kBeforeFade) << "the scene changed before the fade was over";
+  // The new scene is covered from its first frame and lifts its own curtain
+  // over one second.
+  EXPECT_TRUE(curtain()->activeSelf());
+  EXPECT_FLOAT_EQ(alpha(), 1);
+  Frames(30);
+  EXPECT_NEAR(alpha(), 0.5f, 0.02f);
+  Frames(kBeforeFade - 30);
+  EXPECT_TRUE(curtain()->activeSelf());
+  Frames(kAfterFade - kBeforeFade);
+  EXPECT_FALSE(curtain()->activeSelf()) << "switched off once lifted";
+  EXPECT_NEAR(alpha(), 0, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transitions, Curtain,
+    ::testing::Values(CurtainCase{"PlayFromMenu", "MainMenu", [](GameLoader& l) { l.PlayGame(); }, "Game", true},
+                      CurtainCase{"HomeFromGame", "Game", [](GameLoader& l) { l.ToMainMenu(); }, "MainMenu", false},
+                      CurtainCase{"GameAction", "MainMenu", [](GameLoader& l) { l.StartAnimation("game"); }, "Game",
+                                  true},
+                      CurtainCase{"UnknownAction", "Game", [](GameLoader& l) { l.StartAnimation("shop"); }, "Game",
+                                  false},
+                      CurtainCase{"ActionsAreCaseSensitive", "MainMenu",
+                                  [](GameLoader& l) { l.StartAnimation("Home"); }, "MainMenu", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameLoaderTest, ASceneThatIsNotAGameSceneKeepsItsCurtainAsAuthored) {
+  world.RegisterScene("Game", [](engine::World& w) { BuildCurtainScene(w, false, true, 0.7f); });
+  world.LoadScene("Game");
+  Seconds(2);
+  ASSERT_EQ(scene(), "Game");
+  EXPECT_TRUE(curtain()->activeSelf());
+  EXPECT_FLOAT_EQ(alpha(), 0.7f);
+}
+
+TEST_F(GameLoaderTest, ASecondTransitionDuringAFadeChangesSceneAgain) {
+  int loads = 0;
+  auto counting = world.sceneLoaded.Connect([&](const std::string&) { ++loads; });
+  loader()->PlayGame();
+  Frames(30);
+  loader()->PlayGame();
+  Frames(kAfterFade - 30);
+  EXPECT_EQ(scene(), "Game");
+  EXPECT_EQ(loads, 1);
+  // The second fade went with the old scene's curtain: no second change.
+  Seconds(2);
+  EXPECT_EQ(loads, 1);
+  counting.Disconnect();
+}
+
+}  // namespace

@@ -23,8 +23,6 @@ struct BackCase {
 
 class BackKey : public ::testing::TestWithParam<BackCase> {
  protected:
-  void SetUp() override { engine::Input::Reset(); }
-  void TearDown() override { engine::Input::Reset(); }
   engine::World world;
 };
 
@@ -48,13 +46,13 @@ TEST_P(BackKey, SwitchesOnThenOff) {
   world.Step(1.0f / 60);
   ASSERT_EQ(panel->activeSelf(), c.initiallyActive) << "nothing without the key";
 
-  engine::Input::BeginFrame();
-  if (c.backPressed) engine::Input::KeyDown(engine::Key::Back);
+  world.input().BeginFrame();
+  if (c.backPressed) world.input().KeyDown(engine::Key::Back);
   world.Step(1.0f / 60);
   EXPECT_EQ(panel->activeSelf(), c.expectedActive);
   // The key counts in its own frame only.
   panel->SetActive(c.initiallyActive);
-  engine::Input::BeginFrame();
+  world.input().BeginFrame();
   world.Step(1.0f / 60);
   EXPECT_EQ(panel->activeSelf(), c.initiallyActive);
 }
@@ -68,7 +66,6 @@ INSTANTIATE_TEST_SUITE_P(Lists, BackKey,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BackKeyHandlers, EveryHandlerOfTheSceneActsOnTheSamePress) {
-  engine::Input::Reset();
   engine::World world;
   engine::GameObject *shop = nullptr, *settings = nullptr, *home = nullptr;
   world.RegisterScene("Game", [&](engine::World& w) {
@@ -85,13 +82,12 @@ TEST(BackKeyHandlers, EveryHandlerOfTheSceneActsOnTheSamePress) {
   });
   world.LoadSceneNow("Game");
   world.Step(1.0f / 60);
-  engine::Input::BeginFrame();
-  engine::Input::KeyDown(engine::Key::Back);
+  world.input().BeginFrame();
+  world.input().KeyDown(engine::Key::Back);
   world.Step(1.0f / 60);
   EXPECT_FALSE(shop->activeSelf());
   EXPECT_FALSE(settings->activeSelf());
   EXPECT_TRUE(home->activeSelf());
-  engine::Input::Reset();
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
     if (threads_.empty())
       for (int i = 0; i < workerCount_; ++i) threads_.emplace_back([this] { WorkerLoop(); });
     jobs_.push_back(Job{op, ContentRoot(), decode});
+    ++working_;
     wake_.notify_one();
     return hold;
   }
@@ -140,6 +141,7 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
       dropped.swap(jobs_);
     }
     wake_.notify_all();
+    idle_.notify_all();
     for (auto& t : threads_) t.join();
     threads_.clear();
     shutDown_ = true;
@@ -155,6 +157,11 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
   }
 
   size_t heldCount() const { return cache_.size(); }
+
+  bool WaitForWorkers(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, timeout, [&] { return working_ == 0 || stopping_; });
+  }
 
  private:
   struct Key {
@@ -178,7 +185,10 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      if (job.op->abandoned.load(std::memory_order_relaxed)) continue;
+      if (job.op->abandoned.load(std::memory_order_relaxed)) {
+        JobEnded();
+        continue;
+      }
       // The address is immutable once the op is made, so reading it here is safe.
       std::string bytes, error;
       std::shared_ptr<void> result;
@@ -193,7 +203,17 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
         }
       }
       PostFinish(std::move(job.op), ok, std::move(result), std::move(error));
+      JobEnded();
     }
+  }
+
+  // After the job's result is posted, so a waiter's next drain runs it.
+  void JobEnded() {
+    {
+      std::lock_guard lock(mutex_);
+      --working_;
+    }
+    idle_.notify_all();
   }
 
   // Any thread. The completion runs in the world's next frame, unless the
@@ -229,6 +249,8 @@ class AssetsCore : public std::enable_shared_from_this<AssetsCore> {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
+  std::condition_variable idle_;
+  size_t working_ = 0;  // jobs queued or being read and decoded
   bool stopping_ = false;
   std::vector<std::thread> threads_;  // main thread starts and joins them
 };
@@ -296,5 +318,7 @@ std::shared_ptr<detail::AssetHold> Assets::Start(const std::string& address, std
 void Assets::Shutdown() { core_->Shutdown(); }
 
 size_t Assets::heldCount() const { return core_->heldCount(); }
+
+bool Assets::WaitForWorkers(std::chrono::milliseconds timeout) { return core_->WaitForWorkers(timeout); }
 
 }  // namespace engine

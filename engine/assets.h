@@ -14,6 +14,7 @@
 // after its hold was released, after the component it was tied to is gone,
 // or after its world has ended.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -171,6 +172,12 @@ class Assets {
 
   // Addresses (per type) currently held.
   size_t heldCount() const;
+
+  // Waits, in real time, until no load started so far is still being read or
+  // decoded, so the next frame hands every result over. A driver that moves
+  // time by fixed frames uses it to get the same frames on every run. False
+  // when `timeout` passed first. Main thread.
+  bool WaitForWorkers(std::chrono::milliseconds timeout);
 
  private:
   using Decode = std::shared_ptr<void> (*)(std::string bytes, const std::string& address);

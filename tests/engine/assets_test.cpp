@@ -235,6 +235,21 @@ TEST_F(AssetsTest, CompletionsRunForLiveHoldersAndOwnersOnly) {
   EXPECT_EQ(calls.back(), "late") << "asked after the end: called at once";
 }
 
+TEST_F(AssetsTest, WaitingForTheWorkersHandsEveryLoadOverInTheNextFrame) {
+  for (const char* name : {"Data/a", "Data/b", "Data/c"}) Write(name, name);
+  Control().Gate(true);
+  std::vector<engine::AssetHandle<Probe>> handles;
+  for (const char* name : {"Data/a", "Data/b", "Data/c"}) handles.push_back(world_.assets().Load<Probe>(name));
+  ASSERT_TRUE(Control().WaitEntered(1));
+  EXPECT_FALSE(world_.assets().WaitForWorkers(20ms)) << "a decoder is held at the gate";
+  Control().Gate(false);
+  ASSERT_TRUE(world_.assets().WaitForWorkers(10s));
+  EXPECT_EQ(Control().Finished(), 3);
+  world_.Step(0.01f);
+  for (auto& h : handles) EXPECT_TRUE(h.IsDone()) << h.Address() << " was not handed over in the frame after the wait";
+  EXPECT_TRUE(world_.assets().WaitForWorkers(0ms)) << "nothing left to wait for";
+}
+
 TEST_F(AssetsTest, ARoutineWaitsForALoad) {
   Write("Data/p.txt", "waited");
   auto* owner = world_.CreateObject("owner")->AddComponent<Owner>();

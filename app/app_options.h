@@ -16,6 +16,7 @@ struct AppOptions {
   int height = 1280;
   bool fullscreen = false;
   std::string scene;                 // first scene; empty: the game's own
+  bool drive = false;                // headless: commands on stdin, answers on stdout
 };
 
 // The content folder of an install, else of the build tree.

@@ -8,6 +8,7 @@
 #include "app/analytics_setup.h"
 #include "app/app_options.h"
 #include "app/autoplay.h"
+#include "app/driver.h"
 #include "app/scenes.h"
 #include "app/sdl2_platform.h"
 #include "engine/application.h"
@@ -62,6 +63,10 @@ int RunProgram(int argc, char** argv) {
       cli.add_option("--autoplay", autoplay.levels, "With --headless: a built-in player plays N levels, then exits")
           ->check(CLI::PositiveNumber);
   cli.add_option("--seed", autoplay.seed, "Seed of the built-in player's choices and of bought letters");
+  cli.add_flag("--drive", options.drive,
+               "With --headless: read one command a line on standard input and answer each with one line of JSON "
+               "(see docs/driving.md)")
+      ->excludes(autoplayOption);
 
   // Support tools for save files; they touch nothing but the files named.
   auto* save = cli.add_subcommand("save", "Inspect or write save files");
@@ -109,6 +114,10 @@ int RunProgram(int argc, char** argv) {
     std::cerr << "kelvash: --autoplay runs without a window; add --headless\n";
     return 2;
   }
+  if (options.drive && !options.headless) {
+    std::cerr << "kelvash: --drive runs without a window; add --headless\n";
+    return 2;
+  }
   if (options.headless) {
     if (!options.screenshot.empty()) {
       std::cerr << "kelvash: --screenshot needs a display; it cannot be combined with --headless\n";
@@ -116,6 +125,7 @@ int RunProgram(int argc, char** argv) {
     }
     if (*autoplayOption) return RunAutoplay(world, autoplay, std::cout);
     world.LoadSceneNow(first);
+    if (options.drive) return RunDriver(world, std::cin, std::cout);
     return RunHeadless(world, options);
   }
   options.scene = first;

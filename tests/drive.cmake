@@ -1,0 +1,17 @@
+# The automation driver, run as a test harness would: commands in, JSON lines out.
+if(TARGET kelvash)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    add_test(NAME program.drive_level_one
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_test.py $<TARGET_FILE:kelvash>
+                     ${KELVASH_CONTENT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drive-data)
+    set_tests_properties(program.drive_level_one PROPERTIES TIMEOUT 120)
+  endif()
+  add_test(NAME program.drive_needs_headless COMMAND $<TARGET_FILE:kelvash> --drive)
+  set_tests_properties(program.drive_needs_headless PROPERTIES WILL_FAIL TRUE)
+  add_test(NAME program.drive_end_of_input
+           COMMAND bash -c "printf 'scene\\nnonsense\\n' | \"$0\" --headless --drive --data-dir \"$1\" 2>/dev/null"
+                   $<TARGET_FILE:kelvash> ${CMAKE_CURRENT_BINARY_DIR}/drive-eof-data)
+  set_tests_properties(program.drive_end_of_input PROPERTIES
+    PASS_REGULAR_EXPRESSION "^\\{\"ok\":true,\"scene\":\"MainMenu\"\\}\n\\{\"ok\":false,\"error\":\"unknown command 'nonsense'\"\\}\n$")
+endif()

@@ -69,6 +69,8 @@ struct CurtainCase {
   bool levelStart;
 };
 
+void PrintTo(const CurtainCase& c, std::ostream* os) { *os << c.name; }
+
 class Curtain : public GameLoaderTest, public ::testing::WithParamInterface<CurtainCase> {};
 
 TEST_P(Curtain, FadesInForOneSecondThenChangesSceneAndLiftsInTheNewOne) {
@@ -108,7 +110,7 @@ TEST_P(Curtain, FadesInForOneSecondThenChangesSceneAndLiftsInTheNewOne) {
   EXPECT_TRUE(curtain()->activeSelf());
   EXPECT_FLOAT_EQ(alpha(), 1);
   Frames(30);
-  EXPECT_NEAR(alpha(), 0.5f, 0.02f);
+  EXPECT_NEAR(alpha(), 0.5f, 0.03f) << "half way, give or take the frame the lift starts in";
   Frames(kBeforeFade - 30);
   EXPECT_TRUE(curtain()->activeSelf());
   Frames(kAfterFade - kBeforeFade);
@@ -137,7 +139,8 @@ TEST_F(GameLoaderTest, ASceneThatIsNotAGameSceneKeepsItsCurtainAsAuthored) {
   EXPECT_FLOAT_EQ(alpha(), 0.7f);
 }
 
-TEST_F(GameLoaderTest, ASecondTransitionDuringAFadeChangesSceneAgain) {
+TEST_F(GameLoaderTest, ASecondTransitionDuringAFadeChangesSceneOnce) {
+  analytics->Clear();
   int loads = 0;
   auto counting = world.sceneLoaded.Connect([&](const std::string&) { ++loads; });
   loader()->PlayGame();
@@ -146,9 +149,11 @@ TEST_F(GameLoaderTest, ASecondTransitionDuringAFadeChangesSceneAgain) {
   Frames(kAfterFade - 30);
   EXPECT_EQ(scene(), "Game");
   EXPECT_EQ(loads, 1);
-  // The second fade went with the old scene's curtain: no second change.
+  // The second fade went with the old scene's curtain: no second change, no
+  // second level start.
   Seconds(2);
   EXPECT_EQ(loads, 1);
+  EXPECT_EQ(analytics->EventNames(), std::vector<std::string>{"level_start"});
   counting.Disconnect();
 }
 

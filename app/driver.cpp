@@ -157,6 +157,8 @@ Json Driver::Execute(std::string_view line, bool& quit) {
     return Fail("unknown command '" + std::string(command) + "'");
   } catch (const std::exception& e) {
     return Fail(std::string("command failed: ") + e.what());
+  } catch (...) {
+    return Fail("command failed");
   }
 }
 

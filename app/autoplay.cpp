@@ -106,7 +106,18 @@ class Player {
     return true;
   }
 
+  // The curtain takes every tap while it is shown.
+  bool WaitForCurtain() {
+    for (int i = 0; i < 300; ++i) {
+      auto* curtain = world_.FindObject("Curtain");
+      if (!curtain || !curtain->activeInHierarchy()) return true;
+      Frame();
+    }
+    return false;
+  }
+
   bool PlayLevel(const Level& level) {
+    WaitForCurtain();
     auto* menuPlay = world_.FindObject("PlayButton");
     if (!Tap(menuPlay)) {
       out_ << "autoplay: no play button on the menu\n";
@@ -120,6 +131,7 @@ class Player {
       out_ << "autoplay: level " << level.level << " never reached the board\n";
       return false;
     }
+    WaitForCurtain();
     auto* board = world_.FindObjectOfType<CrosswordField>();
     auto* panel = world_.FindObjectOfType<TypingPanel>(true);
     auto state = GameManager::Instance()->levelData->Value();

@@ -14,6 +14,8 @@
 #include "kelvash/game/levels.h"
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/game/unlock_handler.h"
+#include "kelvash/ui/game_loader.h"
+#include "kelvash/ui/modal.h"
 
 namespace app {
 namespace {
@@ -83,6 +85,19 @@ GameObject* CoinCounter(engine::World& w, GameObject* parent) {
   return counter;
 }
 
+// The curtain over the whole canvas, last so it covers everything; it lifts
+// when the scene starts and falls before every scene change.
+GameLoader* Curtain(engine::World& w, GameObject* canvas) {
+  auto* curtain = Rect(w, "Curtain", canvas, 360, 0, 720, 1280);
+  curtain->AddComponent<engine::Image>([](engine::Image& i) { i.color = kBackground; });
+  Label(Rect(w, "Title", curtain, 360, 560, 680, 110), "Picture Crossword", 72, kWhite, true)->raycastTarget = false;
+  auto* rect = curtain->GetComponent<engine::RectTransform>();
+  return canvas->AddComponent<GameLoader>([&](GameLoader& g) {
+    g.Slider = rect->RefTo<engine::RectTransform>();
+    g.gameScene = true;
+  });
+}
+
 void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   AuthorServices(w, assets);
   auto* canvas = Canvas(w);
@@ -97,10 +112,9 @@ void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) 
   Label(level, "", 48, kSoft, true);
   level->AddComponent<LevelLabel>([&](LevelLabel& l) { l.levelData = assets->levelData; });
   auto* play = ButtonRect(w, "PlayButton", canvas, 360, 710, 420, 140, "Play", kGold, kInk, 72);
-  play->GetComponent<engine::Button>()->onClick.Connect(*play->GetComponent<engine::Button>(), [] {
-    if (auto* game = GameManager::Instance()) game->Play();
-  });
   Label(Rect(w, "Version", canvas, 360, 1236, 400, 34), "v" + engine::Application::version(), 28, kSoft);
+  auto* loader = Curtain(w, canvas);
+  play->GetComponent<engine::Button>()->onClick.Connect(*loader, [loader] { loader->PlayGame(); });
 }
 
 void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
@@ -174,9 +188,6 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
 
   // Top bar.
   auto* home = ButtonRect(w, "HomeButton", canvas, 80, 20, 120, 64, "Home", kPanel, kWhite, 28);
-  home->GetComponent<engine::Button>()->onClick.Connect(*home->GetComponent<engine::Button>(), [] {
-    if (auto* game = GameManager::Instance()) game->ToMainMenu();
-  });
   auto* level = Rect(w, "LevelNumber", canvas, 360, 20, 300, 64);
   Label(level, "", 40, kWhite, true);
   level->AddComponent<LevelLabel>([&](LevelLabel& l) { l.levelData = assets->levelData; });
@@ -254,11 +265,21 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   Label(Rect(w, "Title", shopContent, 280, 40, 520, 70), "Coin shop", 48, kGold, true);
   Label(Rect(w, "Body", shopContent, 280, 150, 520, 120), "Coin packs are coming soon.", 32, kWhite);
   auto* close = ButtonRect(w, "CloseButton", shopContent, 500, 16, 80, 64, "X", kGold, kInk, 36);
-  close->GetComponent<engine::Button>()->onClick.Connect(*close->GetComponent<engine::Button>(), [shop] {
-    shop->SetActive(false);
+  auto* shopModal = shop->AddComponent<Modal>([&](Modal& m) {
+    m._content = shopContent->shared_from_this();
+    m._openEventName = "shop_opened";
   });
+  close->GetComponent<engine::Button>()->onClick.Connect(*shopModal, [shopModal] { shopModal->Close(); });
   shop->SetActive(false);
   unlock->shopModal = shop->shared_from_this();
+
+  auto* loader = Curtain(w, canvas);
+  home->GetComponent<engine::Button>()->onClick.Connect(*loader, [loader] { loader->ToMainMenu(); });
+  // The back key closes the open panel, or with none open goes home.
+  canvas->AddComponent<BackKey>([&](BackKey& b) {
+    b.panels = {shopModal->RefTo<Modal>()};
+    b.loader = loader->RefTo<GameLoader>();
+  });
 
   // The board and the panel talk through the channels.
   auto* listeners = w.CreateObject("Listeners");

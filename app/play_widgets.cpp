@@ -8,6 +8,8 @@
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/save_manager.h"
+#include "kelvash/ui/game_loader.h"
+#include "kelvash/ui/modal.h"
 
 namespace app {
 
@@ -124,6 +126,17 @@ void KeyboardTyping::Backspace() {
   for (auto& [word, cells] : board->wordsCells)
     for (auto* cell : cells)
       if (cell->GetTypingButton() == last) return board->RemoveCell(cell);
+}
+
+void BackKey::Update() {
+  if (!world().input().backKeyDown()) return;
+  for (auto& panel : panels) {
+    if (auto* modal = panel.get(); modal && modal->gameObject()->activeInHierarchy()) {
+      modal->Close();
+      return;
+    }
+  }
+  if (auto* curtain = loader.get()) curtain->ToMainMenu();
 }
 
 void MusicLoop::Start() {

@@ -3,6 +3,7 @@
 // state, the keyboard on the typing panel, and the music loop.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/graphics.h"
 #include "engine/object.h"
@@ -10,6 +11,8 @@
 #include "kelvash/core/game_events.h"
 
 class CrosswordField;
+class GameLoader;
+class Modal;
 class TypingPanel;
 
 namespace app {
@@ -37,6 +40,15 @@ class KeyboardTyping : public engine::Component {
   void Update() override;
   void Type(const std::string& character);
   void Backspace();
+};
+
+// The back key of the play scene: it closes the open panel, or goes home
+// through the curtain when none is open.
+class BackKey : public engine::Component {
+ public:
+  std::vector<engine::Ref<Modal>> panels;
+  engine::Ref<GameLoader> loader;
+  void Update() override;
 };
 
 // Keeps the game's music theme looping through the music group.

@@ -39,7 +39,7 @@ def cells(word):
     return [(x + i * step[0], y + i * step[1]) for i in range(len(word["word"]))]
 
 
-ask("wait 1")
+ask("wait 1.5")  # the menu's curtain lifts
 assert ask("scene")["scene"] == "MainMenu"
 assert ask("tap PlayButton")["hit"] == "Canvas/PlayButton"
 ask("wait 2.5")

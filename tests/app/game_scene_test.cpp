@@ -110,14 +110,25 @@ class GameScene : public ::testing::Test {
       if (ready == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_GT(ready, 0) << "the game manager never got ready";
+    // The menu's curtain lifts first; it takes the taps while it is shown.
+    WaitForCurtain();
     ASSERT_TRUE(Tap("PlayButton"));
     for (int i = 0; i < 600 && !world.FindObjectOfType<CrosswordField>(); ++i) Frame();
     ASSERT_NE(world.FindObjectOfType<CrosswordField>(), nullptr) << "the game scene never opened";
-    Frames(1);
+    WaitForCurtain();
     field = world.FindObjectOfType<CrosswordField>();
     panel = world.FindObjectOfType<TypingPanel>(true);
     ASSERT_NE(panel, nullptr);
     ASSERT_FALSE(field->wordsCells.empty()) << "the board was not built";
+  }
+
+  void WaitForCurtain() {
+    for (int i = 0; i < 200; ++i) {
+      auto* curtain = world.FindObject("Curtain");
+      if (!curtain || !curtain->activeInHierarchy()) return;
+      Frame();
+    }
+    FAIL() << "the curtain never lifted";
   }
 
   // One frame as the platform runs it: a new round of input (keys and text
@@ -595,6 +606,44 @@ TEST_F(GameScene, APurchaseWithNoWordSelectedDoesNothingUnlessCoinsAreShort) {
   Seconds(0.25f);
   EXPECT_NE(Find("ShopModal"), nullptr) << "short coins open the shop even with no word selected";
   EXPECT_EQ(save().coins, 5);
+}
+
+// --- The curtain, the shop panel and the back key in the authored scene ---
+
+TEST_F(GameScene, TheBackKeyClosesTheOpenShopOrElseGoesHomeBehindTheCurtain) {
+  Start(CatAndAnt(), 5);
+  ASSERT_TRUE(SelectWord("CAT"));
+  Seconds(0.3f);
+  ASSERT_TRUE(Tap("BuyLetterButton"));  // short of coins: the shop opens
+  Seconds(0.6f);
+  auto* shop = Find("ShopModal");
+  ASSERT_NE(shop, nullptr);
+  auto* content = shop->FindChild("Content");
+  EXPECT_NEAR(content->transform.localScale.x, 1, 1e-4f) << "opened with its animation";
+
+  Key(engine::Key::Back);
+  Seconds(0.3f);
+  EXPECT_EQ(Find("ShopModal"), nullptr) << "the first press closes the panel";
+  EXPECT_EQ(world.activeScene()->name(), app::kGameScene);
+  EXPECT_EQ(Find("Curtain"), nullptr) << "and nothing else";
+
+  Key(engine::Key::Back);
+  Seconds(0.5f);
+  auto* curtain = Find("Curtain");
+  ASSERT_NE(curtain, nullptr) << "with no panel open the curtain falls";
+  EXPECT_EQ(world.activeScene()->name(), app::kGameScene);
+  Seconds(0.7f);
+  EXPECT_EQ(world.activeScene()->name(), app::kMainMenuScene) << "home once the curtain is down";
+  EXPECT_NE(Find("PlayButton"), nullptr);
+}
+
+TEST_F(GameScene, TheHomeButtonGoesToTheMenuAfterASecondOfCurtain) {
+  Start(CatAndAnt(), 100);
+  ASSERT_TRUE(Tap("HomeButton"));
+  Seconds(0.9f);
+  EXPECT_EQ(world.activeScene()->name(), app::kGameScene);
+  Seconds(0.3f);
+  EXPECT_EQ(world.activeScene()->name(), app::kMainMenuScene);
 }
 
 // --- Words of any script ---

@@ -124,7 +124,7 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   auto* board = w.CreateObject("Board");
   auto* cameraObject = w.CreateObject("BoardCamera", board);
   auto* camera = cameraObject->AddComponent<engine::Camera>([](engine::Camera& c) {
-    c.orthographicSize = 22;
+    c.orthographicSize = 20;  // a 9-row board fits between the picture and the hint line
     c.backgroundColor = kBackground;
   });
   auto cellSprite = Picture("Assets/Texture/Game/cell.svg", 60);
@@ -154,7 +154,7 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
       });
       auto* letterObject = world.CreateObject("Letter", o);
       auto* letter = letterObject->AddComponent<engine::Text>([](engine::Text& t) {
-        t.fontSize = 60;
+        t.fontSize = 110;
         t.bold = true;
         t.sortingOrder = 4;
       });
@@ -173,12 +173,16 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
       auto* sprite = o->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
         r.sprite = stripSprite;
         r.size = {1.8f, 1.8f};
-        r.color = {0x2E / 255.0f, 0x35 / 255.0f, 0x60 / 255.0f, 1};
+        r.color = {0x46 / 255.0f, 0x50 / 255.0f, 0x8A / 255.0f, 1};
         r.sortingOrder = 1;
       });
       o->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = {1.8f, 1.8f}; });
       return o->AddComponent<WordHighlighter>(
-          [&](WordHighlighter& h) { h.renderer = sprite->RefTo<engine::SpriteRenderer>(); });
+          [&](WordHighlighter& h) {
+            h.renderer = sprite->RefTo<engine::SpriteRenderer>();
+            h.defaultColor = {0x46, 0x50, 0x8A, 255};
+            h.selectedColor = {0xFF, 0xD6, 0x59, 255};
+          });
     };
   });
 

@@ -637,6 +637,26 @@ TEST_F(GameScene, TheBackKeyClosesTheOpenShopOrElseGoesHomeBehindTheCurtain) {
   EXPECT_NE(Find("PlayButton"), nullptr);
 }
 
+TEST_F(GameScene, TheMusicThemeLoopsThroughTheMusicGroup) {
+  Start(CatAndAnt(), 100);
+  auto* audio = kelvash::audio::AudioManager::Instance();
+  const kelvash::audio::Sound* theme = nullptr;
+  for (auto& sound : audio->sounds)
+    if (sound.name == "music_theme") theme = &sound;
+  ASSERT_NE(theme, nullptr);
+  auto* source = theme->source.get();
+  ASSERT_NE(source, nullptr);
+  EXPECT_TRUE(source->loop);
+  EXPECT_GE(source->playCount(), 1);
+  ASSERT_NE(source->outputAudioMixerGroup, nullptr);
+  EXPECT_EQ(source->outputAudioMixerGroup->name, "music");
+  // The music volume acts on that group.
+  audio->ChangeVolume(1, 0);
+  EXPECT_LT(audio->mixer->GroupAttenuation(*source->outputAudioMixerGroup), -40);
+  audio->ChangeVolume(1, 1);
+  EXPECT_NEAR(audio->mixer->GroupAttenuation(*source->outputAudioMixerGroup), 0, 1e-3);
+}
+
 TEST_F(GameScene, TheHomeButtonGoesToTheMenuAfterASecondOfCurtain) {
   Start(CatAndAnt(), 100);
   ASSERT_TRUE(Tap("HomeButton"));

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/analytics_setup.h"
+#include "app/backend_setup.h"
 #include "app/app_options.h"
 #include "app/autoplay.h"
 #include "app/driver.h"
@@ -90,6 +91,7 @@ int RunProgram(int argc, char** argv) {
       options.dataDir.empty() ? engine::Application::DefaultDataPath() : std::filesystem::path(options.dataDir);
   engine::Prefs::Shared().Open(dataDir / "prefs.json");
   InstallDefaultAnalytics(dataDir);
+  InstallEmbeddedBackend(dataDir);
   // Every event sent while the program ran reaches the file before it exits.
   struct AnalyticsFlush {
     ~AnalyticsFlush() { ShutdownDefaultAnalytics(); }

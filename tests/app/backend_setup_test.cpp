@@ -1,0 +1,59 @@
+#include "app/backend_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/application.h"
+#include "engine/channel.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#include "kelvash/firebase/remote_config_defaults.h"
+#include "kelvash/firebase/remote_config_manager.h"
+#include "kelvash/firebase/remote_values.h"
+#include "services/backend_dependencies.h"
+#include "services/remote_config.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using kelvash::firebase::RemoteConfigManager;
+namespace keys = kelvash::firebase::remote_keys;
+
+// The whole start-up on the program's own services: the authored defaults,
+// overridden by the data folder's file, in force once the ready event fires.
+TEST(BackendSetup, TheAuthoredDefaultsAndTheOverrideFileAreInForceAtTheReadyEvent) {
+  test::TempDir data;
+  test::WriteBytes(data / "remote_config.json", R"({"rating_ratio": 3, "ad_display_data": {"level": 4}})");
+  engine::World world;
+  world.application().SetContentPath(KELVASH_CONTENT_DIR);
+  app::InstallEmbeddedBackend(data.path());
+  struct Reset {
+    ~Reset() {
+      services::SetRemoteConfig(nullptr);
+      services::SetBackendDependencies(nullptr);
+    }
+  } reset;
+  engine::LogCapture log;
+
+  auto ready = std::make_shared<engine::BoolEventChannel>();
+  std::vector<bool> raises;
+  auto registration = ready->Register([&](bool v) { raises.push_back(v); });
+  world.CreateObject("RemoteConfigManager")->AddComponent<RemoteConfigManager>([&](RemoteConfigManager& m) {
+    m.firebaseInitialzed = ready;
+    m.defaults = kelvash::firebase::LoadRemoteConfigDefaults();
+  });
+  ASSERT_TRUE(world.RunUntil([&] { return !raises.empty(); }, 1.0f / 60, 30));
+  EXPECT_EQ(raises, (std::vector<bool>{true}));
+  EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty());
+
+  EXPECT_EQ(kelvash::firebase::RemoteInteger(keys::kRatingRatio), 3) << "from the file";
+  EXPECT_EQ(kelvash::firebase::RemoteAdsDisplayData(), (kelvash::firebase::AdsDisplayData{4, 2, 1}));
+  EXPECT_EQ(kelvash::firebase::RemoteInteger(keys::kRatingFirstDisplay), 5) << "authored default";
+  EXPECT_TRUE(kelvash::firebase::RemoteBoolean(keys::kShowFbInvite));
+  EXPECT_EQ(kelvash::firebase::RemoteText(keys::kImageApiFolder), "https://images.kelvash-games.example/levels");
+  registration.Disconnect();
+}
+
+}  // namespace

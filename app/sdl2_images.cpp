@@ -13,6 +13,52 @@ ImageCache::ImageCache(SDL_Renderer* renderer) : renderer_(renderer) {}
 ImageCache::~ImageCache() {
   for (auto& [address, p] : pictures_)
     if (p.texture) SDL_DestroyTexture(p.texture);
+  for (auto& [key, held] : inMemory_)
+    if (held.picture.texture) SDL_DestroyTexture(held.picture.texture);
+}
+
+const Picture& ImageCache::Get(const engine::Sprite& sprite) {
+  if (!sprite.bytes) return Get(sprite.address);
+  // Downloads come again with every game scene: let go of those whose bytes are gone.
+  for (auto it = inMemory_.begin(); it != inMemory_.end();) {
+    if (it->second.bytes.expired()) {
+      if (it->second.picture.texture) SDL_DestroyTexture(it->second.picture.texture);
+      it = inMemory_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto it = inMemory_.find(sprite.bytes.get());
+  if (it != inMemory_.end()) return it->second.picture;
+  Picture p;
+  const std::string& bytes = *sprite.bytes;
+  if (SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()))) {
+    if (SDL_Surface* s = IMG_Load_RW(rw, 1)) {
+      p.texture = SDL_CreateTextureFromSurface(renderer_, s);
+      p.w = s->w;
+      p.h = s->h;
+      SDL_FreeSurface(s);
+      if (p.texture) SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+    }
+  }
+  if (!p.texture) engine::Log::Error("Could not show picture " + sprite.address + ": " + IMG_GetError());
+  return inMemory_.emplace(sprite.bytes.get(), Held{sprite.bytes, p}).first->second.picture;
+}
+
+bool SdlImageDecoder::Check(std::string_view bytes, services::ImageInfo& info, std::string& error) const {
+  // The header check first: it names the format and refuses huge sizes before any pixels are made.
+  if (!services::HeaderImageDecoder().Check(bytes, info, error)) return false;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
+  if (!s) {
+    error = std::string("Not a picture: ") + IMG_GetError();
+    info = {};
+    return false;
+  }
+  info.width = s->w;
+  info.height = s->h;
+  SDL_FreeSurface(s);
+  return true;
 }
 
 const Picture& ImageCache::Get(const std::string& address) {
@@ -36,8 +82,8 @@ bool ImageCache::SpriteSize(const engine::Sprite& sprite, engine::Vec2& pixels) 
     pixels = {static_cast<float>(sprite.w), static_cast<float>(sprite.h)};
     return true;
   }
-  if (sprite.address.empty()) return false;
-  const Picture& p = Get(sprite.address);
+  if (sprite.address.empty() && !sprite.bytes) return false;
+  const Picture& p = Get(sprite);
   if (!p.texture) return false;
   pixels = {static_cast<float>(p.w), static_cast<float>(p.h)};
   return true;

@@ -7,12 +7,17 @@
 //  [x] a failed load is logged once and drawn as a plain rectangle
 //  [x] pixel size for sprites sized by their picture
 //  [x] sprite regions (x, y, w, h of the picture)
+//  [x] pictures held in memory (Sprite::bytes, a download), kept while their
+//      bytes live
+//  [x] a full decoder for downloads (SdlImageDecoder)
 #include <SDL.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/graphics.h"
+#include "services/image_download.h"
 
 namespace app {
 
@@ -30,12 +35,27 @@ class ImageCache {
 
   // Null texture when the address cannot be read or decoded.
   const Picture& Get(const std::string& address);
+  // The sprite's picture: its bytes when it holds some, else its address.
+  const Picture& Get(const engine::Sprite& sprite);
   // The sprite's own region, else the whole picture; false when not loadable.
   bool SpriteSize(const engine::Sprite& sprite, engine::Vec2& pixels);
 
  private:
   SDL_Renderer* renderer_;
   std::map<std::string, Picture> pictures_;
+  struct Held {
+    std::weak_ptr<const std::string> bytes;
+    Picture picture;
+  };
+  std::map<const std::string*, Held> inMemory_;
+};
+
+// Decodes a downloaded picture in full with SDL2_image (on the download's
+// worker thread; it needs no window), so a body that only looks like a
+// picture is refused too.
+class SdlImageDecoder : public services::ImageDecoder {
+ public:
+  bool Check(std::string_view bytes, services::ImageInfo& info, std::string& error) const override;
 };
 
 }  // namespace app

@@ -84,7 +84,7 @@ void SdlRenderer::Draw(const engine::DrawItem& item, const Viewport& v) {
     case engine::DrawKind::Image:
       tex = white_;
       if (item.sprite && !item.sprite->address.empty()) {
-        const Picture& p = images_.Get(item.sprite->address);
+        const Picture& p = images_.Get(*item.sprite);
         if (p.texture) {
           tex = p.texture;
           if (item.sprite->w > 0 && item.sprite->h > 0) {

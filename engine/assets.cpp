@@ -7,11 +7,13 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/application.h"
+#include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/main_thread.h"
 #include "engine/object.h"
@@ -24,6 +26,14 @@ std::shared_ptr<std::string> AssetDecoder<std::string>::Decode(std::string bytes
 
 std::shared_ptr<nlohmann::json> AssetDecoder<nlohmann::json>::Decode(std::string bytes, const std::string&) {
   return std::make_shared<nlohmann::json>(nlohmann::json::parse(bytes));
+}
+
+std::shared_ptr<Sprite> AssetDecoder<Sprite>::Decode(std::string bytes, const std::string& address) {
+  if (bytes.empty()) throw std::runtime_error("The picture " + address + " is empty");
+  auto sprite = std::make_shared<Sprite>();
+  sprite->name = address.substr(address.find_last_of('/') + 1);
+  sprite->address = address;
+  return sprite;
 }
 
 std::filesystem::path ResolveAddress(const std::filesystem::path& contentRoot, const std::string& address) {

@@ -48,6 +48,13 @@ struct AssetDecoder<nlohmann::json> {
   static std::shared_ptr<nlohmann::json> Decode(std::string bytes, const std::string& address);
 };
 
+// A picture by address: the sprite names the file, which the backend draws;
+// a missing or empty file fails the load.
+template <>
+struct AssetDecoder<Sprite> {
+  static std::shared_ptr<Sprite> Decode(std::string bytes, const std::string& address);
+};
+
 // An address is a relative path inside the content folder; empty when it is
 // empty, absolute or climbs out with "..".
 std::filesystem::path ResolveAddress(const std::filesystem::path& contentRoot, const std::string& address);

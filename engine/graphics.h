@@ -19,6 +19,9 @@ struct Sprite {
   std::string address;
   float pixelsPerUnit = 100;
   int x = 0, y = 0, w = 0, h = 0;  // region in the image; 0 size = whole image
+  // An encoded picture held in memory (one downloaded, say); when set, the
+  // backend draws these bytes instead of reading `address`.
+  std::shared_ptr<const std::string> bytes = nullptr;
 };
 
 // Anything drawn with a colour; tweens fade its alpha.

@@ -1,0 +1,71 @@
+#include "support/picture_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+
+namespace test {
+
+namespace {
+std::mutex headerMutex;
+}
+
+PictureServer::PictureServer(std::string picture)
+    : server_(std::make_unique<httplib::Server>()),
+      picture_(std::move(picture)),
+      cacheControl_(std::make_shared<std::string>()) {
+  auto count = [this](const httplib::Request& req) {
+    ++requests_;
+    std::lock_guard lock(headerMutex);
+    *cacheControl_ = req.get_header_value("Cache-Control");
+  };
+  server_->Get("/picture.png", [this, count](const httplib::Request& req, httplib::Response& res) {
+    count(req);
+    res.set_content(picture_, "image/png");
+  });
+  server_->Get("/missing.png", [count](const httplib::Request& req, httplib::Response& res) {
+    count(req);
+    res.status = 404;
+    res.set_content("<html><body>Not found</body></html>", "text/html");
+  });
+  server_->Get("/page.png", [count](const httplib::Request& req, httplib::Response& res) {
+    count(req);
+    res.set_content("<!DOCTYPE html><html><body>Please sign in</body></html>", "text/html");
+  });
+  server_->Get("/huge.png", [this, count](const httplib::Request& req, httplib::Response& res) {
+    count(req);
+    res.set_content(picture_ + std::string(256 * 1024, '\0'), "image/png");
+  });
+  server_->Get("/endless.png", [this, count](const httplib::Request& req, httplib::Response& res) {
+    count(req);
+    res.set_chunked_content_provider("image/png", [this](size_t, httplib::DataSink& sink) {
+      // A trickle that never finishes: only the client's time-out ends it.
+      while (!stopping_.load() && sink.is_writable()) {
+        if (!sink.write("\x89PNG", 4)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return false;
+    });
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("no loopback port for the picture server");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+PictureServer::~PictureServer() {
+  stopping_ = true;
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string PictureServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::string PictureServer::lastCacheControl() const {
+  std::lock_guard lock(headerMutex);
+  return *cacheControl_;
+}
+
+}  // namespace test

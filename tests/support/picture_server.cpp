@@ -25,6 +25,11 @@ PictureServer::PictureServer(std::string picture)
     count(req);
     res.set_content(picture_, "image/png");
   });
+  // The storage folder layout: any picture under it.
+  server_->Get(R"(/folder/1024x512/[^/]+)", [this, count](const httplib::Request& req, httplib::Response& res) {
+    count(req);
+    res.set_content(picture_, "image/png");
+  });
   server_->Get("/missing.png", [count](const httplib::Request& req, httplib::Response& res) {
     count(req);
     res.status = 404;

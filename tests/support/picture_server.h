@@ -15,7 +15,7 @@ namespace test {
 
 class PictureServer {
  public:
-  // "/picture.png" serves `picture` (a real file's bytes).
+  // "/picture.png" and any "/folder/1024x512/<name>" serve `picture` (a real file's bytes).
   explicit PictureServer(std::string picture);
   ~PictureServer();
   PictureServer(const PictureServer&) = delete;

@@ -68,7 +68,8 @@ std::optional<RemoteConfigService::Defaults> EmbeddedRemoteConfig::ParseOverride
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Not only parse errors: a number past the double range is out_of_range.
     error = std::string("not valid JSON: ") + e.what();
     return std::nullopt;
   }

@@ -154,6 +154,8 @@ TEST_F(EmbeddedRemoteConfigTest, EachFetchReadsTheOverrideFileAfresh) {
       {"not JSON", "{\"rating_ratio\": ", FetchStatus::Failure, 1, "7", "default-ads", "false"},
       {"not an object", "[1, 2]", FetchStatus::Failure, 1, "7", "default-ads", "false"},
       {"a null value", R"({"rating_ratio": null})", FetchStatus::Failure, 1, "7", "default-ads", "false"},
+      {"a number past the double range", R"({"rating_ratio": 8e0442})", FetchStatus::Failure, 1, "7", "default-ads",
+       "false"},
       {"empty file", "", FetchStatus::Failure, 1, "7", "default-ads", "false"},
       {"larger than the bound", big, FetchStatus::Failure, 1, "7", "default-ads", "false"},
   };

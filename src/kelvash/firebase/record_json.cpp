@@ -21,7 +21,7 @@ nlohmann::json ParseRecordObject(std::string_view text, std::string_view what) {
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error&) {
+  } catch (const nlohmann::json::exception&) {  // parse_error, and out_of_range for a huge number
     Fail(what, {}, "not valid JSON");
   }
   if (!json.is_object()) Fail(what, {}, "expected an object");

@@ -11,7 +11,7 @@ namespace kelvash::localization {
 nlohmann::json ParseContentJson(std::string_view text, const std::string& address) {
   try {
     return nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // also out_of_range, for a number past the double range
     throw ContentError("content file '" + address + "' is not valid JSON: " + e.what());
   }
 }

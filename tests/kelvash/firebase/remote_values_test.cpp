@@ -73,6 +73,7 @@ TEST(RemoteConfigDefaultValues, TheListFileIsCheckedEntryByEntry) {
       {"missing type", R"([{"Key": "a", "Value": "1"}])"},
       {"unknown type", R"([{"Key": "a", "Value": "1", "Type": "Long"}])"},
       {"value not a text", R"([{"Key": "a", "Value": 1, "Type": "Int"}])"},
+      {"a number past the double range", "[1e999]"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
@@ -150,6 +151,7 @@ TEST(AdsDisplayData, ReadingKeepsDefaultsForKeysLeftOutAndRefusesAnythingElse) {
       {R"({"level": null})", std::nullopt},
       {R"({"after": 2147483648})", std::nullopt},
       {R"({"before": -2147483649})", std::nullopt},
+      {R"({"after": 1e999})", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -82,6 +82,8 @@ TEST_F(UpdateModalActivatorTest, ThePromptShowsOnlyForAStrictlyGreaterJoinedNumb
       {"forceUpdate not a boolean", R"({"version":"1.2.4","forceUpdate":"yes"})", "1.2.3", false, false},
       {"not an object", R"(["1.2.4"])", "1.2.3", false, false},
       {"not JSON", "1.2.4", "1.2.3", false, false},
+      {"a number past the double range", R"({"version":"1.2.4","forceUpdate":true,"n":1e999})", "1.2.3", false,
+       false},
       {"no value", std::nullopt, "1.2.3", false, false},
       {"app version not a number", R"({"version":"1.2.4","forceUpdate":true})", "dev", false, false},
   };

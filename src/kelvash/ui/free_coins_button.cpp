@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/log.h"
+#include "kelvash/ads/ads_manager.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/serialization/save_manager.h"
 
@@ -10,11 +10,7 @@ namespace kelvash::ui {
 
 void FreeCoinsButton::WatchAd() {
   const ads::RewardTypeResponse reward(ads::AdType::RewardedVideo, ads::RewardType::AddFreeCoins, kFreeCoins, "");
-  if (showRewardVideo) {
-    showRewardVideo(reward);
-    return;
-  }
-  engine::Log::Error("FreeCoinsButton: no rewarded video to show");
+  if (auto* ads = ads::AdsManager::Instance()) ads->ShowRewardVideo(reward);
 }
 
 void FreeCoinsButton::Refresh() {

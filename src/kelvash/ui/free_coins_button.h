@@ -1,8 +1,6 @@
 #pragma once
 // Offers a rewarded video worth 15 coins while the player is short of coins
 // (at most `minCoins`); the grant pops a "+15" up over the button.
-#include <functional>
-
 #include "engine/graphics.h"
 #include "engine/object.h"
 #include "engine/ref.h"
@@ -19,9 +17,6 @@ class FreeCoinsButton : public engine::Component {
   // Authored.
   engine::Ref<engine::Text> freeCoinsText;
   int minCoins = 70;
-
-  // Where the video is asked for. Empty: the ads manager.
-  std::function<void(const ads::RewardTypeResponse&)> showRewardVideo;
 
   // Wired to the button, the reward channel and the word-found channel.
   void WatchAd();

@@ -10,12 +10,15 @@
 #include "engine/audio.h"
 #include "engine/graphics.h"
 #include "engine/world.h"
+#include "kelvash/ads/ads_manager.h"
 #include "kelvash/audio/audio_manager.h"
+#include "kelvash/core/game_events.h"
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_manager.h"
 #include "kelvash/ui/coin_collect_animation.h"
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/free_coins_button.h"
+#include "services/scripted_ads.h"
 #include "support/play_fixture.h"
 
 namespace {
@@ -350,22 +353,75 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CoinsTest, WatchAdAsksForAFifteenCoinVideoAndChangesNothingElse) {
+struct VideoCase {
+  const char* name;
+  services::ads::ScriptedAds::Show show;
+  int coinsAfter;
+};
+
+class FreeCoinsVideo : public CoinsTest, public ::testing::WithParamInterface<VideoCase> {
+ protected:
+  void TearDown() override { services::ads::SetAds(nullptr); }
+};
+
+// The button, the ads manager and the reward channel wired as the scene
+// does: the video's reward reaches the button through RewardAdWatched.
+TEST_P(FreeCoinsVideo, PaysFifteenOnlyWhenTheVideoGrantsItsReward) {
+  auto ads = std::make_shared<services::ads::ScriptedAds>(services::ads::MainThreadExecutor(world.mainThread().poster()));
+  ads->SetShow(services::ads::AdKind::RewardedVideo, GetParam().show);
+  services::ads::SetAds(ads);
+  auto channel = std::make_shared<kelvash::core::RewardTypeResponseGameEvent>();
+  std::vector<RewardTypeResponse> raised;
+  channel->Register([&](RewardTypeResponse r) { raised.push_back(r); });
   FreeCoinsButton* button = nullptr;
-  std::vector<RewardTypeResponse> asked;
-  Start(20, [&](engine::World& w, engine::GameObject* canvas) {
-    button = Rect(w, "FreeCoins", canvas, {0, 0}, {})->AddComponent<FreeCoinsButton>([&](FreeCoinsButton& b) {
-      b.showRewardVideo = [&](const RewardTypeResponse& r) { asked.push_back(r); };
+  Start(60, [&](engine::World& w, engine::GameObject* canvas) {
+    w.CreateObject("AdsManager")->AddComponent<kelvash::ads::AdsManager>([&](kelvash::ads::AdsManager& m) {
+      m.RewardAdWatched = channel;
+      auto settings = std::make_shared<kelvash::setting::GameSettings>();
+      settings->androidRewarded = "video-unit";
+      settings->androidInterstitial = "inter-unit";
+      settings->androidRewardedInterstitial = "rewarded-inter-unit";
+      m.gameSettings = settings;
     });
+    auto* root = Rect(w, "FreeCoins", canvas, {0, 0}, {});
+    button = root->AddComponent<FreeCoinsButton>();
+    root->AddComponent<kelvash::core::RewardTypeResponseGameEventListener>(
+        [&](kelvash::core::RewardTypeResponseGameEventListener& l) {
+          l.channel = channel;
+          auto target = RefOf(button);
+          l.response = {[target](RewardTypeResponse r) {
+            if (auto* b = target.get()) b->OnRewardUnlocked(r);
+          }};
+        });
   });
+  auto pump = [&] {
+    for (int i = 0; i < 30; ++i) {
+      ads->Settle();
+      Frames(1);
+      if (ads->pending() == 0 && world.mainThread().pending() == 0) break;
+    }
+  };
+  pump();  // the manager's start-up loads
+  ASSERT_EQ(saved()->coins, 60);
   button->WatchAd();
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].adType, AdType::RewardedVideo);
-  EXPECT_EQ(asked[0].rewardType, RewardType::AddFreeCoins);
-  EXPECT_EQ(asked[0].amount, 15);
-  EXPECT_EQ(asked[0].coords, "");
-  Seconds(1);
-  EXPECT_EQ(saved()->coins, 20) << "nothing until a reward arrives";
+  pump();
+  EXPECT_EQ(saved()->coins, GetParam().coinsAfter);
+  EXPECT_EQ(coinsOnDisk(), GetParam().coinsAfter);
+  if (GetParam().coinsAfter == 60) {
+    EXPECT_TRUE(raised.empty());
+  } else {
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0].adType, AdType::RewardedVideo);
+    EXPECT_EQ(raised[0].rewardType, RewardType::AddFreeCoins);
+    EXPECT_EQ(raised[0].amount, 15);
+    EXPECT_EQ(raised[0].coords, "");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Videos, FreeCoinsVideo,
+                         ::testing::Values(VideoCase{"Watched", services::ads::ScriptedAds::Show::Complete, 75},
+                                           VideoCase{"ClosedEarly", services::ads::ScriptedAds::Show::CloseEarly, 60},
+                                           VideoCase{"FailedToShow", services::ads::ScriptedAds::Show::Fail, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,280 @@
+#include "kelvash/game/end_panel.h"
+
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/tween.h"
+#include "kelvash/ads/ads_manager.h"
+#include "kelvash/audio/audio_manager.h"
+#include "kelvash/firebase/analytics_manager.h"
+#include "kelvash/firebase/remote_config_manager.h"
+#include "kelvash/game/game_data.h"
+#include "kelvash/game/game_manager.h"
+#include "kelvash/game/save_progress.h"
+#include "kelvash/localization/localization_manager.h"
+#include "kelvash/rating/store_rating_manager.h"
+#include "kelvash/serialization/save_manager.h"
+#include "kelvash/shop/coins_displayer.h"
+#include "kelvash/ui/game_loader.h"
+#include "services/analytics.h"
+
+namespace {
+
+using engine::Ease;
+namespace tween = engine::tween;
+
+void Play(const char* sound) {
+  if (auto* audio = kelvash::audio::AudioManager::Instance()) audio->PlaySound(sound);
+}
+
+std::shared_ptr<kelvash::serialization::SaveData> Save() {
+  auto* saves = kelvash::serialization::SaveManager::Instance();
+  return saves ? saves->GetSavedData() : nullptr;
+}
+
+std::string Translate(const std::string& key) {
+  auto* localization = kelvash::localization::LocalizationManager::Instance();
+  return localization ? localization->translate(key) : key;
+}
+
+// The translated text with every ":nb" replaced by `number`.
+std::string WithNumber(const std::string& key, int number) {
+  std::string text = Translate(key);
+  const std::string nb = std::to_string(number);
+  for (auto at = text.find(":nb"); at != std::string::npos; at = text.find(":nb", at + nb.size()))
+    text.replace(at, 3, nb);
+  return text;
+}
+
+void LogEarn(int value) {
+  namespace names = services::analytics_names;
+  services::Analytics().LogEvent(names::kEventEarnVirtualCurrency,
+                                 {{std::string(names::kParameterValue), std::int64_t{value}},
+                                  {std::string(names::kParameterVirtualCurrencyName), std::string("coins")}});
+}
+
+bool MilestoneLevel(int level) {
+  return level == 5 || level == 10 || level == 20 || level == 50 || (level != 0 && level % 100 == 0);
+}
+
+bool MultipleOf(int level, int of) { return of != 0 && level % of == 0; }
+
+std::string RemoteText(const std::string& key) { return kelvash::firebase::RemoteConfigManager::GetString(key); }
+
+// A remote integer: empty text (no value, no default) reads as 0; anything
+// else must be a whole 32-bit number.
+int RemoteInt(const std::string& key) {
+  const std::string text = RemoteText(key);
+  if (text.empty()) return 0;
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size())
+    throw std::runtime_error("remote value " + key + " is not an integer: " + text);
+  return value;
+}
+
+kelvash::firebase::AdsDisplayData ParseAdsDisplayData(const std::string& text) {
+  const auto json = nlohmann::json::parse(text);  // throws on malformed text
+  kelvash::firebase::AdsDisplayData data;
+  if (!json.is_object()) throw std::runtime_error("ad_display_data is not an object");
+  // A missing key keeps the record's initial value; a present one must be an integer.
+  auto read = [&](const char* name, int& field) {
+    if (auto it = json.find(name); it != json.end()) {
+      if (!it->is_number_integer()) throw std::runtime_error(std::string("ad_display_data.") + name);
+      field = it->get<int>();
+    }
+  };
+  read("level", data.level);
+  read("before", data.before);
+  read("after", data.after);
+  return data;
+}
+
+}  // namespace
+
+int EndPanel::level() const {
+  auto* data = levelData ? levelData->Value().get() : nullptr;
+  return data && data->currentLevel ? data->currentLevel->level : 0;
+}
+
+void EndPanel::Start() {
+  for (engine::GameObject* o : {Title ? Title->gameObject() : nullptr, CheckMark.get(), buttonNext.get(), buttonAd.get()})
+    if (o) o->SetActive(false);
+  OnWordFoundEvent(false);
+}
+
+void EndPanel::OnWordFoundEvent(bool giveCoins) {
+  auto* data = levelData ? levelData->Value().get() : nullptr;
+  if (!data || !data->currentLevel || !data->wordsFound) return;
+  if (data->wordsFound->size() != data->currentLevel->words.size()) return;
+  if (completed_) return;
+  completed_ = true;
+
+  if (LevelCleared) LevelCleared->Raise();
+  const int L = data->currentLevel->level;
+  if (nextButtonText) nextButtonText->text = WithNumber("level_nb", L + 1);
+
+  if (auto* analytics = kelvash::firebase::AnalyticsManager::Instance()) {
+    analytics->LogEvent("level_cleared", "level", L);
+    if (MilestoneLevel(L)) analytics->LogEvent("level_cleared_" + std::to_string(L));
+  }
+
+  AdvanceSavedLevel(giveCoins);
+
+  try {
+    LogEarn(coinsToGive);
+    DecideRatingOrInterstitial(L);
+  } catch (const std::exception&) {
+    // Unreadable remote values: no rating request and no interstitial this
+    // time; the advance and the coins are saved already.
+  }
+
+  if (CoinsDisplayer) {
+    auto save = Save();
+    CoinsDisplayer->ChangeDisplayedCoins((save ? save->coins : 0) - coinsToGive);
+  }
+  if (content) content->SetActive(true);
+  Invoke([this] { PlayEndLevelAnimation(); }, kAnimationDelaySeconds, "PlayEndLevelAnimation");
+}
+
+void EndPanel::AdvanceSavedLevel(bool pay) {
+  auto save = Save();
+  if (!save) return;
+  auto progress = save->getGameData();
+  // A level found complete when the scene starts was cleared before the game
+  // stopped (or came back with a restore) without its level-end save: it pays
+  // nothing, but the saved level moves past it once, or the next button would
+  // replay it for ever.
+  if (!pay && progress->level != level()) return;
+  progress->level += 1;
+  // The finished level's play state keeps its own lists.
+  progress->unlockedCells = kelvash::serialization::NewList<kelvash::serialization::Text>();
+  progress->unlockedHints = kelvash::serialization::NewList<kelvash::serialization::Text>();
+  progress->wordsFound = kelvash::serialization::NewList<kelvash::serialization::Text>();
+  if (pay) save->coins += coinsToGive;
+  kelvash::game::SaveProgress(false);
+}
+
+void EndPanel::DecideRatingOrInterstitial(int L) {
+  const auto ads = ParseAdsDisplayData(RemoteText("ad_display_data"));
+  if (MultipleOf(L, RemoteInt("rating_first_display")) || MultipleOf(L, RemoteInt("rating_ratio"))) {
+    displayRatingPanel = true;
+    return;
+  }
+  const bool due = (L > ads.level && MultipleOf(L, ads.after)) || (L < ads.level && MultipleOf(L, ads.before));
+  if (!due) return;
+  auto save = Save();
+  if (!save || !save->userInfo || !save->userInfo->ads) return;
+  if (auto* adsManager = kelvash::ads::AdsManager::Instance()) adsManager->ShowIntertitial();
+}
+
+void EndPanel::PlayEndLevelAnimation() {
+  for (engine::GameObject* o : {CoinsWon.get(), Title ? Title->gameObject() : nullptr, buttonNext.get(), CheckMark.get()})
+    if (o) o->transform.localScale = {0, 0, 0};
+  for (engine::GameObject* o : {buttonNext.get(), CheckMark.get(), Title ? Title->gameObject() : nullptr})
+    if (o) o->SetActive(true);
+  if (auto* ad = buttonAd.get()) {
+    ad->transform.localScale = {0, 0, 0};
+    ad->SetActive(true);
+  }
+  if (Title) Title->text = WithNumber("level_cleard", level());
+  Play("level_cleared");
+
+  if (auto* down = HideDown.get()) tween::MoveY(down, down->position().y - kHideDistance, 0.7f);
+  auto* top = HideTop.get();
+  if (!top) return;
+  tween::MoveY(top, top->position().y + kHideDistance, 0.7f).OnComplete([this] {
+    if (auto* background = Background.get()) tween::MoveAnchoredY(background, 0, 0.4f);
+    auto popIn = [this] {
+      auto scale = [](engine::GameObject* o, float time) {
+        return o ? tween::Scale(o, {1, 1, 1}, time).SetEase(Ease::OutBack) : engine::Tween();
+      };
+      // Each step starts when the one before ends; a missing object skips its step.
+      auto coins = [this, scale] {
+        auto done = [this] {
+          if (CoinsDisplayer) CoinsDisplayer->AnimateCoinsWon(coinsToGive);
+          auto* manager = GameManager::Instance();
+          if (manager && manager->GetCurrentLevel())
+            PopInButtons();
+          else
+            ShowMaxLevelNotice();
+        };
+        if (CoinsWon) scale(CoinsWon.get(), 0.5f).OnComplete(done); else done();
+      };
+      auto title = [this, scale, coins] {
+        if (Title) scale(Title->gameObject(), 0.5f).OnComplete(coins); else coins();
+      };
+      if (CheckMark) scale(CheckMark.get(), 0.4f).OnComplete(title); else title();
+    };
+    if (auto* image = ImageTop.get())
+      tween::MoveAnchoredY(image, 0, 0.5f).OnComplete(popIn);
+    else
+      popIn();
+  });
+}
+
+void EndPanel::PopInButtons() {
+  auto next = [this] {
+    if (auto* button = buttonNext.get())
+      tween::Scale(button, {1, 1, 1}, 0.4f).SetEase(Ease::OutBack).OnStart([] { Play("plop"); });
+  };
+  if (auto* ad = buttonAd.get())
+    tween::Scale(ad, {1, 1, 1}, 0.4f).SetEase(Ease::OutBack).SetDelay(0.5f).OnStart([] { Play("plop"); }).OnComplete(next);
+  else
+    next();
+}
+
+void EndPanel::ShowMaxLevelNotice() {
+  if (auto* ad = buttonAd.get()) ad->SetActive(false);
+  if (auto* next = buttonNext.get()) next->SetActive(false);
+  if (!maxLevelReachedTxt) return;
+  auto* notice = maxLevelReachedTxt->gameObject();
+  notice->transform.localScale = {0, 0, 0};
+  notice->SetActive(true);
+  tween::Scale(notice, {1, 1, 1}, 0.4f).SetEase(Ease::OutBack).SetDelay(0.5f);
+}
+
+void EndPanel::WatchAdForCoins() {
+  if (auto* ads = kelvash::ads::AdsManager::Instance()) ads->ShowRewardedInterstitialAd();
+}
+
+void EndPanel::OnAdWatched(const kelvash::ads::RewardTypeResponse& reward) {
+  if (reward.rewardType != kelvash::ads::RewardType::EndGameDoubleCoins) return;
+  if (auto* ad = buttonAd.get()) ad->SetActive(false);
+  // One paid ad per panel.
+  if (doubled_) return;
+  try {
+    auto save = Save();
+    if (!save) return;
+    doubled_ = true;
+    save->coins += coinsToGive;
+    kelvash::game::SaveProgress(false);
+    Play("unlock");
+    if (CoinsDisplayer) CoinsDisplayer->AnimateCoinsWon(coinsToGive);
+    LogEarn(kDoubleCoinsEarnValue);
+  } catch (const std::exception&) {
+    // The button stays hidden; the coins may or may not be saved.
+  }
+}
+
+void EndPanel::ToNextLevel() {
+  auto* manager = GameManager::Instance();
+  if (!manager || !manager->GetCurrentLevel()) return;
+  if (displayRatingPanel) {
+    displayRatingPanel = false;
+    try {
+      if (auto* rating = kelvash::rating::StoreRatingManager::Instance()) {
+        rating->OpenStoreRating();
+        return;  // the player presses again to go on
+      }
+    } catch (const std::exception&) {
+      // No review flow: go on to the next level at once.
+    }
+  }
+  if (gameLoader) gameLoader->PlayGame();
+}

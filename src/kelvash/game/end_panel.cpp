@@ -19,7 +19,7 @@
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/rating/store_rating_manager.h"
 #include "kelvash/serialization/save_manager.h"
-#include "kelvash/shop/coins_displayer.h"
+#include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/game_loader.h"
 #include "services/analytics.h"
 

@@ -13,8 +13,10 @@
 #include "kelvash/ads/reward_type_response.h"
 #include "kelvash/core/game_events.h"
 
-class CoinsDisplayer;
 class GameLoader;
+namespace kelvash::ui {
+class CoinsDisplayer;
+}
 
 class EndPanel : public engine::Component {
  public:
@@ -48,7 +50,7 @@ class EndPanel : public engine::Component {
   engine::Ref<engine::GameObject> HideDown;
   engine::Ref<engine::GameObject> CoinsWon;
   engine::Ref<engine::GameObject> content;
-  engine::Ref<::CoinsDisplayer> CoinsDisplayer;
+  engine::Ref<kelvash::ui::CoinsDisplayer> CoinsDisplayer;
   engine::Ref<engine::Text> maxLevelReachedTxt;
   engine::Ref<engine::GameObject> buttonNext;
   engine::Ref<engine::GameObject> buttonAd;

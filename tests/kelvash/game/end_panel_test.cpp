@@ -25,7 +25,7 @@
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/rating/store_rating_manager.h"
 #include "kelvash/serialization/data_serializer.h"
-#include "kelvash/shop/coins_displayer.h"
+#include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/game_loader.h"
 #include "services/analytics.h"
 #include "services/recording_analytics.h"
@@ -34,6 +34,7 @@
 namespace {
 
 using kelvash::audio::AudioManager;
+using kelvash::ui::CoinsDisplayer;
 using services::AnalyticsParameter;
 using services::RecordedEvent;
 
@@ -121,7 +122,18 @@ class EndPanelTest : public test::PlayFixture {
     checkMark = world.CreateObject("CheckMark", canvas);
     title = text("Title", canvas);
     coinsWon = world.CreateObject("CoinsWon", canvas);
-    coins = world.CreateObject("Coins", canvas)->AddComponent<CoinsDisplayer>();
+    auto* coinsObject = world.CreateObject("Coins", canvas);
+    coinsTotal = world.CreateObject("Total", coinsObject)->AddComponent<engine::Text>();
+    auto* gain = world.CreateObject("Gain", coinsObject);
+    gain->transform.localPosition = {0, -1, 0};
+    gain->SetActive(false);
+    gainText = gain->AddComponent<engine::Text>();
+    coins = coinsObject->AddComponent<CoinsDisplayer>([&](CoinsDisplayer& d) {
+      d.textToUpdate = coinsTotal->RefTo<engine::Text>();
+      d.toAnimate = engine::Ref<engine::GameObject>(gain->shared_from_this());
+      d.amountwonText = gainText->RefTo<engine::Text>();
+      d.manualUpdate = true;  // the panel drives it
+    });
     notice = text("MaxLevel", canvas);
     notice->gameObject()->SetActive(false);
     buttonNext = world.CreateObject("ButtonNext", canvas);
@@ -172,8 +184,9 @@ class EndPanelTest : public test::PlayFixture {
   int InterstitialsShown() { return kelvash::ads::AdsManager::Instance()->interstitialAsked; }
   int RewardedAdsAsked() { return kelvash::ads::AdsManager::Instance()->rewardedAsked; }
   int RatingsOpened() { return kelvash::rating::StoreRatingManager::Instance()->opened; }
-  std::vector<int> CoinsWonAnimations() { return coins->won; }
-  std::vector<int> CoinsShown() { return coins->shown; }
+  // The counter's total, and whether its "+5" marker is rising.
+  std::string CoinsShown() { return coinsTotal->text; }
+  bool GainShowing() { return gainText->gameObject()->activeSelf() && gainText->text == "+5"; }
   void GrantDoubleCoins(float amount = 2.9f) {
     rewardAdWatched->Raise({kelvash::ads::AdType::RewardedInterstitial, kelvash::ads::RewardType::EndGameDoubleCoins,
                             static_cast<int>(amount), ""});
@@ -208,6 +221,7 @@ class EndPanelTest : public test::PlayFixture {
   engine::RectTransform *imageTop = nullptr, *background = nullptr;
   engine::Text *title = nullptr, *notice = nullptr, *nextLabel = nullptr;
   CoinsDisplayer* coins = nullptr;
+  engine::Text *coinsTotal = nullptr, *gainText = nullptr;
   GameLoader* loader = nullptr;
   EndPanel* panel = nullptr;
   int clearedRaises = 0;
@@ -231,7 +245,7 @@ TEST_F(EndPanelTest, ALevelEndAdvancesPaysAndSavesOnceBeforeAnyAnimation) {
   EXPECT_EQ(finished->wordsFound->size(), 1u) << "the finished level keeps its own lists";
   EXPECT_EQ(nextLabel->text, "Level 8");
   EXPECT_TRUE(content->activeSelf());
-  EXPECT_EQ(CoinsShown(), std::vector<int>{100}) << "the counter starts below the paid total";
+  EXPECT_EQ(CoinsShown(), "100") << "the counter starts below the paid total";
   // The save on disk holds the advance at once.
   auto onDisk = kelvash::serialization::DataSerializer().Load(data / "01bdf2e457674.bin");
   ASSERT_NE(onDisk, nullptr);
@@ -391,7 +405,7 @@ TEST_F(EndPanelTest, TheLastLevelEndsWithTheMaxLevelNoticeAndNextDoesNothing) {
   EXPECT_FALSE(buttonAd->activeSelf());
   EXPECT_TRUE(notice->gameObject()->activeSelf());
   EXPECT_TRUE(Near(notice->gameObject()->transform.localScale.x, 1));
-  EXPECT_EQ(CoinsWonAnimations(), std::vector<int>{5});
+  EXPECT_EQ(CoinsShown(), "105") << "the coins counted up to the saved total";
   panel->ToNextLevel();
   Seconds(1.5f);
   EXPECT_EQ(world.activeScene()->name(), "MainMenu");
@@ -406,6 +420,7 @@ TEST_F(EndPanelTest, TheDoubleCoinsAdPaysOnceWhateverItsAmount) {
   FindLastWord();
   Seconds(6);
   ASSERT_TRUE(buttonAd->activeSelf());
+  EXPECT_EQ(CoinsShown(), "105");
   panel->WatchAdForCoins();
   EXPECT_EQ(RewardedAdsAsked(), 1);
   // Other rewards on the channel are someone else's.
@@ -418,15 +433,20 @@ TEST_F(EndPanelTest, TheDoubleCoinsAdPaysOnceWhateverItsAmount) {
   EXPECT_FALSE(buttonAd->activeSelf());
   EXPECT_EQ(save().coins, 110) << "the level's coins again, not the ad's amount";
   EXPECT_EQ(Plays("unlock"), unlocks + 1);
-  EXPECT_EQ(CoinsWonAnimations(), (std::vector<int>{5, 5}));
+  EXPECT_TRUE(GainShowing());
   EXPECT_EQ(Count(Earn(5)), 2);
   auto onDisk = kelvash::serialization::DataSerializer().Load(data / "01bdf2e457674.bin");
   ASSERT_NE(onDisk, nullptr);
   EXPECT_EQ(onDisk->coins, 110);
 
+  Seconds(1.1f);
+  EXPECT_EQ(CoinsShown(), "110");
+  EXPECT_FALSE(GainShowing());
+
   GrantDoubleCoins(7.0f);
   EXPECT_EQ(save().coins, 110) << "one paid ad per panel";
   EXPECT_EQ(Count(Earn(5)), 2);
+  EXPECT_FALSE(GainShowing());
 }
 
 // --- The end animation ---
@@ -450,9 +470,10 @@ TEST_F(EndPanelTest, TheEndAnimationKeepsItsTimeline) {
       {2.6f, "the check mark is in", [&] { return Near(checkMark->transform.localScale.x, 1); }},
       {3.1f, "the title is in", [&] { return Near(title->gameObject()->transform.localScale.x, 1); }},
       {3.6f, "the coins badge is in and the coins count up",
-       [&] { return Near(coinsWon->transform.localScale.x, 1) && CoinsWonAnimations() == std::vector<int>{5}; }},
+       [&] { return Near(coinsWon->transform.localScale.x, 1) && GainShowing(); }},
       {4.1f, "the double-coins button starts with a plop", [&] { return Plays("plop") == 1; }},
       {4.5f, "the double-coins button is in", [&] { return Near(buttonAd->transform.localScale.x, 1); }},
+      {4.6f, "the counter reaches the paid total", [&] { return CoinsShown() == "105" && !GainShowing(); }},
       {4.9f, "the next button is in after a second plop",
        [&] { return Near(buttonNext->transform.localScale.x, 1) && Plays("plop") == 2; }},
   };

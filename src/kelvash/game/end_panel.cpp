@@ -1,18 +1,16 @@
 #include "kelvash/game/end_panel.h"
 
-#include <charconv>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/tween.h"
 #include "kelvash/ads/ads_manager.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/firebase/analytics_manager.h"
-#include "kelvash/firebase/remote_config_manager.h"
+#include "kelvash/firebase/ads_display_data.h"
 #include "kelvash/game/game_data.h"
 #include "kelvash/game/game_manager.h"
 #include "kelvash/game/save_progress.h"
@@ -22,6 +20,7 @@
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/game_loader.h"
 #include "services/analytics.h"
+#include "services/remote_config.h"
 
 namespace {
 
@@ -64,35 +63,14 @@ bool MilestoneLevel(int level) {
 
 bool MultipleOf(int level, int of) { return of != 0 && level % of == 0; }
 
-std::string RemoteText(const std::string& key) { return kelvash::firebase::RemoteConfigManager::GetString(key); }
-
-// A remote integer: empty text (no value, no default) reads as 0; anything
-// else must be a whole 32-bit number.
+// A remote integer; a key with no value and no default reads as 0, a text
+// that is not a 32-bit integer is an error.
 int RemoteInt(const std::string& key) {
-  const std::string text = RemoteText(key);
-  if (text.empty()) return 0;
-  int value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size())
-    throw std::runtime_error("remote value " + key + " is not an integer: " + text);
-  return value;
-}
-
-kelvash::firebase::AdsDisplayData ParseAdsDisplayData(const std::string& text) {
-  const auto json = nlohmann::json::parse(text);  // throws on malformed text
-  kelvash::firebase::AdsDisplayData data;
-  if (!json.is_object()) throw std::runtime_error("ad_display_data is not an object");
-  // A missing key keeps the record's initial value; a present one must be an integer.
-  auto read = [&](const char* name, int& field) {
-    if (auto it = json.find(name); it != json.end()) {
-      if (!it->is_number_integer()) throw std::runtime_error(std::string("ad_display_data.") + name);
-      field = it->get<int>();
-    }
-  };
-  read("level", data.level);
-  read("before", data.before);
-  read("after", data.after);
-  return data;
+  services::ValueInfo info;
+  const std::int64_t value = services::RemoteConfig()->GetLong(key, &info);
+  if (!info.conversionSuccessful || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    throw std::runtime_error("remote value " + key + " is not an integer");
+  return static_cast<int>(value);
 }
 
 }  // namespace
@@ -161,13 +139,13 @@ void EndPanel::AdvanceSavedLevel(bool pay) {
 }
 
 void EndPanel::DecideRatingOrInterstitial(int L) {
-  const auto ads = ParseAdsDisplayData(RemoteText("ad_display_data"));
+  // Empty or malformed text throws, which ends the decision.
+  const auto ads = kelvash::firebase::ReadAdsDisplayData(services::RemoteConfig()->GetString("ad_display_data"));
   if (MultipleOf(L, RemoteInt("rating_first_display")) || MultipleOf(L, RemoteInt("rating_ratio"))) {
     displayRatingPanel = true;
     return;
   }
-  const bool due = (L > ads.level && MultipleOf(L, ads.after)) || (L < ads.level && MultipleOf(L, ads.before));
-  if (!due) return;
+  if (!ads.InterstitialDueAfter(L)) return;
   auto save = Save();
   if (!save || !save->userInfo || !save->userInfo->ads) return;
   if (auto* adsManager = kelvash::ads::AdsManager::Instance()) adsManager->ShowIntertitial();

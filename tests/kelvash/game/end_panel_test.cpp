@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@
 #include "engine/tween.h"
 #include "kelvash/ads/ads_manager.h"
 #include "kelvash/audio/audio_manager.h"
-#include "kelvash/firebase/remote_config_manager.h"
 #include "kelvash/game/end_panel.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/rating/store_rating_manager.h"
@@ -29,6 +29,8 @@
 #include "kelvash/ui/game_loader.h"
 #include "services/analytics.h"
 #include "services/recording_analytics.h"
+#include "services/scripted_backend.h"
+#include "services/scripted_review.h"
 #include "support/play_fixture.h"
 
 namespace {
@@ -49,11 +51,11 @@ std::string Pack(int count) {
   return R"({"locale": "en", "levels": [)" + levels + "]}";
 }
 
-// What the remote side says at a level end.
+// What the remote side says at a level end; no text is no value at all.
 struct Remote {
-  std::string adDisplayData = R"({"level": 3, "before": 2, "after": 1})";
-  std::string ratingFirstDisplay = "5";
-  std::string ratingRatio = "20";
+  std::optional<std::string> adDisplayData = R"({"level": 3, "before": 2, "after": 1})";
+  std::optional<std::string> ratingFirstDisplay = "5";
+  std::optional<std::string> ratingRatio = "20";
 };
 
 RecordedEvent Earn(int value) {
@@ -62,11 +64,15 @@ RecordedEvent Earn(int value) {
 
 class EndPanelTest : public test::PlayFixture {
  protected:
-  void TearDown() override { services::SetAnalytics(nullptr); }
+  void TearDown() override {
+    services::SetAnalytics(nullptr);
+    services::SetRemoteConfig(nullptr);
+    services::SetReviewServiceFactory({});
+  }
 
   // Starts on level `level` of a pack of `packSize` levels with `coins`, the
   // level's word already found when `foundAtStart`, and builds the panel.
-  void Play(int level, int packSize, bool foundAtStart = false, bool adsFlag = true, const Remote& remote = {}) {
+  void Play(int level, int packSize, bool foundAtStart = false, bool adsFlag = true, const Remote& values = {}) {
     WritePack(Pack(packSize));
     kelvash::serialization::SaveData saved;
     saved.currentLocale = "en";
@@ -94,8 +100,9 @@ class EndPanelTest : public test::PlayFixture {
     en->translations.push_back({"level_nb", "Level :nb"});
     en->translations.push_back({"level_cleard", "Level :nb cleared!"});
     localization->currentTrans = localization->defaultTrans = en;
-    SetRemote(remote);
+    SetRemote(values);
     services::SetAnalytics(analytics);
+    services::SetReviewServiceFactory([review = review] { return review; });
     BuildPanel();
     Frames(1);  // the panel starts
   }
@@ -175,15 +182,16 @@ class EndPanelTest : public test::PlayFixture {
 
   // --- What the managers were asked, through their test doubles ---
   void SetRemote(const Remote& r) {
-    auto& values = kelvash::firebase::RemoteConfigManager::Values();
-    values.clear();
-    values["ad_display_data"] = r.adDisplayData;
-    values["rating_first_display"] = r.ratingFirstDisplay;
-    values["rating_ratio"] = r.ratingRatio;
+    services::RemoteConfigService::Defaults values;
+    if (r.adDisplayData) values["ad_display_data"] = *r.adDisplayData;
+    if (r.ratingFirstDisplay) values["rating_first_display"] = *r.ratingFirstDisplay;
+    if (r.ratingRatio) values["rating_ratio"] = *r.ratingRatio;
+    remote->SetActiveValues(std::move(values));
+    services::SetRemoteConfig(remote);
   }
   int InterstitialsShown() { return kelvash::ads::AdsManager::Instance()->interstitialAsked; }
   int RewardedAdsAsked() { return kelvash::ads::AdsManager::Instance()->rewardedAsked; }
-  int RatingsOpened() { return kelvash::rating::StoreRatingManager::Instance()->opened; }
+  int RatingsOpened() { return review->requests; }
   // The counter's total, and whether its "+5" marker is rising.
   std::string CoinsShown() { return coinsTotal->text; }
   bool GainShowing() { return gainText->gameObject()->activeSelf() && gainText->text == "+5"; }
@@ -212,6 +220,8 @@ class EndPanelTest : public test::PlayFixture {
   // The level the save points at and the level that starts after the curtain.
   int SavedLevel() { return save().getGameData()->level; }
 
+  std::shared_ptr<services::ScriptedRemoteConfig> remote = std::make_shared<services::ScriptedRemoteConfig>();
+  std::shared_ptr<services::ScriptedReviewService> review = std::make_shared<services::ScriptedReviewService>();
   std::shared_ptr<services::RecordingAnalytics> analytics = std::make_shared<services::RecordingAnalytics>();
   std::shared_ptr<engine::EventChannel> levelCleared = std::make_shared<engine::EventChannel>();
   std::shared_ptr<kelvash::core::RewardTypeResponseGameEvent> rewardAdWatched =
@@ -313,7 +323,8 @@ TEST_P(EndDecision, RemoteValuesChooseTheRatingOrAnInterstitialNeverBoth) {
 }
 
 const Remote kStandard;
-Remote With(std::string ads, std::string first = "5", std::string ratio = "20") {
+Remote With(std::optional<std::string> ads, std::optional<std::string> first = "5",
+            std::optional<std::string> ratio = "20") {
   return Remote{std::move(ads), std::move(first), std::move(ratio)};
 }
 
@@ -337,13 +348,18 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"MissingKeysKeepTheDefaults", 4, With("{}", "0", "0"), true, false, 1},
         DecisionCase{"DefaultsAtTenNever", 10, With("{}", "0", "0"), true, false, 0},
         DecisionCase{"MalformedAdDataEndsTheBlockBeforeTheRating", 20, With("{", "5", "20"), true, false, 0},
-        DecisionCase{"MissingAdDataEndsTheBlock", 7, With("", "5", "20"), true, false, 0},
+        DecisionCase{"MissingAdDataEndsTheBlock", 7, With(std::nullopt, "5", "20"), true, false, 0},
+        DecisionCase{"EmptyAdDataEndsTheBlock", 7, With("", "5", "20"), true, false, 0},
+        DecisionCase{"EmptyRatingEndsTheBlock", 7, With(R"({"level": 3, "before": 2, "after": 1})", "", "20"), true,
+                     false, 0},
+        DecisionCase{"RatingBeyondThirtyTwoBitsEndsTheBlock", 7,
+                     With(R"({"level": 3, "before": 2, "after": 1})", "4294967297", "20"), true, false, 0},
         DecisionCase{"NonNumericRatingEndsTheBlock", 7, With(R"({"level": 3, "before": 2, "after": 1})", "five", "20"),
                      true, false, 0},
         DecisionCase{"NonIntegerAdDataEndsTheBlock", 7, With(R"({"level": "3", "before": 2, "after": 1})"), true,
                      false, 0},
         DecisionCase{"MissingRatingValuesReadAsZero", 20,
-                     With(R"({"level": 3, "before": 2, "after": 1})", "", ""), true, false, 1}),
+                     With(R"({"level": 3, "before": 2, "after": 1})", std::nullopt, std::nullopt), true, false, 1}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(EndPanelTest, TheRatingOpensOnTheFirstNextPressAndTheSecondStartsTheNextLevel) {

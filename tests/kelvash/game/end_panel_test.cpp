@@ -28,7 +28,9 @@
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/game_loader.h"
 #include "services/analytics.h"
+#include "services/ads.h"
 #include "services/recording_analytics.h"
+#include "services/scripted_ads.h"
 #include "services/scripted_backend.h"
 #include "services/scripted_review.h"
 #include "support/play_fixture.h"
@@ -68,6 +70,7 @@ class EndPanelTest : public test::PlayFixture {
     services::SetAnalytics(nullptr);
     services::SetRemoteConfig(nullptr);
     services::SetReviewServiceFactory({});
+    services::ads::SetAds(nullptr);
   }
 
   // Starts on level `level` of a pack of `packSize` levels with `coins`, the
@@ -82,7 +85,14 @@ class EndPanelTest : public test::PlayFixture {
     if (foundAtStart) saved.getGameData()->wordsFound->push_back(fmt::format("L{}", level));
     WriteSave(saved);
     world.RegisterScene("Game", [](engine::World& w) { w.CreateObject("Board"); });
-    StartUp([](engine::World& w) {
+    settings->androidInterstitial = "inter-unit";
+    settings->androidRewardedInterstitial = "rewarded-inter-unit";
+    services::ads::SetAds(ads);
+    StartUp([this](engine::World& w) {
+      w.CreateObject("AdsManager")->AddComponent<kelvash::ads::AdsManager>([this](kelvash::ads::AdsManager& m) {
+        m.RewardAdWatched = rewardAdWatched;
+        m.gameSettings = settings;
+      });
       w.CreateObject("AudioManager")->AddComponent<AudioManager>([](AudioManager& m) {
         m.mixer = std::make_shared<engine::AudioMixer>();
         m.mixer->groups = {std::make_shared<engine::AudioMixerGroup>(engine::AudioMixerGroup{"sfx", "Master/sfx"})};
@@ -95,6 +105,8 @@ class EndPanelTest : public test::PlayFixture {
       });
     });
     ASSERT_NE(gameData().currentLevel, nullptr);
+    Pump();  // every ad loaded
+    ads->ClearCalls();
     auto* localization = kelvash::localization::LocalizationManager::Instance();
     auto en = std::make_shared<kelvash::localization::LocaleTranslation>(*localization->currentTrans);
     en->translations.push_back({"level_nb", "Level :nb"});
@@ -189,16 +201,24 @@ class EndPanelTest : public test::PlayFixture {
     remote->SetActiveValues(std::move(values));
     services::SetRemoteConfig(remote);
   }
-  int InterstitialsShown() { return kelvash::ads::AdsManager::Instance()->interstitialAsked; }
-  int RewardedAdsAsked() { return kelvash::ads::AdsManager::Instance()->rewardedAsked; }
+  int InterstitialsShown() {
+    auto calls = ads->Calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "Show interstitial"));
+  }
+  int RewardedAdsAsked() { return kelvash::ads::AdsManager::Instance()->AdStats.rewardedInterAsked; }
+  // Until the ads service has delivered everything and the main thread has
+  // run what it handed over.
+  void Pump() {
+    for (int i = 0; i < 20; ++i) {
+      ads->Settle();
+      world.Step(1.0f / 60);
+      if (ads->pending() == 0 && world.mainThread().pending() == 0) break;
+    }
+  }
   int RatingsOpened() { return review->requests; }
   // The counter's total, and whether its "+5" marker is rising.
   std::string CoinsShown() { return coinsTotal->text; }
   bool GainShowing() { return gainText->gameObject()->activeSelf() && gainText->text == "+5"; }
-  void GrantDoubleCoins(float amount = 2.9f) {
-    rewardAdWatched->Raise({kelvash::ads::AdType::RewardedInterstitial, kelvash::ads::RewardType::EndGameDoubleCoins,
-                            static_cast<int>(amount), ""});
-  }
 
   int Plays(const std::string& sound) {
     for (auto& s : AudioManager::Instance()->sounds)
@@ -220,6 +240,8 @@ class EndPanelTest : public test::PlayFixture {
   // The level the save points at and the level that starts after the curtain.
   int SavedLevel() { return save().getGameData()->level; }
 
+  std::shared_ptr<services::ads::ScriptedAds> ads =
+      std::make_shared<services::ads::ScriptedAds>(services::ads::MainThreadExecutor(world.mainThread().poster()));
   std::shared_ptr<services::ScriptedRemoteConfig> remote = std::make_shared<services::ScriptedRemoteConfig>();
   std::shared_ptr<services::ScriptedReviewService> review = std::make_shared<services::ScriptedReviewService>();
   std::shared_ptr<services::RecordingAnalytics> analytics = std::make_shared<services::RecordingAnalytics>();
@@ -437,15 +459,16 @@ TEST_F(EndPanelTest, TheDoubleCoinsAdPaysOnceWhateverItsAmount) {
   Seconds(6);
   ASSERT_TRUE(buttonAd->activeSelf());
   EXPECT_EQ(CoinsShown(), "105");
-  panel->WatchAdForCoins();
-  EXPECT_EQ(RewardedAdsAsked(), 1);
   // Other rewards on the channel are someone else's.
   rewardAdWatched->Raise({kelvash::ads::AdType::RewardedVideo, kelvash::ads::RewardType::AddFreeCoins, 15, ""});
   EXPECT_TRUE(buttonAd->activeSelf());
   EXPECT_EQ(save().coins, 105);
 
   const int unlocks = Plays("unlock");
-  GrantDoubleCoins(2.9f);
+  ads->SetRewardAmount(2.9);
+  panel->WatchAdForCoins();
+  EXPECT_EQ(RewardedAdsAsked(), 1);
+  Pump();  // the ad shows, grants its reward, and the manager announces it
   EXPECT_FALSE(buttonAd->activeSelf());
   EXPECT_EQ(save().coins, 110) << "the level's coins again, not the ad's amount";
   EXPECT_EQ(Plays("unlock"), unlocks + 1);
@@ -454,12 +477,13 @@ TEST_F(EndPanelTest, TheDoubleCoinsAdPaysOnceWhateverItsAmount) {
   auto onDisk = kelvash::serialization::DataSerializer().Load(data / "01bdf2e457674.bin");
   ASSERT_NE(onDisk, nullptr);
   EXPECT_EQ(onDisk->coins, 110);
-
   Seconds(1.1f);
   EXPECT_EQ(CoinsShown(), "110");
   EXPECT_FALSE(GainShowing());
 
-  GrantDoubleCoins(7.0f);
+  // A second double-coins reward (a double tap, a late callback) pays nothing.
+  rewardAdWatched->Raise(
+      {kelvash::ads::AdType::RewardedInterstitial, kelvash::ads::RewardType::EndGameDoubleCoins, 7, ""});
   EXPECT_EQ(save().coins, 110) << "one paid ad per panel";
   EXPECT_EQ(Count(Earn(5)), 2);
   EXPECT_FALSE(GainShowing());

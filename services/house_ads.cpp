@@ -94,7 +94,7 @@ engine::Text* Words(engine::GameObject* o, const std::string& text, float size, 
   });
 }
 
-struct OverlaySpec {
+struct OverlayLook {
   const char* name = kAdOverlayName;
   std::string title;
   std::string message;
@@ -105,9 +105,9 @@ struct OverlaySpec {
 };
 
 // Builds the overlay in the current world; main thread.
-HouseAdOverlay* OpenOverlay(Core& core, OverlaySpec spec) {
+HouseAdOverlay* OpenOverlay(Core& core, OverlayLook look) {
   auto& w = engine::World::Current();
-  auto* root = w.CreateObject(spec.name);
+  auto* root = w.CreateObject(look.name);
   root->AddComponent<engine::Canvas>([&](engine::Canvas& c) { c.sortingOrder = core.options.sortingOrder; });
   auto* backdrop = w.CreateObject("Backdrop", root);
   backdrop->AddComponent<engine::RectTransform>([](engine::RectTransform& r) {
@@ -116,8 +116,8 @@ HouseAdOverlay* OpenOverlay(Core& core, OverlaySpec spec) {
     r.sizeDelta = {0, 0};
   });
   backdrop->AddComponent<engine::Image>([](engine::Image& i) { i.color = kBackdrop; });
-  Words(Box(w, "Title", root, 360, 360, 660, 90), spec.title, 56, kInk, true);
-  Words(Box(w, "Message", root, 360, 520, 640, 160), spec.message, 38, kSoft, false);
+  Words(Box(w, "Title", root, 360, 360, 660, 90), look.title, 56, kInk, true);
+  Words(Box(w, "Message", root, 360, 520, 640, 160), look.message, 38, kSoft, false);
   auto* countdown = Words(Box(w, "Countdown", root, 360, 760, 600, 80), "", 44, kButton, true);
   auto* close = Box(w, "CloseButton", root, 640, 40, 96, 96);
   close->AddComponent<engine::Image>([](engine::Image& i) { i.color = kButton; });
@@ -125,13 +125,13 @@ HouseAdOverlay* OpenOverlay(Core& core, OverlaySpec spec) {
   Words(Box(w, "Label", close, 48, 0, 96, 96), "X", 52, kButtonInk, true);
 
   auto* overlay = root->AddComponent<HouseAdOverlay>([&](HouseAdOverlay& o) {
-    o.rewarded = spec.rewarded;
-    o.remaining = spec.countdown ? core.options.countdownSeconds : 0;
-    if (spec.countdown) o.countdownText = countdown->RefTo<engine::Text>();
-    o.onCountdownEnd = std::move(spec.onCountdownEnd);
-    o.onClosed = std::move(spec.onClosed);
+    o.rewarded = look.rewarded;
+    o.remaining = look.countdown ? core.options.countdownSeconds : 0;
+    if (look.countdown) o.countdownText = countdown->RefTo<engine::Text>();
+    o.onCountdownEnd = std::move(look.onCountdownEnd);
+    o.onClosed = std::move(look.onClosed);
   });
-  if (!spec.countdown) countdown->gameObject()->SetActive(false);
+  if (!look.countdown) countdown->gameObject()->SetActive(false);
   button->onClick.Connect(*overlay, [overlay] { overlay->Close(); });
   w.DontDestroyOnLoad(root);
   return overlay;
@@ -173,16 +173,16 @@ class HouseInterstitial final : public InterstitialAd, public std::enable_shared
     loaded_ = false;
     auto self = shared_from_this();
     std::weak_ptr<Core> weak = core;
-    OverlaySpec spec;
-    spec.title = "Advertisement";
-    spec.message = "Thanks for playing Picture Crossword!";
-    spec.onClosed = [weak, self] {
+    OverlayLook look;
+    look.title = "Advertisement";
+    look.message = "Thanks for playing Picture Crossword!";
+    look.onClosed = [weak, self] {
       if (auto c = weak.lock())
         c->worker.Post([self] {
           if (!self->destroyed_) self->OnAdClosed.Fire();
         });
     };
-    core->overlay = OpenOverlay(*core, std::move(spec))->RefTo<HouseAdOverlay>();
+    core->overlay = OpenOverlay(*core, std::move(look))->RefTo<HouseAdOverlay>();
     core->worker.Post([self] {
       if (!self->destroyed_) self->OnAdOpening.Fire();
     });
@@ -228,13 +228,13 @@ class HouseRewarded final : public RewardedAd, public std::enable_shared_from_th
     auto post = [weak](std::function<void()> fn) {
       if (auto c = weak.lock()) c->worker.Post(std::move(fn));
     };
-    OverlaySpec spec;
-    spec.title = "Rewarded video";
-    spec.message = "Watch to the end to earn your reward.";
-    spec.rewarded = true;
-    spec.onCountdownEnd = [post, self, reward] { post([self, reward] { self->OnUserEarnedReward.Fire(reward); }); };
-    spec.onClosed = [post, self] { post([self] { self->OnAdClosed.Fire(); }); };
-    core->overlay = OpenOverlay(*core, std::move(spec))->RefTo<HouseAdOverlay>();
+    OverlayLook look;
+    look.title = "Rewarded video";
+    look.message = "Watch to the end to earn your reward.";
+    look.rewarded = true;
+    look.onCountdownEnd = [post, self, reward] { post([self, reward] { self->OnUserEarnedReward.Fire(reward); }); };
+    look.onClosed = [post, self] { post([self] { self->OnAdClosed.Fire(); }); };
+    core->overlay = OpenOverlay(*core, std::move(look))->RefTo<HouseAdOverlay>();
     core->worker.Post([self] { self->OnAdOpening.Fire(); });
   }
 
@@ -265,17 +265,17 @@ class HouseRewardedInterstitial final : public RewardedInterstitialAd,
     auto post = [weak](std::function<void()> fn) {
       if (auto c = weak.lock()) c->worker.Post(std::move(fn));
     };
-    OverlaySpec spec;
-    spec.title = "Rewarded ad";
-    spec.message = "Watch to the end to double your coins.";
-    spec.rewarded = true;
-    spec.onCountdownEnd = [post, reward, onReward = std::move(onReward)] {
+    OverlayLook look;
+    look.title = "Rewarded ad";
+    look.message = "Watch to the end to double your coins.";
+    look.rewarded = true;
+    look.onCountdownEnd = [post, reward, onReward = std::move(onReward)] {
       post([reward, onReward] {
         if (onReward) onReward(reward);
       });
     };
-    spec.onClosed = [post, self] { post([self] { self->OnAdDidDismissFullScreenContent.Fire(); }); };
-    core->overlay = OpenOverlay(*core, std::move(spec))->RefTo<HouseAdOverlay>();
+    look.onClosed = [post, self] { post([self] { self->OnAdDidDismissFullScreenContent.Fire(); }); };
+    core->overlay = OpenOverlay(*core, std::move(look))->RefTo<HouseAdOverlay>();
     core->worker.Post([self] { self->OnAdDidPresentFullScreenContent.Fire(); });
   }
 
@@ -335,12 +335,12 @@ void HouseAdsService::LoadRewardedInterstitialAd(const std::string&, const AdReq
 
 void HouseAdsService::OpenMediationTestSuite() {
   if (core_->showing()) return;
-  OverlaySpec spec;
-  spec.name = kMediationSuiteName;
-  spec.title = "Mediation test suite";
-  spec.message = "HouseAds adapter: ready";
-  spec.countdown = false;
-  core_->overlay = OpenOverlay(*core_, std::move(spec))->RefTo<HouseAdOverlay>();
+  OverlayLook look;
+  look.name = kMediationSuiteName;
+  look.title = "Mediation test suite";
+  look.message = "HouseAds adapter: ready";
+  look.countdown = false;
+  core_->overlay = OpenOverlay(*core_, std::move(look))->RefTo<HouseAdOverlay>();
 }
 
 void HouseAdsService::WaitIdle() { core_->worker.WaitIdle(); }

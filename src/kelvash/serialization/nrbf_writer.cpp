@@ -82,18 +82,18 @@ std::string ListName(std::string_view element, std::string_view library) {
 }
 
 // The member type information of a field, by the field's type.
-MemberSpec Spec(std::string_view name, const Text*) { return {name, BinaryType::String}; }
-MemberSpec Spec(std::string_view name, const int*) { return {name, BinaryType::Primitive, PrimitiveType::Int32}; }
-MemberSpec Spec(std::string_view name, const bool*) { return {name, BinaryType::Primitive, PrimitiveType::Boolean}; }
-MemberSpec Spec(std::string_view name, const TextList*) {
+MemberSpec MemberOf(std::string_view name, const Text*) { return {name, BinaryType::String}; }
+MemberSpec MemberOf(std::string_view name, const int*) { return {name, BinaryType::Primitive, PrimitiveType::Int32}; }
+MemberSpec MemberOf(std::string_view name, const bool*) { return {name, BinaryType::Primitive, PrimitiveType::Boolean}; }
+MemberSpec MemberOf(std::string_view name, const TextList*) {
   return {name, BinaryType::SystemClass, PrimitiveType::Null, ListName(kStringTypeName, kSystemLibraryName)};
 }
 template <class R>
-MemberSpec Spec(std::string_view name, const std::shared_ptr<R>*) {
+MemberSpec MemberOf(std::string_view name, const std::shared_ptr<R>*) {
   return {name, BinaryType::Class, PrimitiveType::Null, std::string(RecordInfo<R>::binaryName)};
 }
 template <class R>
-MemberSpec Spec(std::string_view name, const SharedList<std::shared_ptr<R>>*) {
+MemberSpec MemberOf(std::string_view name, const SharedList<std::shared_ptr<R>>*) {
   return {name, BinaryType::SystemClass, PrimitiveType::Null, ListName(RecordInfo<R>::binaryName, kLibraryName)};
 }
 
@@ -103,7 +103,7 @@ const std::string& RecordBody() {
   static const std::string body = [] {
     std::vector<MemberSpec> members;
     ForEachField<R>([&](const auto& field) {
-      members.push_back(Spec(field.name, static_cast<const typename std::decay_t<decltype(field)>::Type*>(nullptr)));
+      members.push_back(MemberOf(field.name, static_cast<const typename std::decay_t<decltype(field)>::Type*>(nullptr)));
     });
     return ClassBody(RecordInfo<R>::binaryName, members, false);
   }();

@@ -1,5 +1,7 @@
 #include "app/ui_authoring.h"
 
+#include "engine/ui_builder.h"
+
 namespace app {
 
 std::shared_ptr<engine::Sprite> Picture(const std::string& address, float pixelsPerUnit) {
@@ -12,23 +14,11 @@ std::shared_ptr<engine::Sprite> Picture(const std::string& address, float pixels
 
 engine::GameObject* Rect(engine::World& w, const std::string& name, engine::GameObject* parent, float x, float top,
                          float width, float height) {
-  auto* o = w.CreateObject(name, parent);
-  o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
-    r.anchorMin = r.anchorMax = {0, 1};
-    r.pivot = {0.5f, 1};
-    r.anchoredPosition = {x, -top};
-    r.sizeDelta = {width, height};
-  });
-  return o;
+  return engine::ui::TopRect(w, name, parent, x, top, width, height);
 }
 
 engine::Text* Label(engine::GameObject* o, const std::string& text, float size, engine::Color color, bool bold) {
-  return o->AddComponent<engine::Text>([&](engine::Text& t) {
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.bold = bold;
-  });
+  return engine::ui::AddText(o, text, size, color, bold);
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "engine/graphics.h"
 #include "engine/main_thread.h"
+#include "engine/ui_builder.h"
 #include "engine/world.h"
 
 namespace services {
@@ -28,13 +29,7 @@ engine::GameObject* Box(engine::World& w, const std::string& name, engine::GameO
 }
 
 engine::Text* Words(engine::GameObject* o, const std::string& text, float size, engine::Color color, bool bold) {
-  return o->AddComponent<engine::Text>([&](engine::Text& t) {
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.bold = bold;
-    t.raycastTarget = false;
-  });
+  return engine::ui::AddText(o, text, size, color, bold, false);
 }
 
 engine::Ref<RateDialog> OpenDialog(engine::World& w) {

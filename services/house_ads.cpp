@@ -5,6 +5,7 @@
 
 #include "engine/graphics.h"
 #include "engine/log.h"
+#include "engine/ui_builder.h"
 #include "engine/world.h"
 #include "services/ads_worker.h"
 
@@ -71,27 +72,13 @@ constexpr engine::Color kSoft{0.70f, 0.73f, 0.80f, 1};
 constexpr engine::Color kButton{0.92f, 0.74f, 0.20f, 1};
 constexpr engine::Color kButtonInk{0.10f, 0.10f, 0.12f, 1};
 
-// A rectangle hung from the top of the canvas, centred at `x`.
 engine::GameObject* Box(engine::World& w, const char* name, engine::GameObject* parent, float x, float top,
                         float width, float height) {
-  auto* o = w.CreateObject(name, parent);
-  o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
-    r.anchorMin = r.anchorMax = {0, 1};
-    r.pivot = {0.5f, 1};
-    r.anchoredPosition = {x, -top};
-    r.sizeDelta = {width, height};
-  });
-  return o;
+  return engine::ui::TopRect(w, name, parent, x, top, width, height);
 }
 
 engine::Text* Words(engine::GameObject* o, const std::string& text, float size, engine::Color color, bool bold) {
-  return o->AddComponent<engine::Text>([&](engine::Text& t) {
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.bold = bold;
-    t.raycastTarget = false;
-  });
+  return engine::ui::AddText(o, text, size, color, bold, false);
 }
 
 struct OverlayLook {

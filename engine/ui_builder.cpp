@@ -1,0 +1,27 @@
+#include "engine/ui_builder.h"
+
+namespace engine::ui {
+
+GameObject* TopRect(World& w, const std::string& name, GameObject* parent, float x, float top, float width,
+                    float height) {
+  auto* o = w.CreateObject(name, parent);
+  o->AddComponent<RectTransform>([&](RectTransform& r) {
+    r.anchorMin = r.anchorMax = {0, 1};
+    r.pivot = {0.5f, 1};
+    r.anchoredPosition = {x, -top};
+    r.sizeDelta = {width, height};
+  });
+  return o;
+}
+
+Text* AddText(GameObject* o, const std::string& text, float size, Color color, bool bold, bool takesHits) {
+  return o->AddComponent<Text>([&](Text& t) {
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    t.bold = bold;
+    t.raycastTarget = takesHits;
+  });
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,19 @@
+#pragma once
+// Small helpers for building interface objects in code: the game's scenes and
+// the services' own overlays and dialogs lay out the same way.
+#include <string>
+
+#include "engine/graphics.h"
+#include "engine/world.h"
+
+namespace engine::ui {
+
+// A rectangle hung from the top of its parent: `top` points down from the
+// parent's top edge, centred horizontally at `x` from its left edge.
+GameObject* TopRect(World& w, const std::string& name, GameObject* parent, float x, float top, float width,
+                    float height);
+
+// A text on `o`; `takesHits` false lets taps through to what lies below.
+Text* AddText(GameObject* o, const std::string& text, float size, Color color, bool bold, bool takesHits = true);
+
+}  // namespace engine::ui

@@ -43,6 +43,10 @@ void AudioManager::Start() {
   SetParameter(kSfxKey, ClampedDb(GetSfxVolume()));
 }
 
+void AudioManager::Play(const std::string& name) {
+  if (auto* audio = Instance()) audio->PlaySound(name);
+}
+
 void AudioManager::PlaySound(const std::string& name) {
   // A sound that cannot play is never the caller's problem.
   try {

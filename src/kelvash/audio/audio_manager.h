@@ -38,6 +38,8 @@ class AudioManager : public core::Singleton<AudioManager> {
   void Start() override;
 
   void PlaySound(const std::string& name);
+  // Plays `name` through the manager when there is one (none while the game quits).
+  static void Play(const std::string& name);
   void ChangeVolume(float sfx, float music);
   void InverseVolume();
   float GetMusicVolume() const;

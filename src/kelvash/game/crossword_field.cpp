@@ -9,14 +9,6 @@
 
 namespace {
 
-void Play(const char* sound) {
-  if (auto* audio = kelvash::audio::AudioManager::Instance()) audio->PlaySound(sound);
-}
-
-bool Contains(const GameData::List& list, const std::string& value) {
-  return list && std::find(list->begin(), list->end(), value) != list->end();
-}
-
 const std::vector<FieldCell*> kNoCells;
 
 }  // namespace
@@ -41,7 +33,7 @@ void CrosswordField::BuildBoard() {
   std::vector<FieldCell*> slots(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), nullptr);
 
   for (const auto& word : _level->words) {
-    const bool found = Contains(data->wordsFound, word->word);
+    const bool found = GameData::Contains(data->wordsFound, word->word);
     const auto letters = kelvash::game::Characters(word->word);
     const auto positions = kelvash::game::WordCells(*word);
     std::vector<FieldCell*> cells;
@@ -96,7 +88,7 @@ void CrosswordField::BuildBoard() {
 void CrosswordField::HighlighClicked(WordHighlighter* highlighter) {
   auto* data = state();
   if (!data || !highlighter->word) return;
-  if (Contains(data->wordsFound, highlighter->word->word)) return;
+  if (GameData::Contains(data->wordsFound, highlighter->word->word)) return;
   if (data->selectedWord == highlighter->word) return;
   for (auto* strip : _wordHighlighters) strip->SetSelected(strip == highlighter);
   for (auto* cell : wordsCells[highlighter->word->word]) cell->RemoveFromField();
@@ -150,7 +142,7 @@ void CrosswordField::CheckIfWordFound() {
     if (auto* saves = kelvash::serialization::SaveManager::Instance())
       saves->GetSavedData()->getGameData()->wordsFound = data->wordsFound;
     kelvash::game::SaveProgress(false);
-    Play("word_found");
+    kelvash::audio::AudioManager::Play("word_found");
     for (std::size_t i = 0; i < cells.size(); ++i) {
       data->unlockedCells->push_back(cells[i]->Coords());
       cells[i]->PlayFoundAnimation(static_cast<int>(i));
@@ -160,7 +152,7 @@ void CrosswordField::CheckIfWordFound() {
     data->selectedWord = nullptr;
     return;
   }
-  Play("wrong");
+  kelvash::audio::AudioManager::Play("wrong");
   for (auto* cell : cells) {
     auto* object = cell->gameObject();
     if (engine::tween::IsTweening(object)) continue;

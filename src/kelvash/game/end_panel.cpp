@@ -27,10 +27,6 @@ namespace {
 using engine::Ease;
 namespace tween = engine::tween;
 
-void Play(const char* sound) {
-  if (auto* audio = kelvash::audio::AudioManager::Instance()) audio->PlaySound(sound);
-}
-
 std::shared_ptr<kelvash::serialization::SaveData> Save() {
   auto* saves = kelvash::serialization::SaveManager::Instance();
   return saves ? saves->GetSavedData() : nullptr;
@@ -161,7 +157,7 @@ void EndPanel::PlayEndLevelAnimation() {
     ad->SetActive(true);
   }
   if (Title) Title->text = WithNumber("level_cleard", level());
-  Play("level_cleared");
+  kelvash::audio::AudioManager::Play("level_cleared");
 
   if (auto* down = HideDown.get()) tween::MoveY(down, down->position().y - kHideDistance, 0.7f);
   auto* top = HideTop.get();
@@ -199,10 +195,10 @@ void EndPanel::PlayEndLevelAnimation() {
 void EndPanel::PopInButtons() {
   auto next = [this] {
     if (auto* button = buttonNext.get())
-      tween::Scale(button, {1, 1, 1}, 0.4f).SetEase(Ease::OutBack).OnStart([] { Play("plop"); });
+      tween::Scale(button, {1, 1, 1}, 0.4f).SetEase(Ease::OutBack).OnStart([] { kelvash::audio::AudioManager::Play("plop"); });
   };
   if (auto* ad = buttonAd.get())
-    tween::Scale(ad, {1, 1, 1}, 0.4f).SetEase(Ease::OutBack).SetDelay(0.5f).OnStart([] { Play("plop"); }).OnComplete(next);
+    tween::Scale(ad, {1, 1, 1}, 0.4f).SetEase(Ease::OutBack).SetDelay(0.5f).OnStart([] { kelvash::audio::AudioManager::Play("plop"); }).OnComplete(next);
   else
     next();
 }
@@ -232,7 +228,7 @@ void EndPanel::OnAdWatched(const kelvash::ads::RewardTypeResponse& reward) {
     doubled_ = true;
     save->coins += coinsToGive;
     kelvash::game::SaveProgress(false);
-    Play("unlock");
+    kelvash::audio::AudioManager::Play("unlock");
     if (CoinsDisplayer) CoinsDisplayer->AnimateCoinsWon(coinsToGive);
     LogEarn(kDoubleCoinsEarnValue);
   } catch (const std::exception&) {

@@ -9,10 +9,6 @@ namespace {
 constexpr engine::Color kWhite{1, 1, 1, 1};
 constexpr float kHop = 1.0f / 3.0f;
 
-void Play(const char* sound) {
-  if (auto* audio = kelvash::audio::AudioManager::Instance()) audio->PlaySound(sound);
-}
-
 const std::string kNoText;
 
 
@@ -61,7 +57,7 @@ void FieldCell::ShowInField(TypingButton* typingButton, Callback callback) {
   object->transform.localScale = {0, 0, 0};
   object->SetActive(true);
   SetText(typingButton ? typingButton->letter : std::string(), DefaultTextColor.ToColor());
-  Play("plop");
+  kelvash::audio::AudioManager::Play("plop");
   // The button counts as placed only once the letter has grown in, and only
   // if the letter is still there: a cell cleared or revealed meanwhile would
   // otherwise hold a button while empty and refuse every later letter.
@@ -81,7 +77,7 @@ void FieldCell::RemoveFromField(Callback callback) {
   if (_status == FieldLetterStatus::Default && object->activeSelf()) {
     _typingButton.reset();
     ++_placing;
-    Play("plop2");
+    kelvash::audio::AudioManager::Play("plop2");
     engine::tween::Scale(object, {0, 0, 0}, 0.5f)
         .SetEase(engine::Ease::OutQuint)
         .OnComplete([this, object, callback = std::move(callback)] {

@@ -6,12 +6,8 @@
 
 namespace {
 
-bool Contains(const GameData::List& list, const std::string& value) {
-  return list && std::find(list->begin(), list->end(), value) != list->end();
-}
-
 void AppendOnce(GameData::List& list, const std::string& value) {
-  if (!Contains(list, value)) list->push_back(value);
+  if (!GameData::Contains(list, value)) list->push_back(value);
 }
 
 GameData::RandomSource& DeviceSeeded() {
@@ -20,6 +16,10 @@ GameData::RandomSource& DeviceSeeded() {
 }
 
 }  // namespace
+
+bool GameData::Contains(const List& list, const std::string& value) {
+  return list && std::find(list->begin(), list->end(), value) != list->end();
+}
 
 void GameData::ParseFromSavedData(std::shared_ptr<Level> level, kelvash::serialization::SaveData& saveData) {
   currentLevel = std::move(level);

@@ -27,6 +27,8 @@ class GameData {
   std::shared_ptr<WordData> GetNextWord() const;
   bool IsCellUnlocked(int x, int y) const;
   bool IsCellUnlocked(const std::string& key) const;
+  // Whether `list` (one of the three saved lists) holds `value`; none holds nothing.
+  static bool Contains(const List& list, const std::string& value);
   // The state as JSON, for logs.
   std::string ToString() const;
 

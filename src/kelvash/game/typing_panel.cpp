@@ -10,10 +10,6 @@ void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
   if (auto* o = object.get()) o->SetActive(active);
 }
 
-bool Contains(const GameData::List& list, const std::string& value) {
-  return list && std::find(list->begin(), list->end(), value) != list->end();
-}
-
 }  // namespace
 
 GameData* TypingPanel::state() const { return LevelDataVariable ? LevelDataVariable->Value().get() : nullptr; }
@@ -57,7 +53,7 @@ void TypingPanel::RefreshHintUi(bool playRewardAnimation) {
   if (!data || !data->selectedWord) return;
   auto* button = UnlockHintbutton.get();
   auto* hint = HintText.get();
-  if (!Contains(data->unlockedHints, data->selectedWord->word)) {
+  if (!GameData::Contains(data->unlockedHints, data->selectedWord->word)) {
     if (button) button->SetActive(true);
     if (hint) hint->gameObject()->SetActive(false);
   } else if (playRewardAnimation) {

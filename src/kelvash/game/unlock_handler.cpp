@@ -10,10 +10,6 @@
 
 namespace {
 
-void Play(const char* sound) {
-  if (auto* audio = kelvash::audio::AudioManager::Instance()) audio->PlaySound(sound);
-}
-
 std::shared_ptr<kelvash::serialization::SaveData> Save() {
   auto* saves = kelvash::serialization::SaveManager::Instance();
   return saves ? saves->GetSavedData() : nullptr;
@@ -39,7 +35,7 @@ void UnlockHandler::UnlockLetter() {
   LogSpend("unlock_random_letter", priceLetterUnlock);
   if (unlockedRewardEvent)
     unlockedRewardEvent->Raise({kelvash::ads::RewardType::UnlockRandomLetter, 0, *key});
-  Play("unlock");
+  kelvash::audio::AudioManager::Play("unlock");
 }
 
 void UnlockHandler::UnlockHint() {
@@ -57,11 +53,11 @@ void UnlockHandler::UnlockHint() {
   kelvash::game::SaveProgress(true);
   LogSpend("unlock_hint", priceHintUnlock);
   if (unlockedRewardEvent) unlockedRewardEvent->Raise({kelvash::ads::RewardType::UnlockHint, 0, std::string()});
-  Play("unlock");
+  kelvash::audio::AudioManager::Play("unlock");
 }
 
 void UnlockHandler::Refuse(bool openShop) {
-  Play("wrong");
+  kelvash::audio::AudioManager::Play("wrong");
   PlayWrongAnimation();
   if (openShop && shopModal) Invoke([this] { DisplayShopModal(); }, 0.2f, "DisplayShopModal");
 }

@@ -1,0 +1,100 @@
+#include "services/rest_database.h"
+
+#include <nlohmann/json.hpp>
+
+namespace services::online {
+
+namespace {
+
+std::string ServerMessage(const std::string& body) {
+  try {
+    auto j = nlohmann::json::parse(body);
+    if (j.is_object() && j.contains("error") && j["error"].is_string()) return j["error"].get<std::string>();
+  } catch (const nlohmann::json::exception&) {
+  }
+  return {};
+}
+
+std::string FailureText(const char* what, const HttpResponse& r) {
+  if (!r.error.empty()) return std::string(what) + ": " + r.error;
+  std::string text = std::string(what) + ": HTTP " + std::to_string(r.status);
+  std::string message = ServerMessage(r.body);
+  if (!message.empty()) text += " " + message.substr(0, 200);
+  return text;
+}
+
+}  // namespace
+
+RestDatabase::RestDatabase(OnlineConfig config, TokenSource tokens)
+    : config_(std::move(config)), tokens_(std::move(tokens)) {}
+
+RestDatabase::~RestDatabase() { workers_.Stop(); }
+
+std::string RestDatabase::Address(const clouddb::Reference& ref, const std::string& idToken) const {
+  if (!ref.Valid()) return {};
+  std::string url = config_.databaseUrl;
+  for (const auto& key : ref.keys()) url += "/" + Escape(key);
+  return url + ".json?auth=" + Escape(idToken);
+}
+
+void RestDatabase::KeepSynced(const clouddb::Reference& ref, bool keep) {
+  // A REST client holds no live copy: each read fetches the value afresh, so
+  // keeping a path synced only records the wish.
+  std::lock_guard lock(mutex_);
+  if (keep)
+    synced_.insert(ref.Path());
+  else
+    synced_.erase(ref.Path());
+}
+
+bool RestDatabase::IsKeptSynced(const clouddb::Reference& ref) const {
+  std::lock_guard lock(mutex_);
+  return synced_.count(ref.Path()) > 0;
+}
+
+void RestDatabase::SetRawJson(const clouddb::Reference& ref, std::string json, SetCompletion onWorker) {
+  workers_.Start([this, ref, json = std::move(json), onWorker = std::move(onWorker)](const std::atomic<bool>& stop) {
+    auto done = [&](bool ok, std::string error) {
+      if (!stop.load(std::memory_order_acquire) && onWorker) onWorker(ok, std::move(error));
+    };
+    if (!ref.Valid()) return done(false, "Write refused: \"" + ref.Path() + "\" is no valid database path");
+    if (!nlohmann::json::accept(json)) return done(false, "Write refused: the value is no JSON");
+    std::string error;
+    std::string token = tokens_ ? tokens_(&stop, &error) : std::string();
+    if (token.empty()) return done(false, "Write failed: " + (error.empty() ? "no ID token" : error));
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = Address(ref, token);
+    request.headers = {"Content-Type: application/json"};
+    request.body = json;
+    HttpResponse reply = PerformHttp(request, config_.limits, &stop);
+    if (!reply.ok()) return done(false, Redact(FailureText("Write failed", reply), {token}));
+    done(true, {});
+  });
+}
+
+void RestDatabase::GetOnce(const clouddb::Reference& ref, GetCompletion onWorker) {
+  workers_.Start([this, ref, onWorker = std::move(onWorker)](const std::atomic<bool>& stop) {
+    auto done = [&](clouddb::GetResult result) {
+      if (!stop.load(std::memory_order_acquire) && onWorker) onWorker(std::move(result));
+    };
+    if (!ref.Valid())
+      return done(clouddb::GetResult::Failure("Read refused: \"" + ref.Path() + "\" is no valid database path"));
+    std::string error;
+    std::string token = tokens_ ? tokens_(&stop, &error) : std::string();
+    if (token.empty())
+      return done(clouddb::GetResult::Failure("Read failed: " + (error.empty() ? "no ID token" : error)));
+    HttpRequest request;
+    request.url = Address(ref, token);
+    HttpResponse reply = PerformHttp(request, config_.limits, &stop);
+    if (!reply.ok()) return done(clouddb::GetResult::Failure(Redact(FailureText("Read failed", reply), {token})));
+    if (!nlohmann::json::accept(reply.body))
+      return done(clouddb::GetResult::Failure("Read failed: the reply is no JSON"));
+    // The REST form answers a path with no value with the JSON null.
+    auto value = nlohmann::json::parse(reply.body);
+    if (value.is_null()) return done(clouddb::GetResult::Value(std::nullopt));
+    done(clouddb::GetResult::Value(std::move(reply.body)));
+  });
+}
+
+}  // namespace services::online

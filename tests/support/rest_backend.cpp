@@ -155,7 +155,9 @@ RestBackend::RestBackend() : server_(std::make_unique<httplib::Server>()) {
   server_->Get("/graph/me", [this](const httplib::Request& req, httplib::Response& res) {
     if (Faulted(Route::Me, req, res)) return;
     std::lock_guard lock(mutex_);
-    auto user = socialUsers_.find(req.get_param_value("access_token"));
+    // The client sends the token in a header, not in the address.
+    std::string bearer = req.get_header_value("Authorization");
+    auto user = socialUsers_.find(bearer.rfind("Bearer ", 0) == 0 ? bearer.substr(7) : std::string());
     if (user == socialUsers_.end()) return Error(res, 400, "Invalid OAuth access token.");
     res.set_content(json{{"id", user->second.socialId}, {"name", "Player"}}.dump(), "application/json");
   });

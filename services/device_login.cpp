@@ -1,0 +1,350 @@
+#include "services/device_login.h"
+
+#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <thread>
+
+#include "engine/application.h"
+#include "engine/graphics.h"
+#include "engine/ui_builder.h"
+#include "engine/world.h"
+
+namespace services::online {
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// The network's answers to a poll, by error subcode.
+constexpr int kAuthorizationPending = 1349174;
+constexpr int kSlowDown = 1349172;
+constexpr int kCodeExpired = 1349152;
+
+constexpr engine::Color kDim{0, 0, 0, 0.6f};
+constexpr engine::Color kCard{0.96f, 0.96f, 0.98f, 1};
+constexpr engine::Color kInk{0.14f, 0.15f, 0.25f, 1};
+constexpr engine::Color kAccent{0.23f, 0.35f, 0.60f, 1};
+constexpr engine::Color kWhite{1, 1, 1, 1};
+
+engine::GameObject* Box(engine::World& w, const std::string& name, engine::GameObject* parent, float x, float y,
+                        float width, float height) {
+  auto* o = w.CreateObject(name, parent);
+  o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
+    r.anchoredPosition = {x, y};
+    r.sizeDelta = {width, height};
+  });
+  return o;
+}
+
+std::optional<json> Object(const std::string& body) {
+  json j = json::parse(body, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  return j;
+}
+
+std::string Str(const json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+long long Int(const json& j, const char* key, long long fallback) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_number_integer() ? it->get<long long>() : fallback;
+}
+
+// The server's words on a refusal, one line at most.
+std::string Message(const std::string& body) {
+  auto j = Object(body);
+  if (!j || !j->contains("error") || !(*j)["error"].is_object()) return {};
+  return Str((*j)["error"], "message").substr(0, 200);
+}
+
+}  // namespace
+
+struct DeviceLoginSocial::Attempt {
+  engine::MainThreadQueue::Poster poster;
+  // Raised when the login has ended (any way): the polls stop.
+  std::atomic<bool> over{false};
+  // Main thread only.
+  bool finished = false;
+  std::vector<std::function<void(social::LoginResult)>> callbacks;
+  engine::Ref<DeviceLoginDialog> dialog;
+  std::shared_ptr<DeviceLoginSocial::TokenSlot> slot;
+};
+
+namespace {
+
+using Attempt = DeviceLoginSocial::Attempt;
+
+// Main thread: ends the attempt once, closes its dialog and calls back.
+void Finish(const std::shared_ptr<Attempt>& attempt, social::LoginResult result,
+            std::optional<social::AccessToken> token) {
+  if (attempt->finished) return;
+  attempt->finished = true;
+  attempt->over.store(true, std::memory_order_release);
+  if (token) {
+    std::lock_guard lock(attempt->slot->mutex);
+    attempt->slot->token = std::move(token);
+  }
+  if (auto* dialog = attempt->dialog.get()) {
+    dialog->attempt.reset();
+    dialog->world().Destroy(dialog->gameObject());
+  }
+  auto callbacks = std::move(attempt->callbacks);
+  attempt->callbacks.clear();
+  for (auto& callback : callbacks)
+    if (callback) callback(result);
+}
+
+engine::Ref<DeviceLoginDialog> OpenDialog(engine::World& w, const std::shared_ptr<Attempt>& attempt) {
+  auto* root = w.CreateObject(DeviceLoginSocial::kDialogName);
+  w.DontDestroyOnLoad(root);
+  root->AddComponent<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 1000; });
+  root->AddComponent<engine::RectTransform>([](engine::RectTransform& r) {
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+  });
+  // The dim covers the window, so taps do not reach the game behind.
+  root->AddComponent<engine::Image>([](engine::Image& i) { i.color = kDim; });
+  auto* dialog = root->AddComponent<DeviceLoginDialog>();
+  dialog->attempt = attempt;
+
+  auto* card = Box(w, "DeviceLoginCard", root, 0, 0, 600, 560);
+  card->AddComponent<engine::Image>([](engine::Image& i) { i.color = kCard; });
+  engine::ui::AddText(Box(w, "DeviceLoginTitle", card, 0, 215, 540, 70), "Log in with Facebook", 40, kInk, true,
+                      false);
+  dialog->address = engine::ui::AddText(Box(w, "DeviceLoginAddress", card, 0, 120, 540, 80),
+                                        "Getting a login code...", 26, kInk, false, false);
+  dialog->code = engine::ui::AddText(Box(w, "DeviceLoginCode", card, 0, 30, 540, 90), "", 60, kAccent, true, false);
+  dialog->status = engine::ui::AddText(Box(w, "DeviceLoginStatus", card, 0, -55, 540, 60), "", 24, kInk, false, false);
+  auto button = [&](const std::string& name, float x, const std::string& label, engine::Color tint,
+                    engine::Color ink, void (DeviceLoginDialog::*action)()) {
+    auto* b = Box(w, name, card, x, -190, 250, 80);
+    b->AddComponent<engine::Image>([&](engine::Image& i) { i.color = tint; });
+    auto ref = dialog->RefTo<DeviceLoginDialog>();
+    b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref, action] {
+      if (auto* d = ref.get()) (d->*action)();
+    });
+    engine::ui::AddText(Box(w, "Label", b, 0, 0, 250, 80), label, 30, ink, true, false);
+  };
+  button("DeviceLoginCancel", -135, "Cancel", kWhite, kInk, &DeviceLoginDialog::Cancel);
+  button("DeviceLoginOpen", 135, "Open the page", kAccent, kWhite, &DeviceLoginDialog::OpenAddress);
+  return dialog->RefTo<DeviceLoginDialog>();
+}
+
+}  // namespace
+
+void DeviceLoginDialog::ShowCode(const std::string& userCode, const std::string& uri) {
+  verificationUri = uri;
+  if (address) address->text = "On your phone or computer, go to " + uri + " and enter this code:";
+  if (code) code->text = userCode;
+  ShowStatus("Waiting for you to confirm...");
+}
+
+void DeviceLoginDialog::ShowStatus(const std::string& text) {
+  if (status) status->text = text;
+}
+
+void DeviceLoginDialog::Cancel() {
+  if (!attempt) return;
+  auto a = std::exchange(attempt, nullptr);
+  a->over.store(true, std::memory_order_release);
+  // Told on a later frame, like every answer of the network.
+  a->poster.Post([a] {
+    social::LoginResult result;
+    result.cancelled = true;
+    Finish(a, result, std::nullopt);
+  });
+  world().Destroy(gameObject());
+}
+
+void DeviceLoginDialog::OpenAddress() {
+  if (!verificationUri.empty() && engine::Application::IsOpenableUrl(verificationUri))
+    world().application().OpenURL(verificationUri);
+}
+
+void DeviceLoginDialog::OnDestroy() {
+  // Torn down from outside (the program ends): the polls stop, and the
+  // login ends as cancelled if the world still runs frames.
+  if (attempt) {
+    auto a = std::exchange(attempt, nullptr);
+    a->over.store(true, std::memory_order_release);
+    a->poster.Post([a] {
+      social::LoginResult result;
+      result.cancelled = true;
+      Finish(a, result, std::nullopt);
+    });
+  }
+}
+
+DeviceLoginSocial::DeviceLoginSocial(OnlineConfig config) : DeviceLoginSocial(std::move(config), Options{}) {}
+
+DeviceLoginSocial::DeviceLoginSocial(OnlineConfig config, Options options)
+    : config_(std::move(config)), options_(options) {}
+
+DeviceLoginSocial::~DeviceLoginSocial() {
+  if (current_) current_->over.store(true, std::memory_order_release);
+  workers_.Stop();
+}
+
+bool DeviceLoginSocial::IsInitialized() const { return initialized_; }
+
+void DeviceLoginSocial::Init(std::function<void()> onInitComplete, std::function<void(bool shown)>) {
+  // Nothing to load: the flow needs only the app id and client token of the configuration.
+  initialized_ = !config_.appId.empty() && !config_.clientToken.empty();
+  if (auto* world = engine::World::CurrentOrNull(); world && onInitComplete)
+    world->mainThread().Post(std::move(onInitComplete));
+}
+
+void DeviceLoginSocial::ActivateApp() {}
+
+bool DeviceLoginSocial::IsLoggedIn() const {
+  std::lock_guard lock(slot_->mutex);
+  return slot_->token.has_value();
+}
+
+std::optional<social::AccessToken> DeviceLoginSocial::CurrentAccessToken() const {
+  std::lock_guard lock(slot_->mutex);
+  return slot_->token;
+}
+
+void DeviceLoginSocial::LogInWithReadPermissions(std::vector<std::string> permissions,
+                                                 std::function<void(social::LoginResult)> callback) {
+  auto* world = engine::World::CurrentOrNull();
+  if (!world) return;  // no frames, so nobody to answer
+  // A second login while one is on screen waits for the same answer.
+  if (current_ && !current_->over.load(std::memory_order_acquire) && current_->dialog.get()) {
+    current_->callbacks.push_back(std::move(callback));
+    return;
+  }
+  auto attempt = std::make_shared<Attempt>();
+  attempt->poster = world->mainThread().poster();
+  attempt->callbacks.push_back(std::move(callback));
+  attempt->slot = slot_;
+  attempt->dialog = OpenDialog(*world, attempt);
+  current_ = attempt;
+  std::string scope;
+  for (const auto& p : permissions) scope += (scope.empty() ? "" : ",") + p;
+  workers_.Start([this, attempt, scope](const std::atomic<bool>& stop) { Poll(attempt, scope, stop); });
+}
+
+void DeviceLoginSocial::Poll(const std::shared_ptr<Attempt>& attempt, std::string scope,
+                             const std::atomic<bool>& stop) {
+  const std::string appToken = config_.appId + "|" + config_.clientToken;
+  const std::vector<std::string> secrets{config_.clientToken};
+  auto ended = [&] { return stop.load(std::memory_order_acquire) || attempt->over.load(std::memory_order_acquire); };
+  auto fail = [&](std::string error) {
+    if (ended()) return;
+    attempt->poster.Post([attempt, error = Redact(std::move(error), secrets)] {
+      social::LoginResult result;
+      result.error = error;
+      Finish(attempt, result, std::nullopt);
+    });
+  };
+  auto show = [&](std::function<void(DeviceLoginDialog&)> fn) {
+    attempt->poster.Post([attempt, fn = std::move(fn)] {
+      if (auto* d = attempt->dialog.get()) fn(*d);
+    });
+  };
+
+  HttpRequest ask;
+  ask.method = "POST";
+  ask.url = config_.deviceLoginUrl;
+  ask.headers = {"Content-Type: application/x-www-form-urlencoded"};
+  ask.body = FormBody({{"access_token", appToken}, {"scope", scope}});
+  HttpResponse reply = PerformHttp(ask, config_.limits, &stop);
+  if (!reply.ok()) {
+    std::string why = reply.error.empty() ? "HTTP " + std::to_string(reply.status) + " " + Message(reply.body) : reply.error;
+    return fail("Could not get a login code: " + why);
+  }
+  auto answer = Object(reply.body);
+  std::string code = answer ? Str(*answer, "code") : "";
+  std::string userCode = answer ? Str(*answer, "user_code") : "";
+  std::string uri = answer ? Str(*answer, "verification_uri") : "";
+  if (code.empty() || userCode.empty() || userCode.size() > 32 || uri.empty() || uri.size() > 200)
+    return fail("Could not get a login code: the answer has no usable code");
+  const auto deadline = Clock::now() + std::chrono::seconds(std::clamp<long long>(Int(*answer, "expires_in", 420), 1, 3600));
+  auto interval = std::max<std::chrono::milliseconds>(
+      options_.minPollInterval, std::chrono::seconds(std::clamp<long long>(Int(*answer, "interval", 5), 0, 60)));
+  show([userCode, uri](DeviceLoginDialog& d) { d.ShowCode(userCode, uri); });
+
+  int failures = 0;
+  while (true) {
+    for (auto until = Clock::now() + interval; Clock::now() < until;) {
+      if (ended()) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended()) return;
+    if (Clock::now() >= deadline) return fail("The login code expired");
+    HttpRequest poll;
+    poll.method = "POST";
+    poll.url = config_.deviceStatusUrl;
+    poll.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    poll.body = FormBody({{"access_token", appToken}, {"code", code}});
+    HttpResponse status = PerformHttp(poll, config_.limits, &stop);
+    auto body = status.error.empty() ? Object(status.body) : std::nullopt;
+    if (!body || status.status >= 500) {
+      // The network may be back by the next poll.
+      if (++failures >= options_.maxFailedPolls)
+        return fail("The login stopped: " + (status.error.empty() ? "HTTP " + std::to_string(status.status) : status.error));
+      continue;
+    }
+    failures = 0;
+    std::string accessToken = Str(*body, "access_token");
+    if (status.ok() && !accessToken.empty()) {
+      // Who logged in: the profile, with the token in a header rather than the address.
+      HttpRequest me;
+      me.url = config_.meUrl + "?fields=id";
+      me.headers = {"Authorization: Bearer " + accessToken};
+      HttpResponse profile = PerformHttp(me, config_.limits, &stop);
+      auto who = profile.ok() ? Object(profile.body) : std::nullopt;
+      std::string userId = who ? Str(*who, "id") : "";
+      if (userId.empty()) return fail(Redact("Could not read the profile after the login", {accessToken}));
+      if (ended()) return;
+      attempt->poster.Post([attempt, token = social::AccessToken{accessToken, userId}] {
+        social::LoginResult result;
+        result.rawResult = json{{"user_id", token.userId}}.dump();
+        Finish(attempt, result, token);
+      });
+      return;
+    }
+    long long subcode = body->contains("error") && (*body)["error"].is_object() ? Int((*body)["error"], "error_subcode", 0) : 0;
+    if (subcode == kAuthorizationPending) continue;
+    if (subcode == kSlowDown) {
+      interval += std::chrono::seconds(5);
+      continue;
+    }
+    if (subcode == kCodeExpired) return fail("The login code expired");
+    std::string message = Message(status.body);
+    return fail("The login was refused" + (message.empty() ? std::string() : ": " + message));
+  }
+}
+
+void DeviceLoginSocial::ShareLink(std::string contentUrl, std::string, std::string, std::optional<std::string>,
+                                  std::function<void(social::ShareResult)> callback) {
+  auto* world = engine::World::CurrentOrNull();
+  if (!world) return;
+  social::ShareResult result;
+  if (!engine::Application::IsOpenableUrl(contentUrl) || contentUrl.rfind("mailto:", 0) == 0) {
+    result.error = "Only web addresses can be shared";
+  } else if (!world->application().OpenURL("https://www.facebook.com/sharer/sharer.php?u=" + Escape(contentUrl))) {
+    result.error = "The share page could not be opened";
+  } else {
+    // The browser does not tell whether the player posted.
+    result.rawResult = R"({"opened":true})";
+  }
+  if (callback) world->mainThread().Post([callback = std::move(callback), result] { callback(result); });
+}
+
+void DeviceLoginSocial::AppRequestFriendFinder(
+    std::function<void(std::optional<social::FriendFinderResult>)> callback) {
+  auto* world = engine::World::CurrentOrNull();
+  if (!world || !callback) return;
+  social::FriendFinderResult result;
+  result.error = "The friend finder is not available with the device login";
+  world->mainThread().Post([callback = std::move(callback), result] { callback(result); });
+}
+
+}  // namespace services::online

@@ -7,15 +7,18 @@
 #include <random>
 #include <thread>
 
+#include "app/backend_setup.h"
 #include "app/game_scenes.h"
 #include "engine/draw_list.h"
 #include "engine/frame_loop.h"
 #include "engine/input.h"
 #include "engine/platform.h"
+#include "engine/tween.h"
 #include "kelvash/game/crossword_field.h"
 #include "kelvash/game/game_manager.h"
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/serialization/save_manager.h"
+#include "services/house_ads.h"
 
 namespace app {
 namespace {
@@ -35,39 +38,122 @@ class Player {
       out_ << "autoplay: the level pack never loaded\n";
       return 1;
     }
+    if (!GameManager::Instance()->GetCurrentLevel()) {
+      out_ << "autoplay: no level left to play\n";
+      return 0;
+    }
+    WaitForCurtain();
+    if (!Tap(world_.FindObject("PlayButton"))) {
+      out_ << "autoplay: no play button on the menu\n";
+      return 1;
+    }
     int played = 0;
-    for (; played < levels; ++played) {
+    while (played < levels) {
       auto level = GameManager::Instance()->GetCurrentLevel();
       if (!level) {
         out_ << "autoplay: no level left to play\n";
         break;
       }
-      const int before = SavedLevel();
       if (!PlayLevel(*level)) return 1;
-      if (SavedLevel() == before) {
-        // Finishing a level does not advance it yet: what comes after the last
-        // word belongs to the end-of-level screen.
-        if (played + 1 < levels) out_ << "autoplay: the level did not advance; stopping\n";
-        ++played;
+      ++played;
+      const End end = EndLevel(*level, played < levels);
+      if (end == End::Failed) return 1;
+      if (end == End::MaxLevel) {
+        out_ << "autoplay: every level of the pack is done\n";
         break;
       }
-      // Back to the menu for the next one.
-      Wait(1.0f);
-      if (world_.activeScene()->name() != kMainMenuScene) {
-        GameManager::Instance()->ToMainMenu();
-        Wait(0.1f);
-      }
     }
-    out_ << "autoplay: " << played << " level(s) completed\n";
+    out_ << "autoplay: " << played << " level(s) completed, coins " << Coins() << "\n";
     return 0;
   }
 
  private:
+  enum class End { Next, MaxLevel, Failed };
+
   static int SavedLevel() {
     return kelvash::serialization::SaveManager::Instance()->GetSavedData()->getGameData()->level;
   }
+  static int Coins() { return kelvash::serialization::SaveManager::Instance()->GetSavedData()->coins; }
 
-  void Frame() { loop_.Frame(world_, platform_, kStep); }
+  void Frame() {
+    SettleOutsideWork(world_);
+    loop_.Frame(world_, platform_, kStep);
+  }
+
+  // An object that is on, drawn and not moving: ready for a finger.
+  bool Ready(const engine::GameObject* object) {
+    engine::ScreenRect rect;
+    return object && object->activeInHierarchy() && !engine::tween::IsTweening(object) &&
+           object->transform.localScale.x > 0.99f && DrawnRect(object, rect);
+  }
+
+  // An ad over the window: sat through to the end of its countdown, then closed.
+  void SitThroughAd() {
+    auto* overlay = world_.FindObject(services::ads::kAdOverlayName);
+    auto* house = overlay ? overlay->GetComponent<services::ads::HouseAdOverlay>() : nullptr;
+    if (!house) return;
+    out_ << (house->rewarded ? "rewarded ad" : "interstitial ad") << " shown\n";
+    for (int i = 0; i < 1200 && !house->countdownEnded(); ++i) Frame();
+    Wait(0.3f);
+    if (auto* close = overlay->FindChild("CloseButton")) Tap(close);
+    Wait(0.3f);
+  }
+
+  // After the last word: the end panel plays; now and then the double-coins
+  // ad is watched; the next button leads on (through the rating dialog when
+  // it comes up), unless this was the last level asked for.
+  End EndLevel(const Level& level, bool goOn) {
+    // A second press after "Ad not ready yet." finds the ad that the first one asked for.
+    int doubleAsks = 0;
+    bool doubled = false;
+    auto* oldBoard = world_.FindObjectOfType<CrosswordField>();
+    const auto old = oldBoard ? oldBoard->RefTo<CrosswordField>() : engine::Ref<CrosswordField>();
+    for (int i = 0; i < 60 * 60; ++i) {
+      SitThroughAd();
+      if (auto* notice = world_.FindObject("MaxLevelReached"); notice && notice->activeInHierarchy()) {
+        out_ << "level " << level.level << ": end panel shows the max-level notice\n";
+        return End::MaxLevel;
+      }
+      auto* next = world_.FindObject("NextButton");
+      if (!Ready(next)) {
+        Frame();
+        continue;
+      }
+      auto* doubleCoins = world_.FindObject("DoubleCoinsButton");
+      if (!doubled && Ready(doubleCoins) && (doubleAsks == 0 ? Chance(0.4) : doubleAsks < 2)) {
+        ++doubleAsks;
+        const int before = Coins();
+        Tap(doubleCoins);
+        Wait(0.5f);
+        SitThroughAd();
+        Wait(1.5f);
+        doubled = Coins() > before;
+        out_ << "level " << level.level << ": double-coins button, coins " << before << " -> " << Coins() << "\n";
+        continue;
+      }
+      if (!goOn) return End::Next;
+      Tap(next);
+      Wait(0.3f);
+      if (auto* dialog = world_.FindObject("RateDialog")) {
+        out_ << "level " << level.level << ": rating dialog\n";
+        (void)dialog;
+        Tap(world_.FindObject("RateDialogLater"));
+        Wait(0.5f);
+        Tap(world_.FindObject("NextButton"));
+      }
+      // The curtain falls and the game scene comes back with the next level.
+      if (!WaitReal([this, &old] {
+            auto* board = world_.FindObjectOfType<CrosswordField>();
+            return !old.get() && board && board->_level;
+          })) {
+        out_ << "autoplay: the next level never came after level " << level.level << "\n";
+        return End::Failed;
+      }
+      return End::Next;
+    }
+    out_ << "autoplay: the end panel of level " << level.level << " never offered the next level\n";
+    return End::Failed;
+  }
 
   void Wait(float seconds) {
     for (int i = 0, n = std::max(1, static_cast<int>(seconds / kStep + 0.5f)); i < n; ++i) Frame();
@@ -117,12 +203,6 @@ class Player {
   }
 
   bool PlayLevel(const Level& level) {
-    WaitForCurtain();
-    auto* menuPlay = world_.FindObject("PlayButton");
-    if (!Tap(menuPlay)) {
-      out_ << "autoplay: no play button on the menu\n";
-      return false;
-    }
     Wait(0.2f);
     if (!WaitReal([this] {
           auto* board = world_.FindObjectOfType<CrosswordField>();
@@ -202,7 +282,16 @@ class Player {
         continue;
       }
       FieldCell* cell = *next;
-      const auto coins = kelvash::serialization::SaveManager::Instance()->GetSavedData()->coins;
+      if (auto* free = world_.FindObject("FreeCoinsButton"); Ready(free) && Coins() <= 70 && Chance(0.3)) {
+        const int before = Coins();
+        Tap(free);
+        Wait(0.5f);
+        SitThroughAd();
+        Wait(1.0f);
+        out_ << "free-coins button, coins " << before << " -> " << Coins() << "\n";
+        continue;
+      }
+      const auto coins = Coins();
       if (Chance(0.1) && coins >= 10) {
         Tap(world_.FindObject("BuyLetterButton"));
         Wait(1.5f);

@@ -2,7 +2,12 @@
 
 #include <memory>
 
+#include "engine/assets.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#include "services/ads.h"
 #include "services/backend_dependencies.h"
+#include "services/house_ads.h"
 #include "services/embedded_remote_config.h"
 #include "services/remote_config.h"
 
@@ -11,6 +16,21 @@ namespace app {
 void InstallEmbeddedBackend(const std::filesystem::path& dataFolder) {
   services::SetBackendDependencies(std::make_shared<services::EmbeddedDependencyService>());
   services::SetRemoteConfig(std::make_shared<services::EmbeddedRemoteConfig>(dataFolder));
+}
+
+void InstallHouseAds(engine::World& world, bool headless) {
+  services::ads::HouseAdsOptions options;
+  if (headless) options.loadDelay = std::chrono::milliseconds(50);
+  services::ads::SetAds(std::make_shared<services::ads::HouseAdsService>(
+      services::ads::MainThreadExecutor(world.mainThread().poster()), options));
+}
+
+void SettleOutsideWork(engine::World& world) {
+  // Loads run on worker threads in real time; letting them finish first
+  // makes every run of the same commands see the same frames.
+  if (!world.assets().WaitForWorkers(std::chrono::seconds(30)))
+    engine::Log::Error("Asset loads still running after 30 s; the frame goes on without them");
+  if (auto house = std::dynamic_pointer_cast<services::ads::HouseAdsService>(services::ads::Ads())) house->WaitIdle();
 }
 
 }  // namespace app

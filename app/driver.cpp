@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include "app/backend_setup.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -334,10 +336,7 @@ int Driver::RunFrames(int n, engine::HeadlessPlatform::Events events) {
   int i = 0;
   for (; i < n; ++i) {
     if (world_.application().quitRequested()) break;
-    // Loads run on worker threads in real time; letting them finish first
-    // makes every run of the same commands see the same frames.
-    if (!world_.assets().WaitForWorkers(std::chrono::seconds(30)))
-      engine::Log::Error("Driver: asset loads still running after 30 s; the frame goes on without them");
+    SettleOutsideWork(world_);
     if (i == 0 && events) platform_.QueueEvents(std::move(events));
     if (!loop_.Frame(world_, platform_, kStep)) break;
     Index(loop_.lastFrame());

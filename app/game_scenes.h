@@ -2,8 +2,10 @@
 // The game's two authored scenes: "MainMenu" and "Game".
 #include <memory>
 
+#include "engine/channel.h"
 #include "engine/world.h"
 #include "kelvash/core/game_events.h"
+#include "services/image_download.h"
 
 namespace app {
 
@@ -22,7 +24,18 @@ struct GameAssets {
       std::make_shared<kelvash::core::TypingButtonGameEvent>();
   std::shared_ptr<kelvash::core::RewardTypeResponseGameEvent> unlockedReward =
       std::make_shared<kelvash::core::RewardTypeResponseGameEvent>();
+  // An ad's reward, raised by the ads manager.
+  std::shared_ptr<kelvash::core::RewardTypeResponseGameEvent> rewardAdWatched =
+      std::make_shared<kelvash::core::RewardTypeResponseGameEvent>();
+  std::shared_ptr<engine::EventChannel> levelCleared = std::make_shared<engine::EventChannel>();
+  // Remote configuration is ready (true once fetched and activated).
+  std::shared_ptr<engine::BoolEventChannel> firebaseInitialzed = std::make_shared<engine::BoolEventChannel>();
+  // The store's review dialog ran to its end.
+  std::shared_ptr<engine::BoolEventChannel> ratedEvent = std::make_shared<engine::BoolEventChannel>();
 };
+
+// The decoder that checks downloaded pictures in full (SDL2_image).
+std::shared_ptr<const services::ImageDecoder> FullImageDecoder();
 
 // Registers "MainMenu" and "Game" on `world`, both sharing `assets`.
 void RegisterGameScenes(engine::World& world, std::shared_ptr<GameAssets> assets);

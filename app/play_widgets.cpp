@@ -84,14 +84,6 @@ void LevelLabel::Update() {
   if (text->text != shown) text->text = shown;
 }
 
-void CoinLabel::Update() {
-  auto* text = gameObject()->GetComponent<engine::Text>();
-  auto* saves = kelvash::serialization::SaveManager::Instance();
-  if (!text || !saves || !saves->GetSavedData()) return;
-  auto shown = std::to_string(saves->GetSavedData()->coins);
-  if (text->text != shown) text->text = shown;
-}
-
 void KeyboardTyping::Update() {
   if (world().input().GetKeyDown(engine::Key::Backspace)) Backspace();
   const auto& typed = world().input().inputString();

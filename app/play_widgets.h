@@ -25,12 +25,6 @@ class LevelLabel : public engine::Component {
   void Update() override;
 };
 
-// The saved coin balance.
-class CoinLabel : public engine::Component {
- public:
-  void Update() override;
-};
-
 // Typed letters press the first free letter button showing that letter
 // (case-folded for the locale); Backspace takes out the last typed letter.
 class KeyboardTyping : public engine::Component {

@@ -18,6 +18,7 @@
 #include "engine/prefs.h"
 #include "engine/world.h"
 #include "kelvash/serialization/save_tool.h"
+#include "services/ads.h"
 
 namespace app {
 namespace {
@@ -105,6 +106,11 @@ int RunProgram(int argc, char** argv) {
   struct SignalTarget {
     ~SignalTarget() { g_signalled.store(nullptr); }
   } signalTarget;
+  InstallHouseAds(world, options.headless);
+  // The ads service goes before the world whose main thread it posts to.
+  struct AdsRelease {
+    ~AdsRelease() { services::ads::SetAds(nullptr); }
+  } adsRelease;
   RegisterScenes(world);
   std::string first = options.scene.empty() ? FirstScene() : options.scene;
   if (!world.HasScene(first)) {

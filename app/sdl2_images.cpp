@@ -1,5 +1,7 @@
 #include "app/sdl2_images.h"
 
+#include "app/game_scenes.h"
+
 #include <SDL_image.h>
 
 #include "engine/assets.h"
@@ -88,5 +90,11 @@ bool ImageCache::SpriteSize(const engine::Sprite& sprite, engine::Vec2& pixels) 
   pixels = {static_cast<float>(p.w), static_cast<float>(p.h)};
   return true;
 }
+
+}  // namespace app
+
+namespace app {
+
+std::shared_ptr<const services::ImageDecoder> FullImageDecoder() { return std::make_shared<SdlImageDecoder>(); }
 
 }  // namespace app

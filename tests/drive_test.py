@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays the first English level through `kelvash --headless --drive` by
-object names, as an automated test would, and reads the found words back
-from the `save` command.
+object names, as an automated test would: the words, then the end panel's
+double-coins ad sat through to its end (5 more coins), then the next level.
 
 Usage: drive_test.py KELVASH CONTENT DATADIR
 """
@@ -66,12 +66,41 @@ for word in words:
     ask("wait 1.5")
     filled |= {f"{x}{y}" for x, y in mine}
 
-save = ask("save")["save"]
-found = next(g for g in save["gameDatas"] if g["locale"] == "en")["wordsFound"]
-missing = [w["word"] for w in words if w["word"] not in found]
+def saved():
+    save = ask("save")["save"]
+    return next(g for g in save["gameDatas"] if g["locale"] == "en"), save["coins"]
+
+
+progress, coins = saved()
+if progress["level"] != 2 or progress["wordsFound"]:
+    sys.exit(f"the level end did not move the save on: {progress}")
+
+# The end panel: its animation, the coins counted up, the buttons.
+ask("wait 6")
+if ask("get Canvas/EndPanel/Content/Title")["object"]["text"] != "Level 1 cleared!":
+    sys.exit("no end-of-level title")
+if ask("get NextButton")["object"]["text"] != "Level 2":
+    sys.exit("the next button does not name level 2")
+ask("tap DoubleCoinsButton")
+ask("wait 0.5")
+if not ask("get AdOverlay")["object"]["active"]:
+    sys.exit("no ad over the window")
+ask("wait 5.5")  # the countdown runs to its end: the reward is earned
+ask("tap AdOverlay/CloseButton")
+ask("wait 2")
+ask("get AdOverlay", ok=False)
+_, after = saved()
+if after != coins + 5:
+    sys.exit(f"coins {coins} -> {after}, expected +5 from the double-coins ad")
+if ask("get Canvas/EndPanel/Content/Coins/CoinAmount")["object"]["text"] != str(after):
+    sys.exit("the end panel's counter does not show the doubled coins")
+
+ask("tap NextButton")
+ask("wait 2.5")
+assert ask("scene")["scene"] == "Game"
+if ask("get Canvas/GameTop/LevelNumber")["object"]["text"] != "Level 2":
+    sys.exit("level 2 did not start")
 ask("quit")
 if proc.wait(timeout=30) != 0:
     sys.exit(f"exit code {proc.returncode}")
-if missing:
-    sys.exit(f"not in the saved found words: {missing}")
-print(f"saved found words: {found}")
+print(f"level 1 done, coins {coins} -> {after} with the double-coins ad, level 2 started")

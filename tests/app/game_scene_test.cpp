@@ -3,6 +3,8 @@
 // screen, keys through the keyboard, 60 Hz frames.
 #include "app/game_scenes.h"
 
+#include "app/backend_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include "kelvash/game/unlock_handler.h"
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_manager.h"
+#include "services/ads.h"
 #include "services/analytics.h"
 #include "services/recording_analytics.h"
 #include "support/temp_dir.h"
@@ -59,6 +62,15 @@ std::string Word(const std::string& word, const std::string& letters, int x, int
                      word, letters, x, y, vertical ? "true" : "false", hint);
 }
 
+// `count` levels, each the one word CAT.
+std::string OneWordLevels(int count) {
+  std::string levels;
+  for (int n = 1; n <= count; ++n)
+    levels += fmt::format(R"({}{{"level": {}, "image": "p.svg", "gridSize": {{"x": 3, "y": 1}}, "words": [{}]}})",
+                          n == 1 ? "" : ",", n, Word("CAT", "TCAX", 0, 0, false));
+  return R"({"locale": "en", "levels": [)" + levels + "]}";
+}
+
 // CAT across from (0,0) and ANT down from (1,0), sharing the A.
 std::string CatAndAnt(const std::string& unlocked = "") {
   return Level(3, 3, Word("CAT", "TCAX", 0, 0, false, "Purrs") + "," + Word("ANT", "ANTE", 1, 0, true, "Tiny worker"),
@@ -78,6 +90,11 @@ class GameScene : public ::testing::Test {
     fs::copy(shipped / "translations", content / "translations", fs::copy_options::recursive);
     fs::copy(shipped / "settings", content / "settings", fs::copy_options::recursive);
     fs::copy_file(shipped / "sounds/sounds.json", content / "sounds/sounds.json");
+    // The levels' picture is one of the game's own, so nothing is downloaded.
+    fs::create_directories(content / "Assets/Texture/Levels");
+    fs::copy_file(shipped / "Assets/Texture/Levels/farm.svg", content / "Assets/Texture/Levels/p.svg");
+    fs::copy(shipped / "Assets/Texture/Game", content / "Assets/Texture/Game", fs::copy_options::recursive);
+    app::InstallHouseAds(world, true);
     world.application().SetPersistentDataPath(data);
     world.application().SetContentPath(content);
     world.application().SetSystemLanguage(engine::SystemLanguage::English);
@@ -86,6 +103,7 @@ class GameScene : public ::testing::Test {
     app::RegisterGameScenes(world, assets);
   }
   void TearDown() override {
+    services::ads::SetAds(nullptr);
     services::SetAnalytics(nullptr);
     engine::Prefs::Shared().OpenInMemory();
   }
@@ -135,6 +153,7 @@ class GameScene : public ::testing::Test {
   // last one frame), the events, the step, and the frame shown, which the
   // next taps hit.
   void Frame(const std::function<void(Input&)>& events = {}) {
+    app::SettleOutsideWork(world);
     auto& input = world.input();
     input.BeginFrame();
     if (events) events(input);
@@ -277,8 +296,10 @@ TEST_F(GameScene, ALevelIsPlayedToItsLastWordByTaps) {
   TapLetters({"N", "T"});
   Seconds(0.5f);
   EXPECT_EQ(Plays("word_found"), 2);
-  EXPECT_EQ(Texts(OnDisk()->getGameData()->wordsFound), (std::vector<std::string>{"CAT", "ANT"}));
   for (auto* c : Cells("ANT")) EXPECT_EQ(c->Status(), FieldLetterStatus::Found) << c->Coords();
+  // The last word ends the level: the next one is saved, with a clean play state.
+  EXPECT_EQ(OnDisk()->getGameData()->level, 2);
+  EXPECT_TRUE(Texts(OnDisk()->getGameData()->wordsFound).empty());
 }
 
 TEST_F(GameScene, AWrongWordPlaysWrongAndATappedLetterComesBackToItsButton) {
@@ -687,7 +708,8 @@ TEST_P(Script, AWordIsPlayedByTapsCharacterByCharacter) {
   TapLetters(c.taps);
   Seconds(0.5f);
   EXPECT_EQ(Plays("word_found"), 1);
-  EXPECT_EQ(Texts(OnDisk()->getGameData()->wordsFound), std::vector<std::string>{c.word});
+  // The level's only word ends it: the saved level moves on.
+  EXPECT_EQ(OnDisk()->getGameData()->level, 2);
 }
 
 TEST_P(Script, AWordIsTypedOnTheKeyboardWhateverItsCase) {
@@ -697,7 +719,7 @@ TEST_P(Script, AWordIsTypedOnTheKeyboardWhateverItsCase) {
   Type(c.typed);
   Seconds(0.5f);
   EXPECT_EQ(Plays("word_found"), 1);
-  EXPECT_EQ(Texts(save().getGameData()->wordsFound), std::vector<std::string>{c.word});
+  EXPECT_EQ(save().getGameData()->level, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, Script,
@@ -707,6 +729,122 @@ INSTANTIATE_TEST_SUITE_P(Words, Script,
                                            ScriptCase{"Kana", "ねこ", "こねの", {"ね", "こ"}, "ねこ"},
                                            ScriptCase{"Arabic", "قمر", "رمقب", {"ق", "م", "ر"}, "قمر"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- The end of a level ---
+
+class EndOfLevel : public GameScene {
+ protected:
+  void FinishCat() {
+    ASSERT_TRUE(SelectWord("CAT"));
+    TapLetters({"C", "A", "T"});
+    Seconds(0.5f);
+  }
+  // The object at `path`: a named object, then child names below it.
+  GameObject* At(const std::string& path) {
+    size_t from = path.find('/');
+    GameObject* o = Find(path.substr(0, from));
+    while (o && from != std::string::npos) {
+      const size_t to = path.find('/', from + 1);
+      o = o->FindChild(path.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1));
+      from = to;
+    }
+    return o;
+  }
+  std::string TextOf(const std::string& path) {
+    auto* o = At(path);
+    if (!o) return "<none>";
+    if (auto* t = o->GetComponent<engine::Text>()) return t->text;
+    if (auto* label = o->FindChild("Label")) return label->GetComponent<engine::Text>()->text;
+    return "<no text>";
+  }
+  bool Shown(const std::string& path) {
+    auto* o = At(path);
+    return o && o->activeInHierarchy();
+  }
+  // The house ad over the window, sat through to the end of its countdown and closed.
+  void WatchAd() {
+    auto* overlay = Find("AdOverlay");
+    ASSERT_NE(overlay, nullptr) << "no ad came up";
+    Seconds(5.5f);
+    ASSERT_TRUE(Tap(overlay->FindChild("CloseButton")));
+    Seconds(0.5f);
+  }
+};
+
+TEST_F(EndOfLevel, TheLastWordPaysAdvancesAnimatesAndTheNextButtonPlaysTheNextLevel) {
+  Start(OneWordLevels(2), 100);
+  const float topBefore = Find("GameTop")->position().y;
+  FinishCat();
+  EXPECT_EQ(OnDisk()->getGameData()->level, 2);
+  EXPECT_EQ(OnDisk()->coins, 105);
+  ASSERT_TRUE(Shown("EndPanel/Content"));
+  EXPECT_EQ(TextOf("EndPanel/Content/Coins/CoinAmount"), "100") << "the counter starts before the payment";
+  EXPECT_FALSE(Shown("NextButton"));
+
+  Seconds(6);  // the whole animation, the coins counted up and both buttons in
+  EXPECT_GT(Find("GameTop")->position().y, topBefore + 14) << "the top of the screen left upwards";
+  EXPECT_EQ(TextOf("EndPanel/Content/Title"), "Level 1 cleared!");
+  EXPECT_EQ(TextOf("NextButton"), "Level 2");
+  EXPECT_EQ(TextOf("EndPanel/Content/Coins/CoinAmount"), "105") << "the coins counted up";
+  EXPECT_TRUE(Shown("CheckMark"));
+  EXPECT_TRUE(Shown("DoubleCoinsButton"));
+  EXPECT_FALSE(Shown("MaxLevelReached"));
+
+  ASSERT_TRUE(Tap("DoubleCoinsButton"));
+  Frames(2);
+  WatchAd();
+  EXPECT_EQ(save().coins, 110) << "the rewarded ad doubled the level's coins";
+  EXPECT_FALSE(Shown("DoubleCoinsButton"));
+  Seconds(1.5f);
+  EXPECT_EQ(TextOf("EndPanel/Content/Coins/CoinAmount"), "110");
+
+  ASSERT_TRUE(Tap("NextButton"));
+  Seconds(2.5f);
+  WaitForCurtain();
+  ASSERT_NE(assets->levelData->Value(), nullptr);
+  EXPECT_EQ(state().currentLevel->level, 2);
+  EXPECT_FALSE(Shown("EndPanel/Content")) << "a fresh game scene";
+  EXPECT_EQ(OnDisk()->getGameData()->level, 2) << "starting a level does not advance it";
+}
+
+TEST_F(EndOfLevel, AnAdClosedBeforeItsCountdownEndsPaysNothing) {
+  Start(OneWordLevels(2), 100);
+  FinishCat();
+  Seconds(6);
+  ASSERT_TRUE(Tap("DoubleCoinsButton"));
+  Frames(2);
+  auto* overlay = Find("AdOverlay");
+  ASSERT_NE(overlay, nullptr);
+  Seconds(1);
+  ASSERT_TRUE(Tap(overlay->FindChild("CloseButton")));
+  Seconds(1);
+  EXPECT_EQ(Find("AdOverlay"), nullptr);
+  EXPECT_EQ(save().coins, 105);
+}
+
+TEST_F(EndOfLevel, AfterThePacksLastLevelTheMaxLevelNoticeTakesTheButtonsPlace) {
+  Start(OneWordLevels(1), 100);
+  FinishCat();
+  Seconds(6);
+  EXPECT_EQ(OnDisk()->getGameData()->level, 2);
+  EXPECT_EQ(OnDisk()->coins, 105);
+  EXPECT_TRUE(Shown("MaxLevelReached"));
+  EXPECT_FALSE(Shown("NextButton"));
+  EXPECT_FALSE(Shown("DoubleCoinsButton"));
+}
+
+TEST_F(EndOfLevel, TheFreeCoinsButtonShowsWhileCoinsAreShortAndItsVideoPaysFifteen) {
+  Start(OneWordLevels(1), 70);
+  ASSERT_TRUE(Shown("FreeCoinsButton"));
+  ASSERT_TRUE(Tap("FreeCoinsButton"));
+  Frames(2);
+  WatchAd();
+  EXPECT_EQ(OnDisk()->coins, 85);
+  EXPECT_EQ(TextOf("GameTop/Coins/CoinAmount"), "85") << "the top counter follows the save";
+  EXPECT_TRUE(Shown("FreeCoinsText"));
+  FinishCat();
+  EXPECT_FALSE(Shown("FreeCoinsButton")) << "a found word hides it";
+}
 
 // --- The keyboard ---
 

@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build play test bench fuzz fuzz-long sanitize clean
+.PHONY: all bootstrap configure build play test test-online bench fuzz fuzz-long sanitize clean
 
 all: build
 
@@ -22,6 +22,10 @@ play: build
 
 test: build
 	@bash scripts/test.sh $(BUILD)
+
+# The sign-in client against the backend's authentication emulator (Node).
+test-online: build
+	@bash scripts/test_online.sh $(BUILD)
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)

@@ -10,6 +10,7 @@
 #include "app/app_options.h"
 #include "app/autoplay.h"
 #include "app/driver.h"
+#include "app/online_setup.h"
 #include "app/scenes.h"
 #include "app/sdl2_platform.h"
 #include "engine/application.h"
@@ -93,6 +94,10 @@ int RunProgram(int argc, char** argv) {
   engine::Prefs::Shared().Open(dataDir / "prefs.json");
   InstallDefaultAnalytics(dataDir);
   InstallEmbeddedBackend(dataDir);
+  InstallOnlineServices(dataDir, {});
+  struct OnlineShutdown {
+    ~OnlineShutdown() { ShutdownOnlineServices(); }
+  } onlineShutdown;
   // Every event sent while the program ran reaches the file before it exits.
   struct AnalyticsFlush {
     ~AnalyticsFlush() { ShutdownDefaultAnalytics(); }

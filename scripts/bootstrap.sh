@@ -15,8 +15,14 @@ packages=(
 )
 # The save-file interoperability tests use Mono's BinaryFormatter as the peer.
 mono_packages=(mono-mcs mono-runtime libmono-corlib4.5-cil)
-# Fuzz targets are built with clang when it is there.
+# Fuzz targets are built with clang when it is there; the authentication
+# emulator of `make test-online` runs on Node.js (firebase-tools from npm).
 optional_packages=(clang libclang-rt-14-dev)
+want_node=0
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  want_node=1
+  optional_packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}" "${mono_packages[@]}"; do
@@ -25,7 +31,7 @@ for p in "${packages[@]}" "${mono_packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ "$want_node" -eq 0 ]; then
   exit 0
 fi
 
@@ -35,6 +41,10 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
   SUDO=(sudo)
 else
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "bootstrap: Node.js and npm are not installed (needs root); the emulator test will be skipped"
+    exit 0
+  fi
   echo "bootstrap: need root or sudo to install: ${missing[*]}" >&2
   exit 1
 fi

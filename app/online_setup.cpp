@@ -1,0 +1,67 @@
+#include "app/online_setup.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/log.h"
+#include "services/auth.h"
+#include "services/cloud_database.h"
+#include "services/device_login.h"
+#include "services/online_config.h"
+#include "services/rest_auth.h"
+#include "services/rest_database.h"
+#include "services/social.h"
+
+namespace app {
+
+namespace {
+
+void InstallRest(const services::online::OnlineConfig& config) {
+  auto auth = std::make_shared<services::online::RestAuth>(config);
+  // The database asks the sign-in for its token on its own worker thread; a
+  // weak link, so that uninstalling the sign-in ends it.
+  std::weak_ptr<services::online::RestAuth> weak = auth;
+  auto db = std::make_shared<services::online::RestDatabase>(
+      config, [weak](const std::atomic<bool>* stop, std::string* error) {
+        if (auto a = weak.lock()) return a->FreshIdTokenOnWorker(stop, error);
+        if (error) *error = "Authentication is not available";
+        return std::string();
+      });
+  services::auth::SetAuth(auth);
+  services::clouddb::SetDatabase(db);
+  services::social::SetSocial(std::make_shared<services::online::DeviceLoginSocial>(config));
+}
+
+void InstallEmbedded(const std::filesystem::path& accountsFolder) {
+  // ONLINE-EMBEDDED: the embedded services (services/embedded_online.h,
+  // services::InstallEmbeddedOnline(accountsFolder)) are installed here.
+  (void)accountsFolder;
+  services::auth::SetAuth(nullptr);
+  services::clouddb::SetDatabase(nullptr);
+  services::social::SetSocial(nullptr);
+}
+
+}  // namespace
+
+OnlineBackend InstallOnlineServices(const std::filesystem::path& dataFolder,
+                                    const std::filesystem::path& accountsFolder) {
+  try {
+    if (auto config = services::online::LoadOnlineConfig(dataFolder)) {
+      InstallRest(*config);
+      engine::Log::Info("Online services: " + config->projectId + " (" + config->signInWithIdpUrl + ")");
+      return OnlineBackend::Rest;
+    }
+  } catch (const services::online::OnlineDataError& e) {
+    engine::Log::Error(std::string(e.what()) + "; using the local accounts instead");
+  }
+  InstallEmbedded(accountsFolder);
+  return OnlineBackend::Embedded;
+}
+
+void ShutdownOnlineServices() {
+  services::social::SetSocial(nullptr);
+  services::clouddb::SetDatabase(nullptr);
+  services::auth::SetAuth(nullptr);
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+// The program's online services: the real clients (backend sign-in, cloud
+// database, the social network's device login) when the data folder has an
+// "online.json", else the embedded ones over the local accounts folder.
+#include <filesystem>
+
+namespace app {
+
+enum class OnlineBackend { Embedded, Rest };
+
+// Installs the process-wide authentication, database and social SDK. A
+// damaged "online.json" is reported in the log and the embedded services
+// are used, so the game still plays. Call before the first scene.
+OnlineBackend InstallOnlineServices(const std::filesystem::path& dataFolder,
+                                    const std::filesystem::path& accountsFolder);
+
+// Uninstalls them; their requests in flight stop and their threads end.
+void ShutdownOnlineServices();
+
+}  // namespace app

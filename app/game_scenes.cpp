@@ -241,8 +241,9 @@ EndPanelParts AuthorEndPanel(engine::World& w, GameObject* canvas, const std::sh
     i.preserveAspect = true;
     i.raycastTarget = false;
   });
-  // The rewarded ad's status ("Loading Ad", "Ad ready.", ...), under the button.
-  auto* adStatus = Rect(w, "AdStatus", content, 360, 1004, 460, 36);
+  // The rewarded ad's status ("Loading Ad", "Ad ready.", ...), under the
+  // button, with which it pops in.
+  auto* adStatus = Rect(w, "AdStatus", buttonAd, 230, 114, 460, 36);
   Label(adStatus, "", 24, kSoft)->raycastTarget = false;
   adStatus->AddComponent<kelvash::ads::AdsLoadingLabel>(
       [](kelvash::ads::AdsLoadingLabel& l) { l.adType = kelvash::ads::AdType::RewardedInterstitial; });

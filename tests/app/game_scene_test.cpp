@@ -34,6 +34,8 @@
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_manager.h"
 #include "services/ads.h"
+#include "services/backend_dependencies.h"
+#include "services/remote_config.h"
 #include "services/analytics.h"
 #include "services/recording_analytics.h"
 #include "support/temp_dir.h"
@@ -95,6 +97,7 @@ class GameScene : public ::testing::Test {
     fs::copy_file(shipped / "Assets/Texture/Levels/farm.svg", content / "Assets/Texture/Levels/p.svg");
     fs::copy(shipped / "Assets/Texture/Game", content / "Assets/Texture/Game", fs::copy_options::recursive);
     app::InstallHouseAds(world, true);
+    app::InstallEmbeddedBackend(data);
     world.application().SetPersistentDataPath(data);
     world.application().SetContentPath(content);
     world.application().SetSystemLanguage(engine::SystemLanguage::English);
@@ -104,6 +107,8 @@ class GameScene : public ::testing::Test {
   }
   void TearDown() override {
     services::ads::SetAds(nullptr);
+    services::SetRemoteConfig(nullptr);
+    services::SetBackendDependencies(nullptr);
     services::SetAnalytics(nullptr);
     engine::Prefs::Shared().OpenInMemory();
   }
@@ -844,6 +849,78 @@ TEST_F(EndOfLevel, TheFreeCoinsButtonShowsWhileCoinsAreShortAndItsVideoPaysFifte
   EXPECT_TRUE(Shown("FreeCoinsText"));
   FinishCat();
   EXPECT_FALSE(Shown("FreeCoinsButton")) << "a found word hides it";
+}
+
+// Remote values steer the end of a level: an interstitial right away, or the
+// rating dialog on the first press of the next button.
+struct SteerCase {
+  const char* name;
+  const char* remote;  // remote_config.json
+  bool interstitial;
+  bool rating;
+};
+void PrintTo(const SteerCase& c, std::ostream* os) { *os << c.name; }
+
+class RemoteSteering : public EndOfLevel, public ::testing::WithParamInterface<SteerCase> {};
+
+TEST_P(RemoteSteering, DecidesBetweenTheRatingRequestAndAnInterstitial) {
+  const auto& c = GetParam();
+  {
+    std::FILE* f = std::fopen((data / "remote_config.json").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(c.remote, f);
+    std::fclose(f);
+  }
+  Start(OneWordLevels(3), 100);
+  FinishCat();
+  Frames(2);
+  EXPECT_EQ(Find("AdOverlay") != nullptr, c.interstitial);
+  if (c.interstitial) WatchAd();
+  Seconds(6);
+  EXPECT_EQ(save().coins, 105) << "an interstitial pays nothing";
+  ASSERT_TRUE(Tap("NextButton"));
+  Frames(3);
+  EXPECT_EQ(Find("RateDialog") != nullptr, c.rating);
+  if (c.rating) {
+    ASSERT_TRUE(Tap("RateDialogLater"));
+    Frames(3);
+    EXPECT_EQ(Find("RateDialog"), nullptr);
+    EXPECT_EQ(world.activeScene()->name(), app::kGameScene);
+    ASSERT_TRUE(Tap("NextButton")) << "the second press goes on";
+  }
+  Seconds(2.5f);
+  WaitForCurtain();
+  EXPECT_EQ(state().currentLevel->level, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelOne, RemoteSteering,
+    ::testing::Values(SteerCase{"Defaults", "{}", false, false},
+                      SteerCase{"InterstitialEveryLevel", R"({"ad_display_data": {"level": 10, "before": 1, "after": 1}})",
+                                true, false},
+                      SteerCase{"RatingFirst", R"({"rating_first_display": 1})", false, true},
+                      SteerCase{"RatingWinsOverTheInterstitial",
+                                R"({"rating_ratio": 1, "ad_display_data": {"level": 10, "before": 1, "after": 1}})",
+                                false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameScene, ANewerVersionAnnouncedRemotelyShowsTheUpdatePromptAForcedOneWithoutLater) {
+  {
+    std::FILE* f = std::fopen((data / "remote_config.json").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(R"({"version_infos": {"version": "999.0.0", "forceUpdate": true}})", f);
+    std::fclose(f);
+  }
+  kelvash::serialization::SaveData saved;
+  saved.currentLocale = "en";
+  kelvash::serialization::DataSerializer().Save(data / kSaveFile, saved);
+  world.LoadSceneNow(app::kMainMenuScene);
+  Seconds(1.5f);
+  auto* prompt = Find("UpdatePrompt");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_TRUE(prompt->activeInHierarchy());
+  EXPECT_EQ(Find("LaterButton"), nullptr) << "a forced update cannot be put off";
+  EXPECT_TRUE(Find("UpdateButton"));
 }
 
 // --- The keyboard ---

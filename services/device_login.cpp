@@ -8,6 +8,7 @@
 #include "engine/graphics.h"
 #include "engine/ui_builder.h"
 #include "engine/world.h"
+#include "services/online_replies.h"
 
 namespace services::online {
 
@@ -15,11 +16,6 @@ namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-// The network's answers to a poll, by error subcode.
-constexpr int kAuthorizationPending = 1349174;
-constexpr int kSlowDown = 1349172;
-constexpr int kCodeExpired = 1349152;
 
 constexpr engine::Color kDim{0, 0, 0, 0.6f};
 constexpr engine::Color kCard{0.96f, 0.96f, 0.98f, 1};
@@ -35,29 +31,6 @@ engine::GameObject* Box(engine::World& w, const std::string& name, engine::GameO
     r.sizeDelta = {width, height};
   });
   return o;
-}
-
-std::optional<json> Object(const std::string& body) {
-  json j = json::parse(body, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
-  return j;
-}
-
-std::string Str(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-long long Int(const json& j, const char* key, long long fallback) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number_integer() ? it->get<long long>() : fallback;
-}
-
-// The server's words on a refusal, one line at most.
-std::string Message(const std::string& body) {
-  auto j = Object(body);
-  if (!j || !j->contains("error") || !(*j)["error"].is_object()) return {};
-  return Str((*j)["error"], "message").substr(0, 200);
 }
 
 }  // namespace
@@ -255,20 +228,16 @@ void DeviceLoginSocial::Poll(const std::shared_ptr<Attempt>& attempt, std::strin
   ask.headers = {"Content-Type: application/x-www-form-urlencoded"};
   ask.body = FormBody({{"access_token", appToken}, {"scope", scope}});
   HttpResponse reply = PerformHttp(ask, config_.limits, &stop);
-  if (!reply.ok()) {
-    std::string why = reply.error.empty() ? "HTTP " + std::to_string(reply.status) + " " + Message(reply.body) : reply.error;
-    return fail("Could not get a login code: " + why);
+  if (!reply.ok()) return fail(DescribeFailure("Could not get a login code", reply));
+  DeviceCode code;
+  try {
+    code = ReadDeviceCode(reply.body);
+  } catch (const OnlineDataError& e) {
+    return fail(std::string("Could not get a login code: ") + e.what());
   }
-  auto answer = Object(reply.body);
-  std::string code = answer ? Str(*answer, "code") : "";
-  std::string userCode = answer ? Str(*answer, "user_code") : "";
-  std::string uri = answer ? Str(*answer, "verification_uri") : "";
-  if (code.empty() || userCode.empty() || userCode.size() > 32 || uri.empty() || uri.size() > 200)
-    return fail("Could not get a login code: the answer has no usable code");
-  const auto deadline = Clock::now() + std::chrono::seconds(std::clamp<long long>(Int(*answer, "expires_in", 420), 1, 3600));
-  auto interval = std::max<std::chrono::milliseconds>(
-      options_.minPollInterval, std::chrono::seconds(std::clamp<long long>(Int(*answer, "interval", 5), 0, 60)));
-  show([userCode, uri](DeviceLoginDialog& d) { d.ShowCode(userCode, uri); });
+  const auto deadline = Clock::now() + code.expiresIn;
+  std::chrono::milliseconds interval = std::max<std::chrono::milliseconds>(options_.minPollInterval, code.interval);
+  show([userCode = code.userCode, uri = code.verificationUri](DeviceLoginDialog& d) { d.ShowCode(userCode, uri); });
 
   int failures = 0;
   while (true) {
@@ -282,43 +251,48 @@ void DeviceLoginSocial::Poll(const std::shared_ptr<Attempt>& attempt, std::strin
     poll.method = "POST";
     poll.url = config_.deviceStatusUrl;
     poll.headers = {"Content-Type: application/x-www-form-urlencoded"};
-    poll.body = FormBody({{"access_token", appToken}, {"code", code}});
+    poll.body = FormBody({{"access_token", appToken}, {"code", code.code}});
     HttpResponse status = PerformHttp(poll, config_.limits, &stop);
-    auto body = status.error.empty() ? Object(status.body) : std::nullopt;
-    if (!body || status.status >= 500) {
+    std::optional<DevicePoll> answer;
+    if (status.error.empty() && status.status < 500) {
+      try {
+        answer = ReadDevicePoll(status.body);
+      } catch (const OnlineDataError&) {
+      }
+    }
+    if (!answer) {
       // The network may be back by the next poll.
-      if (++failures >= options_.maxFailedPolls)
-        return fail("The login stopped: " + (status.error.empty() ? "HTTP " + std::to_string(status.status) : status.error));
+      if (++failures >= options_.maxFailedPolls) return fail(DescribeFailure("The login stopped", status));
       continue;
     }
     failures = 0;
-    std::string accessToken = Str(*body, "access_token");
-    if (status.ok() && !accessToken.empty()) {
-      // Who logged in: the profile, with the token in a header rather than the address.
-      HttpRequest me;
-      me.url = config_.meUrl + "?fields=id";
-      me.headers = {"Authorization: Bearer " + accessToken};
-      HttpResponse profile = PerformHttp(me, config_.limits, &stop);
-      auto who = profile.ok() ? Object(profile.body) : std::nullopt;
-      std::string userId = who ? Str(*who, "id") : "";
-      if (userId.empty()) return fail(Redact("Could not read the profile after the login", {accessToken}));
-      if (ended()) return;
-      attempt->poster.Post([attempt, token = social::AccessToken{accessToken, userId}] {
-        social::LoginResult result;
-        result.rawResult = json{{"user_id", token.userId}}.dump();
-        Finish(attempt, result, token);
-      });
-      return;
+    switch (answer->state) {
+      case DevicePoll::State::Pending: continue;
+      case DevicePoll::State::SlowDown: interval += std::chrono::seconds(5); continue;
+      case DevicePoll::State::Expired: return fail("The login code expired");
+      case DevicePoll::State::Refused:
+        return fail("The login was refused" + (answer->message.empty() ? std::string() : ": " + answer->message));
+      case DevicePoll::State::Token: break;
     }
-    long long subcode = body->contains("error") && (*body)["error"].is_object() ? Int((*body)["error"], "error_subcode", 0) : 0;
-    if (subcode == kAuthorizationPending) continue;
-    if (subcode == kSlowDown) {
-      interval += std::chrono::seconds(5);
-      continue;
+    const std::string accessToken = answer->accessToken;
+    // Who logged in: the profile, with the token in a header rather than the address.
+    HttpRequest me;
+    me.url = config_.meUrl + "?fields=id";
+    me.headers = {"Authorization: Bearer " + accessToken};
+    HttpResponse profile = PerformHttp(me, config_.limits, &stop);
+    std::string userId;
+    try {
+      if (profile.ok()) userId = ReadProfileId(profile.body);
+    } catch (const OnlineDataError&) {
     }
-    if (subcode == kCodeExpired) return fail("The login code expired");
-    std::string message = Message(status.body);
-    return fail("The login was refused" + (message.empty() ? std::string() : ": " + message));
+    if (userId.empty()) return fail(Redact(DescribeFailure("Could not read the profile after the login", profile), {accessToken}));
+    if (ended()) return;
+    attempt->poster.Post([attempt, token = social::AccessToken{accessToken, userId}] {
+      social::LoginResult result;
+      result.rawResult = json{{"user_id", token.userId}}.dump();
+      Finish(attempt, result, token);
+    });
+    return;
   }
 }
 

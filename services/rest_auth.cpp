@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/cloud_database.h"
+#include "services/online_replies.h"
 
 namespace services::online {
 
@@ -10,72 +11,6 @@ namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-json ParseReply(const std::string& body) {
-  try {
-    json j = json::parse(body);
-    if (!j.is_object()) throw OnlineDataError("The reply is no JSON object");
-    return j;
-  } catch (const json::exception&) {
-    throw OnlineDataError("The reply is no JSON");
-  }
-}
-
-std::string TextField(const json& j, const char* key, bool required) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) {
-    if (required) throw OnlineDataError(std::string("The reply has no \"") + key + "\"");
-    return {};
-  }
-  if (!it->is_string()) throw OnlineDataError(std::string("The reply's \"") + key + "\" is no text");
-  std::string value = it->get<std::string>();
-  if (required && value.empty()) throw OnlineDataError(std::string("The reply's \"") + key + "\" is empty");
-  return value;
-}
-
-bool BoolField(const json& j, const char* key) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return false;
-  if (!it->is_boolean()) throw OnlineDataError(std::string("The reply's \"") + key + "\" is no flag");
-  return it->get<bool>();
-}
-
-// "3600" (the protocol sends a text) or 3600: seconds, 1 to a day.
-std::chrono::seconds Lifetime(const json& j, const char* key) {
-  auto it = j.find(key);
-  long long seconds = -1;
-  if (it != j.end() && it->is_string()) {
-    const std::string& s = it->get_ref<const std::string&>();
-    if (!s.empty() && s.size() <= 6 && s.find_first_not_of("0123456789") == std::string::npos) seconds = std::stoll(s);
-  } else if (it != j.end() && it->is_number_integer()) {
-    seconds = it->get<long long>();
-  }
-  if (seconds < 1 || seconds > 86400) throw OnlineDataError(std::string("The reply's \"") + key + "\" is no lifetime");
-  return std::chrono::seconds(seconds);
-}
-
-// The backend's error text from {"error": {"message": ...}} (or a plain
-// "error" text), never more than a line.
-std::string ServerMessage(const std::string& body) {
-  try {
-    json j = json::parse(body);
-    if (j.is_object() && j.contains("error")) {
-      const json& e = j["error"];
-      if (e.is_object() && e.contains("message") && e["message"].is_string()) return e["message"].get<std::string>();
-      if (e.is_string()) return e.get<std::string>();
-    }
-  } catch (const json::exception&) {
-  }
-  return {};
-}
-
-std::string FailureText(const char* what, const HttpResponse& r) {
-  if (!r.error.empty()) return std::string(what) + ": " + r.error;
-  std::string text = std::string(what) + ": HTTP " + std::to_string(r.status);
-  std::string message = ServerMessage(r.body);
-  if (!message.empty()) text += " " + message.substr(0, 200);
-  return text;
-}
 
 }  // namespace
 
@@ -111,17 +46,17 @@ auth::SignInResult RestAuth::SignInNow(const auth::Credential& credential, const
   request.headers = {"Content-Type: application/json"};
   request.body = body.dump();
   HttpResponse reply = PerformHttp(request, config_.limits, &stop);
-  if (!reply.ok()) return {Status::Failed, Redact(FailureText("Sign-in failed", reply), secrets)};
+  if (!reply.ok()) return {Status::Failed, Redact(DescribeFailure("Sign-in failed", reply), secrets)};
 
   Session session;
   try {
-    json j = ParseReply(reply.body);
-    session.idToken = TextField(j, "idToken", true);
-    session.refreshToken = TextField(j, "refreshToken", true);
-    session.user.userId = TextField(j, "localId", true);
-    session.user.email = TextField(j, "email", false);
-    session.user.emailVerified = BoolField(j, "emailVerified");
-    session.expires = Clock::now() + Lifetime(j, "expiresIn");
+    SignInReply r = ReadSignInReply(reply.body);
+    session.idToken = std::move(r.idToken);
+    session.refreshToken = std::move(r.refreshToken);
+    session.user.userId = std::move(r.localId);
+    session.user.email = std::move(r.email);
+    session.user.emailVerified = r.emailVerified;
+    session.expires = Clock::now() + r.expiresIn;
   } catch (const OnlineDataError& e) {
     return {Status::Failed, std::string("Sign-in failed: ") + e.what()};
   }
@@ -174,17 +109,17 @@ bool RestAuth::RefreshNow(const std::atomic<bool>* stop, std::string* error) {
   request.body = FormBody({{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}});
   HttpResponse reply = PerformHttp(request, config_.limits, stop);
   if (!reply.ok()) {
-    if (error) *error = Redact(FailureText("Token refresh failed", reply), secrets);
+    if (error) *error = Redact(DescribeFailure("Token refresh failed", reply), secrets);
     return false;
   }
   std::string idToken, newRefresh, replyUser;
   Clock::time_point expires;
   try {
-    json j = ParseReply(reply.body);
-    idToken = TextField(j, "id_token", true);
-    newRefresh = TextField(j, "refresh_token", true);
-    replyUser = TextField(j, "user_id", false);
-    expires = Clock::now() + Lifetime(j, "expires_in");
+    RefreshReply r = ReadRefreshReply(reply.body);
+    idToken = std::move(r.idToken);
+    newRefresh = std::move(r.refreshToken);
+    replyUser = std::move(r.userId);
+    expires = Clock::now() + r.expiresIn;
   } catch (const OnlineDataError& e) {
     if (error) *error = std::string("Token refresh failed: ") + e.what();
     return false;

@@ -2,28 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/online_replies.h"
+
 namespace services::online {
-
-namespace {
-
-std::string ServerMessage(const std::string& body) {
-  try {
-    auto j = nlohmann::json::parse(body);
-    if (j.is_object() && j.contains("error") && j["error"].is_string()) return j["error"].get<std::string>();
-  } catch (const nlohmann::json::exception&) {
-  }
-  return {};
-}
-
-std::string FailureText(const char* what, const HttpResponse& r) {
-  if (!r.error.empty()) return std::string(what) + ": " + r.error;
-  std::string text = std::string(what) + ": HTTP " + std::to_string(r.status);
-  std::string message = ServerMessage(r.body);
-  if (!message.empty()) text += " " + message.substr(0, 200);
-  return text;
-}
-
-}  // namespace
 
 RestDatabase::RestDatabase(OnlineConfig config, TokenSource tokens)
     : config_(std::move(config)), tokens_(std::move(tokens)) {}
@@ -68,7 +49,7 @@ void RestDatabase::SetRawJson(const clouddb::Reference& ref, std::string json, S
     request.headers = {"Content-Type: application/json"};
     request.body = json;
     HttpResponse reply = PerformHttp(request, config_.limits, &stop);
-    if (!reply.ok()) return done(false, Redact(FailureText("Write failed", reply), {token}));
+    if (!reply.ok()) return done(false, Redact(DescribeFailure("Write failed", reply), {token}));
     done(true, {});
   });
 }
@@ -87,11 +68,10 @@ void RestDatabase::GetOnce(const clouddb::Reference& ref, GetCompletion onWorker
     HttpRequest request;
     request.url = Address(ref, token);
     HttpResponse reply = PerformHttp(request, config_.limits, &stop);
-    if (!reply.ok()) return done(clouddb::GetResult::Failure(Redact(FailureText("Read failed", reply), {token})));
-    if (!nlohmann::json::accept(reply.body))
-      return done(clouddb::GetResult::Failure("Read failed: the reply is no JSON"));
+    if (!reply.ok()) return done(clouddb::GetResult::Failure(Redact(DescribeFailure("Read failed", reply), {token})));
+    auto value = nlohmann::json::parse(reply.body, nullptr, false);
+    if (value.is_discarded()) return done(clouddb::GetResult::Failure("Read failed: the reply is no JSON"));
     // The REST form answers a path with no value with the JSON null.
-    auto value = nlohmann::json::parse(reply.body);
     if (value.is_null()) return done(clouddb::GetResult::Value(std::nullopt));
     done(clouddb::GetResult::Value(std::move(reply.body)));
   });

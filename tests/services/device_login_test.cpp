@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"code_expired", Answer::Expire, Route::Me, Fault::None, "expired"},
                       EndCase{"player_refused", Answer::Refuse, Route::Me, Fault::None, "refused"},
                       EndCase{"no_code", Answer::Approve, Route::DeviceLogin, Fault::ServerError, "HTTP 503"},
-                      EndCase{"code_malformed", Answer::Approve, Route::DeviceLogin, Fault::Malformed, "no usable code"},
+                      EndCase{"code_malformed", Answer::Approve, Route::DeviceLogin, Fault::Malformed, "no JSON"},
                       // A poll or two may fail and the next one work; three in a row end it.
                       EndCase{"polls_keep_failing", Answer::Approve, Route::DeviceStatus, Fault::ServerError, "HTTP 503"},
                       EndCase{"no_profile", Answer::Approve, Route::Me, Fault::ServerError, "profile"}),

@@ -35,10 +35,8 @@ void InstallRest(const services::online::OnlineConfig& config) {
 void InstallEmbedded(const std::filesystem::path& accountsFolder) {
   // ONLINE-EMBEDDED: the embedded services (services/embedded_online.h,
   // services::InstallEmbeddedOnline(accountsFolder)) are installed here.
+  // Until then whatever the program installed stays.
   (void)accountsFolder;
-  services::auth::SetAuth(nullptr);
-  services::clouddb::SetDatabase(nullptr);
-  services::social::SetSocial(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/account_screens.h"
 #include "app/audio_authoring.h"
 #include "app/core_services.h"
 #include "app/play_widgets.h"
@@ -291,6 +292,7 @@ void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) 
   level->AddComponent<LevelLabel>([&](LevelLabel& l) { l.levelData = assets->levelData; });
   auto* play = ButtonRect(w, "PlayButton", canvas, 360, 710, 420, 140, "Play", kGold, kInk, 72);
   Label(Rect(w, "Version", canvas, 360, 1236, 400, 34), "v" + engine::Application::version(), 28, kSoft);
+  AuthorAccountScreens(w, canvas);
   UpdatePrompt(w, canvas, assets);
   auto* loader = Curtain(w, canvas);
   play->GetComponent<engine::Button>()->onClick.Connect(*loader, [loader] { loader->PlayGame(); });

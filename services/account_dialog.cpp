@@ -1,0 +1,185 @@
+#include "services/account_dialog.h"
+
+#include <utility>
+
+#include "engine/input.h"
+#include "engine/ui_builder.h"
+#include "engine/world.h"
+
+namespace services::local {
+namespace {
+
+constexpr engine::Color kDim{0, 0, 0, 0.6f};
+constexpr engine::Color kCard{0.96f, 0.96f, 0.98f, 1};
+constexpr engine::Color kInk{0.14f, 0.15f, 0.25f, 1};
+constexpr engine::Color kHint{0.55f, 0.56f, 0.62f, 1};
+constexpr engine::Color kError{0.80f, 0.15f, 0.15f, 1};
+constexpr engine::Color kAccent{0.23f, 0.35f, 0.60f, 1};
+constexpr engine::Color kRow{0.88f, 0.90f, 0.96f, 1};
+constexpr engine::Color kWhite{1, 1, 1, 1};
+constexpr const char* kNameHint = "Type a new name";
+
+// A rectangle centred `y` points above the middle of its parent.
+engine::GameObject* Box(engine::World& w, const std::string& name, engine::GameObject* parent, float x, float y,
+                        float width, float height) {
+  auto* o = w.CreateObject(name, parent);
+  o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
+    r.anchoredPosition = {x, y};
+    r.sizeDelta = {width, height};
+  });
+  return o;
+}
+
+// Bytes of the last character of `text` (UTF-8).
+size_t LastCharBytes(const std::string& text) {
+  size_t n = 0;
+  for (auto it = text.rbegin(); it != text.rend(); ++it) {
+    ++n;
+    if ((static_cast<unsigned char>(*it) & 0xC0) != 0x80) break;
+  }
+  return n;
+}
+
+size_t CharCount(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+void AccountDialog::Build() {
+  auto& w = world();
+  auto* root = gameObject();
+  auto* card = Box(w, "AccountDialogCard", root, 0, 0, 600, 800);
+  card->AddComponent<engine::Image>([](engine::Image& i) { i.color = kCard; });
+  engine::ui::AddText(Box(w, "AccountDialogTitle", card, 0, 340, 540, 70), "Log in", 44, kInk, true, false);
+  engine::ui::AddText(Box(w, "AccountDialogBody", card, 0, 275, 540, 60), "Pick your account or make a new one", 28,
+                      kInk, false, false);
+
+  std::string problem;
+  try {
+    listed_ = folder ? folder->ListAccounts() : std::vector<LocalAccount>{};
+  } catch (const AccountFolderError&) {
+    listed_.clear();
+    problem = "The accounts could not be read";
+  }
+  if (listed_.size() > static_cast<size_t>(kMaxListed)) listed_.resize(kMaxListed);
+
+  auto ref = RefTo<AccountDialog>();
+  auto button = [&](engine::GameObject* parent, const std::string& name, float x, float y, float width,
+                    const std::string& label, engine::Color tint, engine::Color ink, std::function<void()> press) {
+    auto* b = Box(w, name, parent, x, y, width, 70);
+    b->AddComponent<engine::Image>([&](engine::Image& i) { i.color = tint; });
+    b->AddComponent<engine::Button>()->onClick.Connect(*this, std::move(press));
+    engine::ui::AddText(Box(w, "Label", b, 0, 0, width, 70), label, 30, ink, true, false);
+  };
+  for (size_t i = 0; i < listed_.size(); ++i) {
+    const int index = static_cast<int>(i);
+    button(card, "AccountDialogAccount_" + std::to_string(i), 0, 195 - 80.0f * static_cast<float>(i), 520,
+           listed_[i].name, kRow, kInk, [ref, index] {
+             if (auto* d = ref.get()) d->Pick(index);
+           });
+  }
+
+  auto* field = Box(w, "AccountDialogName", card, 0, -215, 520, 70);
+  field->AddComponent<engine::Image>([](engine::Image& i) { i.color = kWhite; });
+  field_ = engine::ui::AddText(field, kNameHint, 30, kHint, false, false)->RefTo<engine::Text>();
+  message_ =
+      engine::ui::AddText(Box(w, "AccountDialogMessage", card, 0, -275, 540, 44), problem, 24, kError, false, false)
+          ->RefTo<engine::Text>();
+  button(card, "AccountDialogCancel", -135, -340, 250, "Cancel", kWhite, kInk, [ref] {
+    if (auto* d = ref.get()) d->Cancel();
+  });
+  button(card, "AccountDialogCreate", 135, -340, 250, "Log in", kAccent, kWhite, [ref] {
+    if (auto* d = ref.get()) d->Create();
+  });
+}
+
+void AccountDialog::ShowTyped() {
+  if (auto* t = field_.get()) {
+    t->text = typed_.empty() ? kNameHint : typed_;
+    t->color = typed_.empty() ? kHint : kInk;
+  }
+}
+
+void AccountDialog::Update() {
+  auto& input = world().input();
+  bool changed = false;
+  if (input.GetKeyDown(engine::Key::Backspace) && !typed_.empty()) {
+    typed_.resize(typed_.size() - LastCharBytes(typed_));
+    changed = true;
+  }
+  // Line breaks and tabs are not part of a name; the rest is checked on Create.
+  for (size_t i = 0; i < input.inputString().size();) {
+    const std::string& in = input.inputString();
+    size_t len = 1;
+    while (i + len < in.size() && (static_cast<unsigned char>(in[i + len]) & 0xC0) == 0x80) ++len;
+    const std::string ch = in.substr(i, len);
+    i += len;
+    if (ch == "\n" || ch == "\r" || ch == "\t") continue;
+    if (CharCount(typed_) >= LocalAccountFolder::kMaxNameChars) break;
+    typed_ += ch;
+    changed = true;
+  }
+  if (changed) {
+    ShowTyped();
+    if (auto* m = message_.get()) m->text.clear();
+  }
+}
+
+void AccountDialog::Pick(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= listed_.size()) return;
+  Finish(listed_[static_cast<size_t>(index)]);
+}
+
+void AccountDialog::Create() {
+  if (!folder) return Finish(std::nullopt);
+  try {
+    Finish(folder->CreateOrFindAccount(typed_));
+  } catch (const AccountFolderError& e) {
+    if (auto* m = message_.get()) m->text = e.what();
+  }
+}
+
+void AccountDialog::Cancel() { Finish(std::nullopt); }
+
+void AccountDialog::Finish(std::optional<LocalAccount> account) {
+  auto answers = std::exchange(waiting, {});
+  if (!IsDestroyed()) world().Destroy(gameObject());
+  for (auto& answer : answers)
+    if (answer) answer(account);
+}
+
+void AccountDialog::OnDestroy() {
+  // Torn down without a choice (the program ends): a cancelled login.
+  auto answers = std::exchange(waiting, {});
+  for (auto& answer : answers)
+    if (answer) answer(std::nullopt);
+}
+
+bool OpenAccountDialog(std::shared_ptr<LocalAccountFolder> folder, AccountDialog::Answer answer) {
+  auto* world = engine::World::CurrentOrNull();
+  if (!world) return false;
+  for (auto* open : world->FindObjectsOfType<AccountDialog>())
+    if (!open->IsDestroyed()) {
+      open->waiting.push_back(std::move(answer));
+      return true;
+    }
+  auto* root = world->CreateObject(AccountDialog::kName);
+  world->DontDestroyOnLoad(root);
+  root->AddComponent<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 1000; });
+  root->AddComponent<engine::RectTransform>([](engine::RectTransform& r) {
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+  });
+  // The dim covers the window, so taps do not reach the game behind.
+  root->AddComponent<engine::Image>([](engine::Image& i) { i.color = kDim; });
+  auto* dialog = root->AddComponent<AccountDialog>([&](AccountDialog& d) { d.folder = std::move(folder); });
+  dialog->Build();
+  dialog->waiting.push_back(std::move(answer));
+  return true;
+}
+
+}  // namespace services::local

@@ -1,0 +1,289 @@
+#include "services/local_account_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <system_error>
+
+#include "engine/atomic_file.h"
+
+namespace services::local {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Code points of `text`, or nullopt when it is not valid UTF-8 (overlong
+// forms, surrogates and values past U+10FFFF included).
+std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view text) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+      cp = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1, cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2, cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3, cp = lead & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (i + static_cast<size_t>(extra) >= text.size() && extra > 0) return std::nullopt;
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    out.push_back(cp);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string Quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+// flock on the folder's lock file, held for the life of the object. Each
+// holder opens the file afresh, so threads of one program exclude each other
+// as well as other programs.
+class FolderLock {
+ public:
+  explicit FolderLock(const fs::path& file) {
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw AccountFolderError("cannot open the lock file " + Quoted(file) + ": " + std::strerror(errno));
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd_);
+      throw AccountFolderError("cannot lock " + Quoted(file) + ": " + std::strerror(err));
+    }
+  }
+  ~FolderLock() { ::close(fd_); }  // closing the last descriptor releases the lock
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+std::string ReadBounded(const fs::path& file, std::size_t maxBytes) {
+  try {
+    return engine::ReadRegularFile(file, maxBytes);
+  } catch (const std::system_error& e) {
+    throw AccountFolderError(e.what());
+  }
+}
+
+void WriteWhole(const fs::path& file, std::string_view bytes) {
+  try {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) throw AccountFolderError("cannot make the folder " + Quoted(file.parent_path()) + ": " + ec.message());
+    engine::WriteFileAtomic(file, bytes);
+  } catch (const std::system_error& e) {
+    throw AccountFolderError(e.what());
+  }
+}
+
+bool Exists(const fs::path& file) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(file, ec);
+  return !ec && fs::exists(status);
+}
+
+// The account list in the file's text; throws when it is not one.
+std::vector<LocalAccount> ParseAccounts(const std::string& text, const fs::path& file) {
+  const std::string damaged = "the account list " + Quoted(file) + " is damaged: ";
+  const auto json = nlohmann::json::parse(text, nullptr, false);
+  if (json.is_discarded()) throw AccountFolderError(damaged + "not JSON");
+  if (!json.is_object() || !json.contains("accounts") || !json["accounts"].is_array())
+    throw AccountFolderError(damaged + "no \"accounts\" list");
+  std::vector<LocalAccount> out;
+  for (const auto& entry : json["accounts"]) {
+    if (!entry.is_object()) throw AccountFolderError(damaged + "an account is not an object");
+    LocalAccount account;
+    for (auto [key, field] : {std::pair{"name", &account.name}, std::pair{"socialId", &account.socialId},
+                              std::pair{"userId", &account.userId}}) {
+      const auto it = entry.find(key);
+      if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+        throw AccountFolderError(damaged + "an account has no " + key);
+      *field = it->get<std::string>();
+    }
+    if (!KeyProblem(account.userId).empty()) throw AccountFolderError(damaged + "a user id cannot name a record");
+    out.push_back(std::move(account));
+  }
+  return out;
+}
+
+std::string AccountsText(const std::vector<LocalAccount>& accounts) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& a : accounts)
+    list.push_back(nlohmann::ordered_json{{"name", a.name}, {"socialId", a.socialId}, {"userId", a.userId}});
+  return nlohmann::ordered_json{{"accounts", std::move(list)}}.dump(2) + "\n";
+}
+
+std::string RandomText(std::string_view alphabet, std::size_t length) {
+  static thread_local std::mt19937_64 rng{[] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }()};
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string out;
+  for (std::size_t i = 0; i < length; ++i) out += alphabet[pick(rng)];
+  return out;
+}
+
+}  // namespace
+
+std::string KeyProblem(std::string_view key) {
+  if (key.empty()) return "an empty key";
+  if (key.size() > LocalAccountFolder::kMaxKeyBytes) return "a key longer than 768 bytes";
+  const auto points = DecodeUtf8(key);
+  if (!points) return "a key that is not UTF-8";
+  for (char32_t cp : *points) {
+    if (IsControl(cp)) return "a key with a control character";
+    switch (cp) {
+      case '/': case '.': case '#': case '$': case '[': case ']':
+        return std::string("a key with '") + static_cast<char>(cp) + "'";
+      default: break;
+    }
+  }
+  return {};
+}
+
+std::string CleanAccountName(std::string_view typed) {
+  auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+  while (!typed.empty() && isSpace(typed.front())) typed.remove_prefix(1);
+  while (!typed.empty() && isSpace(typed.back())) typed.remove_suffix(1);
+  if (typed.empty()) throw AccountFolderError("an account needs a name");
+  const auto points = DecodeUtf8(typed);
+  if (!points) throw AccountFolderError("a name must be UTF-8 text");
+  if (points->size() > LocalAccountFolder::kMaxNameChars)
+    throw AccountFolderError("a name of at most " + std::to_string(LocalAccountFolder::kMaxNameChars) +
+                             " characters");
+  for (char32_t cp : *points)
+    if (IsControl(cp)) throw AccountFolderError("a name cannot hold control characters");
+  return std::string(typed);
+}
+
+LocalAccountFolder::LocalAccountFolder(fs::path folder) : folder_(std::move(folder)) {
+  // Writers killed mid-write leave temporary files; they are never read.
+  engine::RemoveStaleTempFiles(folder_);
+}
+
+fs::path LocalAccountFolder::DefaultPath() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+    return fs::path(xdg) / "kelvash-accounts";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : ".") / ".local" / "share" / "kelvash-accounts";
+}
+
+std::vector<LocalAccount> LocalAccountFolder::ListAccounts() const {
+  const fs::path file = folder_ / kAccountsFile;
+  if (!Exists(file)) return {};
+  return ParseAccounts(ReadBounded(file, kMaxAccountsBytes), file);
+}
+
+std::optional<LocalAccount> LocalAccountFolder::FindBySocialId(std::string_view socialId) const {
+  for (auto& account : ListAccounts())
+    if (account.socialId == socialId) return account;
+  return std::nullopt;
+}
+
+LocalAccount LocalAccountFolder::CreateOrFindAccount(std::string_view typedName) {
+  const std::string name = CleanAccountName(typedName);
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (ec) throw AccountFolderError("cannot make the folder " + Quoted(folder_) + ": " + ec.message());
+
+  FolderLock lock(folder_ / kLockFile);
+  const fs::path file = folder_ / kAccountsFile;
+  std::vector<LocalAccount> accounts;
+  if (Exists(file)) {
+    try {
+      accounts = ParseAccounts(ReadBounded(file, kMaxAccountsBytes), file);
+    } catch (const AccountFolderError&) {
+      // Kept for whoever can mend it; a fresh list starts beside it.
+      const auto stamp = std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1);
+      const fs::path aside = file.string() + ".damaged-" + std::to_string(stamp) + "-" + std::to_string(::getpid());
+      fs::rename(file, aside, ec);
+      if (ec) throw AccountFolderError("cannot move the damaged account list aside: " + ec.message());
+    }
+  }
+  const std::string wanted = AsciiLower(name);
+  for (const auto& a : accounts)
+    if (AsciiLower(a.name) == wanted) return a;
+
+  LocalAccount made{name, {}, {}};
+  auto taken = [&](auto member, const std::string& value) {
+    for (const auto& a : accounts)
+      if (a.*member == value) return true;
+    return false;
+  };
+  do {
+    made.userId = RandomText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 28);
+  } while (taken(&LocalAccount::userId, made.userId));
+  do {
+    made.socialId = RandomText("123456789", 1) + RandomText("0123456789", 15);
+  } while (taken(&LocalAccount::socialId, made.socialId));
+  accounts.push_back(made);
+  WriteWhole(file, AccountsText(accounts));
+  return made;
+}
+
+fs::path LocalAccountFolder::RecordPath(std::string_view top, std::string_view key) const {
+  for (std::string_view part : {top, key}) {
+    if (auto problem = KeyProblem(part); !problem.empty())
+      throw AccountFolderError("cannot name a record by " + problem);
+    if (part.size() > kMaxFileKeyBytes)
+      throw AccountFolderError("a key longer than " + std::to_string(kMaxFileKeyBytes) +
+                               " bytes cannot name a record here");
+  }
+  return folder_ / std::string(top) / (std::string(key) + ".json");
+}
+
+std::optional<std::string> LocalAccountFolder::ReadRecord(std::string_view top, std::string_view key) const {
+  const fs::path file = RecordPath(top, key);
+  if (!Exists(file)) return std::nullopt;
+  std::string text = ReadBounded(file, kMaxRecordBytes);
+  if (!nlohmann::json::accept(text)) throw AccountFolderError("the record " + Quoted(file) + " is damaged: not JSON");
+  return text;
+}
+
+void LocalAccountFolder::WriteRecord(std::string_view top, std::string_view key, std::string_view json) {
+  const fs::path file = RecordPath(top, key);
+  if (json.size() > kMaxRecordBytes)
+    throw AccountFolderError("a value larger than " + std::to_string(kMaxRecordBytes) + " bytes");
+  const auto value = nlohmann::json::parse(json, nullptr, false);
+  if (value.is_discarded()) throw AccountFolderError("the value to store is not JSON");
+  if (value.is_null()) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (ec) throw AccountFolderError("cannot remove " + Quoted(file) + ": " + ec.message());
+    return;
+  }
+  WriteWhole(file, json);
+}
+
+}  // namespace services::local

@@ -7,6 +7,7 @@ namespace app {
 
 struct AppOptions {
   std::filesystem::path dataDir;
+  std::filesystem::path accountsDir;  // local accounts shared by data folders; empty: the default
   std::filesystem::path contentDir;
   bool dev = false;
   bool headless = false;

@@ -7,6 +7,7 @@
 #include "services/auth.h"
 #include "services/cloud_database.h"
 #include "services/device_login.h"
+#include "services/embedded_online.h"
 #include "services/online_config.h"
 #include "services/rest_auth.h"
 #include "services/rest_database.h"
@@ -33,10 +34,7 @@ void InstallRest(const services::online::OnlineConfig& config) {
 }
 
 void InstallEmbedded(const std::filesystem::path& accountsFolder) {
-  // ONLINE-EMBEDDED: the embedded services (services/embedded_online.h,
-  // services::InstallEmbeddedOnline(accountsFolder)) are installed here.
-  // Until then whatever the program installed stays.
-  (void)accountsFolder;
+  services::InstallEmbeddedOnline(accountsFolder);
 }
 
 }  // namespace

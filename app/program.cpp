@@ -20,6 +20,7 @@
 #include "engine/world.h"
 #include "kelvash/serialization/save_tool.h"
 #include "services/ads.h"
+#include "services/local_account_folder.h"
 
 namespace app {
 namespace {
@@ -51,6 +52,9 @@ int RunProgram(int argc, char** argv) {
   cli.set_version_flag("--version", std::string("kelvash ") + KELVASH_APP_VERSION);
   cli.add_option("--data-dir", options.dataDir,
                  "Folder for the save file and settings (default $XDG_DATA_HOME/kelvash or ~/.local/share/kelvash)");
+  cli.add_option("--accounts-dir", options.accountsDir,
+                 "Folder of the local accounts and their cloud saves, shared by data folders on this machine "
+                 "(default $XDG_DATA_HOME/kelvash-accounts or ~/.local/share/kelvash-accounts)");
   cli.add_option("--content-dir", options.contentDir, "Folder of the game's content (default: the bundled content)")
       ->check(CLI::ExistingDirectory);
   cli.add_flag("--dev", options.dev, "Development build: extra log lines and test switches");
@@ -94,7 +98,8 @@ int RunProgram(int argc, char** argv) {
   engine::Prefs::Shared().Open(dataDir / "prefs.json");
   InstallDefaultAnalytics(dataDir);
   InstallEmbeddedBackend(dataDir);
-  InstallOnlineServices(dataDir, {});
+  InstallOnlineServices(dataDir, options.accountsDir.empty() ? services::local::LocalAccountFolder::DefaultPath()
+                                                             : options.accountsDir);
   struct OnlineShutdown {
     ~OnlineShutdown() { ShutdownOnlineServices(); }
   } onlineShutdown;

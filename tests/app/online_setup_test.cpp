@@ -8,6 +8,7 @@
 #include "services/auth.h"
 #include "services/cloud_database.h"
 #include "services/device_login.h"
+#include "services/embedded_online.h"
 #include "services/rest_auth.h"
 #include "services/rest_database.h"
 #include "services/social.h"
@@ -87,6 +88,10 @@ TEST(OnlineSetup, WithoutAReadableFileTheRestClientsAreNotInstalled) {
     EXPECT_EQ(app::InstallOnlineServices(data.path(), data / "accounts"), app::OnlineBackend::Embedded);
     EXPECT_EQ(std::dynamic_pointer_cast<services::online::RestAuth>(services::auth::Auth()), nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<services::online::RestDatabase>(services::clouddb::Database()), nullptr);
+    // The local accounts stand in, so the game still logs in and restores.
+    EXPECT_NE(std::dynamic_pointer_cast<services::EmbeddedAuth>(services::auth::Auth()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<services::LocalDatabase>(services::clouddb::Database()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<services::EmbeddedSocial>(services::social::Social()), nullptr);
     auto errors = log.Texts(engine::LogLevel::Error);
     if (!c.logged) {
       EXPECT_TRUE(errors.empty());

@@ -192,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignInFailureCase{"malformed_json", "fb-token-ann", Fault::Malformed, std::nullopt, "no JSON"},
         SignInFailureCase{"oversize_body", "fb-token-ann", Fault::Oversize, std::nullopt, "larger than"},
         SignInFailureCase{"no_answer", "fb-token-ann", Fault::Stall, std::nullopt, "timed out"},
+        // A redirect could carry the token and the key elsewhere: not followed.
+        SignInFailureCase{"redirected", "fb-token-ann", Fault::Redirect, std::nullopt, "HTTP 307"},
         SignInFailureCase{"user_id_with_slash", "fb-token-ann", Fault::None, std::string("uid-2/../uid-1"),
                           "no valid database key"},
         SignInFailureCase{"user_id_with_dot", "fb-token-ann", Fault::None, std::string("uid.json"),
@@ -407,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, RestDatabaseFaultTest,
                          ::testing::Values(DbFaultCase{"server_error", Fault::ServerError, "HTTP 503"},
                                            DbFaultCase{"malformed_json", Fault::Malformed, "no JSON"},
                                            DbFaultCase{"oversize_body", Fault::Oversize, "larger than"},
-                                           DbFaultCase{"no_answer", Fault::Stall, "timed out"}),
+                                           DbFaultCase{"no_answer", Fault::Stall, "timed out"},
+                                           DbFaultCase{"redirected", Fault::Redirect, "HTTP 307"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RestDatabase, AValueThatIsNoJsonIsNotSent) {

@@ -278,6 +278,10 @@ bool RestBackend::Faulted(Route route, const httplib::Request& req, httplib::Res
     case Fault::Oversize:
       res.set_content("{\"pad\": \"" + std::string(2u << 20, 'x') + "\"}", "application/json");
       return true;
+    case Fault::Redirect:
+      res.status = 307;
+      res.set_header("Location", base() + req.target);
+      return true;
     case Fault::Stall:
       while (!stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       res.status = 504;

@@ -39,6 +39,7 @@ class RestBackend {
     Malformed,    // 200 with a body that is no JSON
     Oversize,     // 200 with 2 MiB of JSON
     Stall,        // no answer until the server stops (the client's time-out ends it)
+    Redirect,     // 307 to the same call on this server
   };
   // How the player answers the device-login code after `pendingPolls` polls.
   enum class DeviceAnswer { Approve, Expire, Refuse };

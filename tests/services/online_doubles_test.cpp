@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/world.h"
 #include "services/auth.h"
 #include "services/cloud_database.h"
@@ -16,6 +18,7 @@
 #include "services/scripted_cloud_database.h"
 #include "services/scripted_social.h"
 #include "services/social.h"
+#include "services/task_worker.h"
 
 namespace {
 
@@ -274,6 +277,34 @@ TEST(ScriptedSocial, ACallbackPendingWhenTheDoubleGoesDoesNothing) {
   }
   world.Step(1.0f / 60);
   EXPECT_EQ(results, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TaskWorker, RunsTasksInOrderOffTheCallersThreadAndOutlivesOneThatThrows) {
+  engine::LogCapture log;
+  std::vector<int> order;  // written on the worker only, read after WaitIdle
+  std::thread::id ranOn;
+  {
+    services::TaskWorker worker("Test worker");
+    worker.Post([&] { order.push_back(1); });
+    worker.Post([] { throw std::runtime_error("broken"); });
+    worker.Post([&] {
+      order.push_back(2);
+      ranOn = std::this_thread::get_id();
+      EXPECT_TRUE(worker.OnWorker());
+    });
+    worker.WaitIdle();
+    EXPECT_EQ(worker.pending(), 0u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(worker.OnWorker());
+    worker.Post([&] { order.push_back(3); });
+  }  // the destructor runs what was queued
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Test worker task failed: broken"));
 }
 
 }  // namespace

@@ -131,7 +131,9 @@ void EndPanel::AdvanceSavedLevel(bool pay) {
   progress->unlockedHints = kelvash::serialization::NewList<kelvash::serialization::Text>();
   progress->wordsFound = kelvash::serialization::NewList<kelvash::serialization::Text>();
   if (pay) save->coins += coinsToGive;
-  kelvash::game::SaveProgress(false);
+  // Announced, so a logged-in player's cloud copy gets the finished level at
+  // once, not only with some later purchase.
+  kelvash::game::SaveProgress(true);
 }
 
 void EndPanel::DecideRatingOrInterstitial(int L) {
@@ -227,7 +229,7 @@ void EndPanel::OnAdWatched(const kelvash::ads::RewardTypeResponse& reward) {
     if (!save) return;
     doubled_ = true;
     save->coins += coinsToGive;
-    kelvash::game::SaveProgress(false);
+    kelvash::game::SaveProgress(true);  // the cloud copy follows, as for the level's coins
     kelvash::audio::AudioManager::Play("unlock");
     if (CoinsDisplayer) CoinsDisplayer->AnimateCoinsWon(coinsToGive);
     LogEarn(kDoubleCoinsEarnValue);

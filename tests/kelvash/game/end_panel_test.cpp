@@ -25,6 +25,7 @@
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/rating/store_rating_manager.h"
 #include "kelvash/serialization/data_serializer.h"
+#include "kelvash/serialization/save_manager.h"
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/game_loader.h"
 #include "services/analytics.h"
@@ -183,6 +184,10 @@ class EndPanelTest : public test::PlayFixture {
       p.nextButtonText = nextLabel->RefTo<engine::Text>();
     });
     levelCleared->Register([this] { ++clearedRaises; });
+    announcing = kelvash::serialization::SaveManager::Instance()->OnGameSaved.Connect(
+        [this](std::shared_ptr<kelvash::serialization::SaveData> s) {
+          announced.emplace_back(s->getGameData()->level, s->coins);
+        });
     rewardAdWatched->Register([this](kelvash::ads::RewardTypeResponse r) { panel->OnAdWatched(r); });
   }
 
@@ -257,6 +262,10 @@ class EndPanelTest : public test::PlayFixture {
   GameLoader* loader = nullptr;
   EndPanel* panel = nullptr;
   int clearedRaises = 0;
+  // The saves that announced themselves (the cloud copy follows those), as
+  // (saved level, coins) at the moment of each.
+  std::vector<std::pair<int, int>> announced;
+  engine::ScopedConnection announcing;
 };
 
 // --- Completion: the saved level, the coins, the events ---
@@ -283,6 +292,8 @@ TEST_F(EndPanelTest, ALevelEndAdvancesPaysAndSavesOnceBeforeAnyAnimation) {
   ASSERT_NE(onDisk, nullptr);
   EXPECT_EQ(onDisk->getGameData()->level, 8);
   EXPECT_EQ(onDisk->coins, 105);
+  // Announced, so the cloud copy of a logged-in player has the level too.
+  EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{8, 105}}));
 
   // The board announcing again (or any stray announcement) pays nothing more.
   panel->OnWordFoundEvent(true);
@@ -477,6 +488,7 @@ TEST_F(EndPanelTest, TheDoubleCoinsAdPaysOnceWhateverItsAmount) {
   auto onDisk = kelvash::serialization::DataSerializer().Load(data / "01bdf2e457674.bin");
   ASSERT_NE(onDisk, nullptr);
   EXPECT_EQ(onDisk->coins, 110);
+  EXPECT_EQ(announced.back(), (std::pair<int, int>{8, 110})) << "the doubled coins are announced too";
   Seconds(1.1f);
   EXPECT_EQ(CoinsShown(), "110");
   EXPECT_FALSE(GainShowing());

@@ -7,6 +7,7 @@
 #include "engine/world.h"
 #include "services/ads.h"
 #include "services/backend_dependencies.h"
+#include "services/embedded_online.h"
 #include "services/house_ads.h"
 #include "services/embedded_remote_config.h"
 #include "services/remote_config.h"
@@ -31,6 +32,10 @@ void SettleOutsideWork(engine::World& world) {
   if (!world.assets().WaitForWorkers(std::chrono::seconds(30)))
     engine::Log::Error("Asset loads still running after 30 s; the frame goes on without them");
   if (auto house = std::dynamic_pointer_cast<services::ads::HouseAdsService>(services::ads::Ads())) house->WaitIdle();
+  // The local sign-in and database answer on their workers after a file
+  // write or read; their answers reach the main thread by the next frame.
+  if (auto auth = std::dynamic_pointer_cast<services::EmbeddedAuth>(services::auth::Auth())) auth->WaitIdle();
+  if (auto db = std::dynamic_pointer_cast<services::LocalDatabase>(services::clouddb::Database())) db->WaitIdle();
 }
 
 }  // namespace app

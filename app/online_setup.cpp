@@ -33,8 +33,8 @@ void InstallRest(const services::online::OnlineConfig& config) {
   services::social::SetSocial(std::make_shared<services::online::DeviceLoginSocial>(config));
 }
 
-void InstallEmbedded(const std::filesystem::path& accountsFolder) {
-  services::InstallEmbeddedOnline(accountsFolder);
+void InstallEmbedded(const std::filesystem::path& dataFolder, const std::filesystem::path& accountsFolder) {
+  services::InstallEmbeddedOnline(accountsFolder, dataFolder);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ OnlineBackend InstallOnlineServices(const std::filesystem::path& dataFolder,
   } catch (const services::online::OnlineDataError& e) {
     engine::Log::Error(std::string(e.what()) + "; using the local accounts instead");
   }
-  InstallEmbedded(accountsFolder);
+  InstallEmbedded(dataFolder, accountsFolder);
   return OnlineBackend::Embedded;
 }
 

@@ -1,8 +1,12 @@
 #include "services/embedded_online.h"
 
+#include <nlohmann/json.hpp>
 #include <random>
+#include <system_error>
 #include <utility>
 
+#include "engine/atomic_file.h"
+#include "engine/log.h"
 #include "engine/world.h"
 #include "services/account_dialog.h"
 #include "services/main_thread_delivery.h"
@@ -41,9 +45,66 @@ std::optional<local::LocalAccount> LocalSessions::Find(const std::string& access
   return it->second;
 }
 
+// --- what the device remembers ---
+
+LocalLoginMemory::LocalLoginMemory(std::filesystem::path file) : file_(std::move(file)) {}
+
+std::map<std::string, std::string> LocalLoginMemory::Read() const {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  if (file_.empty() || !std::filesystem::exists(file_, ec)) return out;
+  try {
+    const auto json = nlohmann::json::parse(engine::ReadRegularFile(file_, kMaxBytes), nullptr, false);
+    if (!json.is_object()) throw std::runtime_error("not one JSON object");
+    for (const auto& [key, value] : json.items())
+      if (value.is_string()) out[key] = value.get<std::string>();
+  } catch (const std::exception& e) {
+    if (!std::exchange(reported_, true))
+      engine::Log::Error("The local login in \"" + file_.string() + "\" is forgotten: " + e.what());
+    out.clear();
+  }
+  return out;
+}
+
+std::string LocalLoginMemory::Get(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  auto values = Read();
+  auto it = values.find(key);
+  return it == values.end() ? std::string() : it->second;
+}
+
+void LocalLoginMemory::Set(const std::string& key, const std::string& value) {
+  if (file_.empty()) return;
+  std::lock_guard lock(mutex_);
+  auto values = Read();
+  if (value.empty()) {
+    values.erase(key);
+  } else {
+    values[key] = value;
+  }
+  try {
+    engine::WriteFileAtomic(file_, nlohmann::json(values).dump(2) + "\n");
+  } catch (const std::system_error& e) {
+    engine::Log::Error(std::string("The local login is not remembered: ") + e.what());
+  }
+}
+
 // --- sign-in ---
 
-EmbeddedAuth::EmbeddedAuth(std::shared_ptr<const LocalSessions> sessions) : sessions_(std::move(sessions)) {}
+EmbeddedAuth::EmbeddedAuth(std::shared_ptr<const LocalSessions> sessions,
+                           std::shared_ptr<local::LocalAccountFolder> folder, std::shared_ptr<LocalLoginMemory> memory)
+    : sessions_(std::move(sessions)), memory_(std::move(memory)) {
+  const std::string remembered = memory_ ? memory_->Get("userId") : std::string();
+  if (remembered.empty() || !folder) return;
+  try {
+    if (folder->FindByUserId(remembered)) {
+      user_ = auth::User{"", false, remembered};
+      idToken_ = SecretToken();
+    }
+  } catch (const local::AccountFolderError& e) {
+    engine::Log::Error(std::string("The local sign-in is not restored: ") + e.what());
+  }
+}
 
 void EmbeddedAuth::SignIn(auth::Credential credential, std::function<void(auth::SignInResult)> onWorker) {
   worker_.Post([this, credential = std::move(credential), onWorker = std::move(onWorker)] {
@@ -59,6 +120,7 @@ void EmbeddedAuth::SignIn(auth::Credential credential, std::function<void(auth::
       idToken_ = SecretToken();
       result = {auth::SignInResult::Status::Succeeded, {}};
     }
+    if (result.succeeded() && memory_) memory_->Set("userId", CurrentUser()->userId);
     if (onWorker) onWorker(std::move(result));
   });
 }
@@ -74,9 +136,12 @@ std::string EmbeddedAuth::IdToken() const {
 }
 
 void EmbeddedAuth::SignOut() {
-  std::lock_guard lock(mutex_);
-  user_.reset();
-  idToken_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    user_.reset();
+    idToken_.clear();
+  }
+  if (memory_) memory_->Set("userId", "");
 }
 
 // --- database ---
@@ -131,8 +196,17 @@ void LocalDatabase::GetOnce(const clouddb::Reference& ref, GetCompletion onWorke
 // --- social network ---
 
 EmbeddedSocial::EmbeddedSocial(std::shared_ptr<local::LocalAccountFolder> folder,
-                               std::shared_ptr<LocalSessions> sessions)
-    : folder_(std::move(folder)), sessions_(std::move(sessions)) {}
+                               std::shared_ptr<LocalSessions> sessions, std::shared_ptr<LocalLoginMemory> memory)
+    : folder_(std::move(folder)), sessions_(std::move(sessions)), memory_(std::move(memory)) {
+  const std::string remembered = memory_ ? memory_->Get("socialId") : std::string();
+  if (remembered.empty() || !folder_ || !sessions_) return;
+  try {
+    if (auto account = folder_->FindBySocialId(remembered))
+      token_ = social::AccessToken{sessions_->Open(*account), account->socialId};
+  } catch (const local::AccountFolderError& e) {
+    engine::Log::Error(std::string("The local login is not restored: ") + e.what());
+  }
+}
 
 void EmbeddedSocial::Init(std::function<void()> onInitComplete, std::function<void(bool)>) {
   initialized_ = true;
@@ -150,6 +224,7 @@ void EmbeddedSocial::LogInWithReadPermissions(std::vector<std::string>,
     social::LoginResult result;
     if (account) {
       self->token_ = social::AccessToken{self->sessions_->Open(*account), account->socialId};
+      if (self->memory_) self->memory_->Set("socialId", account->socialId);
       result.rawResult = R"({"logged_in":true})";
     } else {
       result.cancelled = true;
@@ -185,13 +260,16 @@ void EmbeddedSocial::AppRequestFriendFinder(
     DeliverOnMainThread([callback = std::move(callback), result = std::move(result)] { callback(result); });
 }
 
-EmbeddedOnline InstallEmbeddedOnline(const std::filesystem::path& accountsFolder) {
+EmbeddedOnline InstallEmbeddedOnline(const std::filesystem::path& accountsFolder,
+                                     const std::filesystem::path& dataFolder) {
   EmbeddedOnline online;
   online.folder = std::make_shared<local::LocalAccountFolder>(accountsFolder);
   auto sessions = std::make_shared<LocalSessions>();
-  online.auth = std::make_shared<EmbeddedAuth>(sessions);
+  auto memory = std::make_shared<LocalLoginMemory>(dataFolder.empty() ? std::filesystem::path()
+                                                                      : dataFolder / LocalLoginMemory::kFileName);
+  online.auth = std::make_shared<EmbeddedAuth>(sessions, online.folder, memory);
   online.database = std::make_shared<LocalDatabase>(online.folder, online.auth);
-  online.social = std::make_shared<EmbeddedSocial>(online.folder, sessions);
+  online.social = std::make_shared<EmbeddedSocial>(online.folder, sessions, memory);
   auth::SetAuth(online.auth);
   clouddb::SetDatabase(online.database);
   social::SetSocial(online.social);

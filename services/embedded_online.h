@@ -12,6 +12,11 @@
 // Tokens: a login hands out a fresh random access token, and a sign-in a
 // fresh ID token. Both live in this process's memory only; nothing writes
 // them anywhere.
+//
+// Like the real SDKs, a device stays logged in and signed in between runs:
+// its data folder keeps "local_login.json" with the ids of the account it
+// last logged in with (no token), and the next run starts with a fresh
+// login of that account, as long as the account is still listed.
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -40,9 +45,34 @@ class LocalSessions {
   std::map<std::string, local::LocalAccount> byToken_;
 };
 
+// The ids this device remembers of its login between runs. An empty file
+// path remembers nothing. A file that cannot be read remembers nothing and
+// a failed write is an error line: the login of this run goes on.
+class LocalLoginMemory {
+ public:
+  static constexpr std::string_view kFileName = "local_login.json";
+  static constexpr std::size_t kMaxBytes = 64 * 1024;
+
+  explicit LocalLoginMemory(std::filesystem::path file = {});
+  // "socialId" (the social login) or "userId" (the backend sign-in); empty
+  // when not remembered. Any thread.
+  std::string Get(const std::string& key) const;
+  // An empty value forgets. Any thread.
+  void Set(const std::string& key, const std::string& value);
+
+ private:
+  std::map<std::string, std::string> Read() const;  // under mutex_
+  const std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  mutable bool reported_ = false;  // one error line for a damaged file
+};
+
 class EmbeddedAuth final : public auth::AuthService {
  public:
-  explicit EmbeddedAuth(std::shared_ptr<const LocalSessions> sessions);
+  // Signed in from the start when `memory` remembers a user id still listed
+  // in `folder`.
+  EmbeddedAuth(std::shared_ptr<const LocalSessions> sessions, std::shared_ptr<local::LocalAccountFolder> folder = {},
+               std::shared_ptr<LocalLoginMemory> memory = {});
 
   // Succeeds for the access token of a login of this process's social
   // network; fails for any other token or provider.
@@ -56,6 +86,7 @@ class EmbeddedAuth final : public auth::AuthService {
 
  private:
   std::shared_ptr<const LocalSessions> sessions_;
+  std::shared_ptr<LocalLoginMemory> memory_;
   mutable std::mutex mutex_;
   std::optional<auth::User> user_;
   std::string idToken_;
@@ -98,7 +129,10 @@ class LocalDatabase final : public clouddb::DatabaseService {
 // std::make_shared: a dialog still open when the SDK goes answers nobody.
 class EmbeddedSocial final : public social::SocialSdk, public std::enable_shared_from_this<EmbeddedSocial> {
  public:
-  EmbeddedSocial(std::shared_ptr<local::LocalAccountFolder> folder, std::shared_ptr<LocalSessions> sessions);
+  // Logged in from the start when `memory` remembers a social id still
+  // listed in `folder`.
+  EmbeddedSocial(std::shared_ptr<local::LocalAccountFolder> folder, std::shared_ptr<LocalSessions> sessions,
+                 std::shared_ptr<LocalLoginMemory> memory = {});
 
   bool IsInitialized() const override { return initialized_; }
   void Init(std::function<void()> onInitComplete, std::function<void(bool shown)> onHideUnity) override;
@@ -117,6 +151,7 @@ class EmbeddedSocial final : public social::SocialSdk, public std::enable_shared
  private:
   std::shared_ptr<local::LocalAccountFolder> folder_;
   std::shared_ptr<LocalSessions> sessions_;
+  std::shared_ptr<LocalLoginMemory> memory_;
   bool initialized_ = false;
   int activations_ = 0;
   int shares_ = 0;
@@ -130,9 +165,11 @@ struct EmbeddedOnline {
   std::shared_ptr<EmbeddedSocial> social;
 };
 
-// Makes the three over `accountsFolder` (see LocalAccountFolder::DefaultPath)
+// Makes the three over `accountsFolder` (see LocalAccountFolder::DefaultPath),
+// remembering this device's login in `dataFolder` (empty: not between runs),
 // and installs them as the process-wide authentication, database and social
 // SDK. Call before the first scene.
-EmbeddedOnline InstallEmbeddedOnline(const std::filesystem::path& accountsFolder);
+EmbeddedOnline InstallEmbeddedOnline(const std::filesystem::path& accountsFolder,
+                                     const std::filesystem::path& dataFolder = {});
 
 }  // namespace services

@@ -211,6 +211,12 @@ std::optional<LocalAccount> LocalAccountFolder::FindBySocialId(std::string_view 
   return std::nullopt;
 }
 
+std::optional<LocalAccount> LocalAccountFolder::FindByUserId(std::string_view userId) const {
+  for (auto& account : ListAccounts())
+    if (account.userId == userId) return account;
+  return std::nullopt;
+}
+
 LocalAccount LocalAccountFolder::CreateOrFindAccount(std::string_view typedName) {
   const std::string name = CleanAccountName(typedName);
   std::error_code ec;

@@ -81,6 +81,7 @@ class LocalAccountFolder {
   // written, so nothing it held is overwritten.
   LocalAccount CreateOrFindAccount(std::string_view typedName);
   std::optional<LocalAccount> FindBySocialId(std::string_view socialId) const;
+  std::optional<LocalAccount> FindByUserId(std::string_view userId) const;
 
   // --- records of the database ---
   // The JSON text stored at `top`/`key`; nothing when no value is stored.

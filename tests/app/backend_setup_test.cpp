@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "kelvash/firebase/remote_config_manager.h"
 #include "kelvash/firebase/remote_values.h"
 #include "services/backend_dependencies.h"
+#include "services/embedded_online.h"
 #include "services/remote_config.h"
 #include "support/temp_dir.h"
 
@@ -54,6 +57,36 @@ TEST(BackendSetup, TheAuthoredDefaultsAndTheOverrideFileAreInForceAtTheReadyEven
   EXPECT_TRUE(kelvash::firebase::RemoteBoolean(keys::kShowFbInvite));
   EXPECT_EQ(kelvash::firebase::RemoteText(keys::kImageApiFolder), "https://images.kelvash-games.example/levels");
   registration.Disconnect();
+}
+
+}  // namespace
+
+namespace {
+
+// Headless frames wait for the local sign-in and database, so a login
+// answers in the same frame on every run, however slow the disk.
+TEST(BackendSetup, SettlingWaitsForTheLocalSignInAndDatabase) {
+  test::TempDir dir;
+  auto online = services::InstallEmbeddedOnline(dir / "accounts", dir / "data");
+  std::filesystem::create_directories(dir / "data");
+  engine::World world;
+  const auto account = online.folder->CreateOrFindAccount("Ann");
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    std::atomic<bool> signedIn{false}, written{false};
+    // Neither is allowed (no login of this device, nobody signed in); both
+    // answer after their work on the worker.
+    online.auth->SignIn(online.auth->FacebookCredential("unknown"),
+                        [&](services::auth::SignInResult) { signedIn.store(true); });
+    online.database->SetRawJson(services::clouddb::Reference("users").Child(account.userId), "{\"coins\":1}",
+                                [&](bool, std::string) { written.store(true); });
+    app::SettleOutsideWork(world);
+    EXPECT_TRUE(signedIn.load());
+    EXPECT_TRUE(written.load());
+  }
+  services::social::SetSocial(nullptr);
+  services::clouddb::SetDatabase(nullptr);
+  services::auth::SetAuth(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "engine/graphics.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/world.h"
 #include "services/account_dialog.h"
 #include "support/temp_dir.h"
@@ -34,7 +35,8 @@ void Uninstall() {
 
 // One device: its own world and its own services over the shared folder.
 struct Device {
-  explicit Device(const fs::path& shared) : online(services::InstallEmbeddedOnline(shared)) {
+  explicit Device(const fs::path& shared, const fs::path& data = {})
+      : online(services::InstallEmbeddedOnline(shared, data)) {
     world.RegisterScene("MainMenu", [](engine::World&) {});
     world.LoadSceneNow("MainMenu");
   }
@@ -287,6 +289,66 @@ TEST_F(EmbeddedOnlineTest, ShareAndTheFriendFinderAnswerOnTheNextFrame) {
   EXPECT_EQ(shared[0].error, "");
   EXPECT_FALSE(shared[0].postId.empty());
   EXPECT_FALSE(shared[1].error.empty());
+}
+
+TEST_F(EmbeddedOnlineTest, ADeviceStaysLoggedInBetweenRunsWhileItsAccountIsListed) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  std::string userId, socialId, oldToken;
+  {
+    Device run(shared, data);
+    EXPECT_FALSE(run.online.social->IsLoggedIn());
+    run.LogIn("Ann");
+    oldToken = run.online.social->CurrentAccessToken()->tokenString;
+    socialId = run.online.social->CurrentAccessToken()->userId;
+    ASSERT_TRUE(run.SignIn(oldToken).first.succeeded());
+    userId = run.online.auth->CurrentUser()->userId;
+    EXPECT_TRUE(run.Set(Record(userId), R"({"coins":3})").first);
+  }
+  const std::string remembered = test::ReadBytes(data / "local_login.json");
+  EXPECT_NE(remembered.find(userId), std::string::npos);
+  EXPECT_EQ(remembered.find(oldToken), std::string::npos) << "ids only, never a token";
+
+  {
+    Device next(shared, data);
+    ASSERT_TRUE(next.online.social->IsLoggedIn());
+    EXPECT_EQ(next.online.social->CurrentAccessToken()->userId, socialId);
+    EXPECT_NE(next.online.social->CurrentAccessToken()->tokenString, oldToken) << "a fresh login";
+    ASSERT_TRUE(next.online.auth->CurrentUser().has_value());
+    EXPECT_EQ(next.online.auth->CurrentUser()->userId, userId);
+    EXPECT_FALSE(next.online.auth->IdToken().empty());
+    EXPECT_EQ(next.Get(Record(userId)).rawJson, R"({"coins":3})") << "its uploads go on";
+  }
+  {
+    Device elsewhere(shared, dir / "other-data");
+    EXPECT_FALSE(elsewhere.online.social->IsLoggedIn()) << "another device remembers nothing";
+    EXPECT_EQ(elsewhere.online.auth->CurrentUser(), std::nullopt);
+  }
+
+  // An account gone from the list, or a damaged memory, is a logged-out start.
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    bool errorLine;
+  };
+  const std::vector<Case> cases = {
+      {"account list gone", [&] { fs::remove(shared / "accounts.json"); }, false},
+      {"memory damaged", [&] { test::WriteBytes(data / "local_login.json", "{\"userId\":"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string keep = test::ReadBytes(shared / "accounts.json");
+    c.damage();
+    engine::LogCapture log;
+    {
+      Device run(shared, data);
+      EXPECT_FALSE(run.online.social->IsLoggedIn());
+      EXPECT_EQ(run.online.auth->CurrentUser(), std::nullopt);
+    }
+    EXPECT_EQ(log.Texts(engine::LogLevel::Error).empty(), !c.errorLine);
+    test::WriteBytes(shared / "accounts.json", keep);
+    test::WriteBytes(data / "local_login.json", remembered);
+  }
 }
 
 TEST(EmbeddedSocialWithoutWindow, TheFriendFinderCannotOpen) {

@@ -105,6 +105,8 @@ void AccountDialog::ShowTyped() {
 
 void AccountDialog::Update() {
   auto& input = world().input();
+  // Escape on a desktop closes it, as the cancel button does.
+  if (input.backKeyDown()) return Cancel();
   bool changed = false;
   if (input.GetKeyDown(engine::Key::Backspace) && !typed_.empty()) {
     typed_.resize(typed_.size() - LastCharBytes(typed_));

@@ -13,7 +13,7 @@
 // "AccountDialogCancel".
 //
 // While the dialog is open, typed text and the backspace key go to its name
-// field.
+// field, and the back key (Escape) cancels it.
 #include <functional>
 #include <memory>
 #include <optional>

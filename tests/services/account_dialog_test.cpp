@@ -80,8 +80,8 @@ class AccountDialogTest : public ::testing::Test {
       Frame();
     }
   }
-  void Backspace() {
-    platform.QueueEvents([](engine::Input& input) { input.KeyDown(engine::Key::Backspace); });
+  void Press(engine::Key key) {
+    platform.QueueEvents([key](engine::Input& input) { input.KeyDown(key); });
     Frame();
   }
   std::string TextOf(const std::string& name) {
@@ -111,7 +111,7 @@ TEST_F(AccountDialogTest, ATypedNameMakesAnAccountAndLogsItIn) {
   EXPECT_EQ(Find("AccountDialogAccount_0"), nullptr) << "no account yet";
   EXPECT_EQ(TextOf("AccountDialogName"), "Type a new name");
   Type("Annx");
-  Backspace();
+  Press(engine::Key::Backspace);
   EXPECT_EQ(TextOf("AccountDialogName"), "Ann");
   EXPECT_TRUE(answers.empty()) << "the dialog waits for the player";
   EXPECT_EQ(Tap("AccountDialogCreate"), "AccountDialogCreate");
@@ -173,6 +173,15 @@ TEST_F(AccountDialogTest, CancelTearDownAndRefusedNames) {
   EXPECT_EQ(Tap("AccountDialogCancel"), "AccountDialogCancel");
   EXPECT_EQ(answers, (std::vector<std::optional<LocalAccount>>{std::nullopt, std::nullopt}));
   EXPECT_EQ(folder->ListAccounts().size(), 1u) << "cancel makes nothing";
+
+  // The back key cancels too.
+  answers.clear();
+  Open();
+  Type("C");
+  Press(engine::Key::Back);
+  EXPECT_EQ(answers, (std::vector<std::optional<LocalAccount>>{std::nullopt}));
+  Frame();
+  EXPECT_EQ(Find("AccountDialog"), nullptr);
 
   // Torn down unanswered: a cancelled login, once.
   answers.clear();

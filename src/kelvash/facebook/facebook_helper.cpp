@@ -1,5 +1,7 @@
 #include "kelvash/facebook/facebook_helper.h"
 
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 

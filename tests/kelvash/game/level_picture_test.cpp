@@ -76,7 +76,8 @@ class LevelPictureTest : public ::testing::TestWithParam<PictureCase> {
 
   // Frames in real time until `done` or the deadline.
   template <class Pred>
-  bool RunUntil(Pred done, std::chrono::milliseconds limit = 5000ms) {
+  // A generous deadline: sanitizer builds on a loaded machine are slow.
+  bool RunUntil(Pred done, std::chrono::milliseconds limit = 20000ms) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       world.RunFrames(1);

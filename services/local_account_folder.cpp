@@ -227,8 +227,11 @@ LocalAccount LocalAccountFolder::CreateOrFindAccount(std::string_view typedName)
   const fs::path file = folder_ / kAccountsFile;
   std::vector<LocalAccount> accounts;
   if (Exists(file)) {
+    // A list that cannot be read now (not a file, too large, a disk error)
+    // may read next time: nothing is changed then.
+    const std::string text = ReadBounded(file, kMaxAccountsBytes);
     try {
-      accounts = ParseAccounts(ReadBounded(file, kMaxAccountsBytes), file);
+      accounts = ParseAccounts(text, file);
     } catch (const AccountFolderError&) {
       // Kept for whoever can mend it; a fresh list starts beside it.
       const auto stamp = std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1);

@@ -76,9 +76,10 @@ class LocalAccountFolder {
   // Every account, oldest first; none when the list does not exist yet.
   std::vector<LocalAccount> ListAccounts() const;
   // The account of that name (spaces trimmed; letters A-Z compared without
-  // regard to case), made and added to the list when there is none. A damaged
-  // list is moved aside ("accounts.json.damaged-...") before a new one is
-  // written, so nothing it held is overwritten.
+  // regard to case), made and added to the list when there is none. A list
+  // whose text is damaged is moved aside ("accounts.json.damaged-...") before
+  // a new one is written, so nothing it held is overwritten; one that cannot
+  // be read at all (not a regular file, too large) is an error and stays.
   LocalAccount CreateOrFindAccount(std::string_view typedName);
   std::optional<LocalAccount> FindBySocialId(std::string_view socialId) const;
   std::optional<LocalAccount> FindByUserId(std::string_view userId) const;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -139,6 +140,30 @@ TEST_F(LocalAccountFolderTest, ADamagedAccountListIsAnErrorAndIsKeptAsideBeforeA
       if (name.rfind("accounts.json.damaged-", 0) == 0) aside.push_back(name);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::ReadBytes(shared / aside[0]), bytes);
+  }
+}
+
+TEST_F(LocalAccountFolderTest, AnAccountListThatCannotBeReadIsAnErrorAndStaysAsItIs) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"too large", [](const fs::path& p) { test::WriteBytes(p, std::string(LocalAccountFolder::kMaxAccountsBytes + 1, ' ')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(shared);
+    fs::create_directories(shared);
+    c.make(shared / "accounts.json");
+    const auto before = test::ListNames(shared);
+    EXPECT_THROW(folder.ListAccounts(), AccountFolderError);
+    EXPECT_THROW(folder.CreateOrFindAccount("Cleo"), AccountFolderError);
+    auto after = test::ListNames(shared);
+    after.erase(std::remove(after.begin(), after.end(), ".lock"), after.end());
+    EXPECT_EQ(after, before) << "nothing moved, nothing written";
   }
 }
 

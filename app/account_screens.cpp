@@ -7,7 +7,6 @@
 #include "kelvash/facebook/facebook_helper.h"
 #include "kelvash/facebook/facebook_invite.h"
 #include "kelvash/facebook/login_modal.h"
-#include "kelvash/serialization/database_manager.h"
 
 namespace app {
 namespace {
@@ -45,11 +44,7 @@ engine::Ref<GameObject> RefOf(GameObject* o) { return engine::Ref<GameObject>(o-
 }  // namespace
 
 void AuthorAccountScreens(engine::World& w, GameObject* canvas) {
-  // The cloud save outlives the scene: one for the whole program, made with
-  // the first menu so that every later announced save is mirrored.
-  if (!w.FindObjectOfType<kelvash::serialization::DatabaseManager>(true))
-    w.CreateObject("DatabaseManager")->AddComponent<kelvash::serialization::DatabaseManager>();
-  // The social login lives with its scene.
+  // The cloud save comes with the scene services (both scenes); the social login lives with its scene.
   w.CreateObject("FacebookHelper")->AddComponent<kelvash::facebook::FacebookHelper>();
 
   auto* account = Rect(w, "Account", canvas, 360, 880, 680, 230);

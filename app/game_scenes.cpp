@@ -20,6 +20,7 @@
 #include "kelvash/game/pinch_zoom.h"
 #include "kelvash/game/zoom_image.h"
 #include "kelvash/rating/store_rating_manager.h"
+#include "kelvash/serialization/database_manager.h"
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/free_coins_button.h"
 #include "kelvash/update/update_modal_activator.h"
@@ -72,6 +73,10 @@ void AuthorServices(engine::World& w, const std::shared_ptr<GameAssets>& assets)
       m.rewardVideoStatus = std::string(kelvash::ads::status::kLoading);
     });
   }
+  // The cloud save outlives the scene: one for the whole program, made with
+  // the first scene so that every later announced save is mirrored.
+  if (!w.FindObjectOfType<kelvash::serialization::DatabaseManager>(true))
+    w.CreateObject("DatabaseManager")->AddComponent<kelvash::serialization::DatabaseManager>();
   if (!w.FindObjectOfType<kelvash::rating::StoreRatingManager>(true))
     w.CreateObject("StoreRatingManager")
         ->AddComponent<kelvash::rating::StoreRatingManager>(

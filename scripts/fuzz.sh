@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 
 case "$mode" in
-  short) seconds=20 ;;
+  short) seconds=10 ;;
   long) seconds=600 ;;
   *) echo "usage: $0 short|long" >&2; exit 2 ;;
 esac

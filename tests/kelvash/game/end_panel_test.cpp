@@ -501,6 +501,20 @@ TEST_F(EndPanelTest, TheDoubleCoinsAdPaysOnceWhateverItsAmount) {
   EXPECT_FALSE(GainShowing());
 }
 
+// The ads flag takes away the interstitial only, never the double-coins ad.
+TEST_F(EndPanelTest, WithTheAdsFlagOffTheDoubleCoinsAdStillShowsAndPays) {
+  Play(7, 10, /*foundAtStart=*/false, /*adsFlag=*/false);
+  FindLastWord();
+  EXPECT_EQ(InterstitialsShown(), 0);
+  Seconds(6);
+  ASSERT_TRUE(buttonAd->activeSelf());
+  panel->WatchAdForCoins();
+  Pump();
+  EXPECT_EQ(save().coins, 110);
+  EXPECT_FALSE(buttonAd->activeSelf());
+  EXPECT_EQ(Count(Earn(5)), 2);
+}
+
 // --- The end animation ---
 
 TEST_F(EndPanelTest, TheEndAnimationKeepsItsTimeline) {

@@ -357,6 +357,8 @@ struct VideoCase {
   const char* name;
   services::ads::ScriptedAds::Show show;
   int coinsAfter;
+  // The save's ads flag: off removes only the end-of-level interstitial.
+  bool adsFlag = true;
 };
 
 class FreeCoinsVideo : public CoinsTest, public ::testing::WithParamInterface<VideoCase> {
@@ -403,6 +405,7 @@ TEST_P(FreeCoinsVideo, PaysFifteenOnlyWhenTheVideoGrantsItsReward) {
   };
   pump();  // the manager's start-up loads
   ASSERT_EQ(saved()->coins, 60);
+  saved()->userInfo->ads = GetParam().adsFlag;
   button->WatchAd();
   pump();
   EXPECT_EQ(saved()->coins, GetParam().coinsAfter);
@@ -421,7 +424,9 @@ TEST_P(FreeCoinsVideo, PaysFifteenOnlyWhenTheVideoGrantsItsReward) {
 INSTANTIATE_TEST_SUITE_P(Videos, FreeCoinsVideo,
                          ::testing::Values(VideoCase{"Watched", services::ads::ScriptedAds::Show::Complete, 75},
                                            VideoCase{"ClosedEarly", services::ads::ScriptedAds::Show::CloseEarly, 60},
-                                           VideoCase{"FailedToShow", services::ads::ScriptedAds::Show::Fail, 60}),
+                                           VideoCase{"FailedToShow", services::ads::ScriptedAds::Show::Fail, 60},
+                                           VideoCase{"WatchedWithTheAdsFlagOff",
+                                                     services::ads::ScriptedAds::Show::Complete, 75, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "kelvash/game/zoom_image.h"
 #include "kelvash/rating/store_rating_manager.h"
 #include "kelvash/serialization/database_manager.h"
+#include "kelvash/serialization/save_manager.h"
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/free_coins_button.h"
 #include "kelvash/update/update_modal_activator.h"
@@ -554,7 +555,12 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
     k.panel = panel->RefTo<TypingPanel>();
     k.field = field->RefTo<CrosswordField>();
   });
+  // Shown by the coin total: at once when the game comes from the menu, and
+  // when the save loads if the program opens on this scene.
   freeButton->Refresh();
+  if (auto* saves = w.FindObjectOfType<kelvash::serialization::SaveManager>(true))
+    saves->OnSaveLoaded.Connect(*freeButton,
+                                [freeButton](std::shared_ptr<kelvash::serialization::SaveData>) { freeButton->Refresh(); });
 }
 
 }  // namespace

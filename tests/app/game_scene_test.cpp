@@ -116,23 +116,8 @@ class GameScene : public ::testing::Test {
   // Opens the menu on `pack` with `coins` saved, waits for the game manager,
   // then presses play and lets the curtain's scene change happen.
   void Start(const std::string& pack, int coins = 0) {
-    fs::path packFile = content / "Assets/Data/Levels/en.asset";
-    std::FILE* f = std::fopen(packFile.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(pack.data(), 1, pack.size(), f);
-    std::fclose(f);
-    kelvash::serialization::SaveData saved;
-    saved.currentLocale = "en";
-    saved.coins = coins;
-    kelvash::serialization::DataSerializer().Save(data / kSaveFile, saved);
-
-    world.LoadSceneNow(app::kMainMenuScene);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ready == 0 && std::chrono::steady_clock::now() < deadline) {
-      Frame();
-      if (ready == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_GT(ready, 0) << "the game manager never got ready";
+    OpenOn(app::kMainMenuScene, pack, coins);
+    if (HasFatalFailure()) return;
     // The menu's curtain lifts first; it takes the taps while it is shown.
     WaitForCurtain();
     ASSERT_TRUE(Tap("PlayButton"));
@@ -143,6 +128,28 @@ class GameScene : public ::testing::Test {
     panel = world.FindObjectOfType<TypingPanel>(true);
     ASSERT_NE(panel, nullptr);
     ASSERT_FALSE(field->wordsCells.empty()) << "the board was not built";
+  }
+
+  // Writes `pack` and a save with `coins`, loads `scene` first and waits
+  // for the game manager.
+  void OpenOn(const char* scene, const std::string& pack, int coins) {
+    fs::path packFile = content / "Assets/Data/Levels/en.asset";
+    std::FILE* f = std::fopen(packFile.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(pack.data(), 1, pack.size(), f);
+    std::fclose(f);
+    kelvash::serialization::SaveData saved;
+    saved.currentLocale = "en";
+    saved.coins = coins;
+    kelvash::serialization::DataSerializer().Save(data / kSaveFile, saved);
+
+    world.LoadSceneNow(scene);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ready == 0 && std::chrono::steady_clock::now() < deadline) {
+      Frame();
+      if (ready == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(ready, 0) << "the game manager never got ready";
   }
 
   void WaitForCurtain() {
@@ -850,6 +857,37 @@ TEST_F(EndOfLevel, TheFreeCoinsButtonShowsWhileCoinsAreShortAndItsVideoPaysFifte
   FinishCat();
   EXPECT_FALSE(Shown("FreeCoinsButton")) << "a found word hides it";
 }
+
+// The program can open straight on the game scene: the free-coins button
+// then follows the save as soon as it has loaded, as it does after the menu.
+struct FreeCoinsAtStartCase {
+  const char* firstScene;
+  int coins;
+  bool shown;
+};
+void PrintTo(const FreeCoinsAtStartCase& c, std::ostream* os) { *os << c.firstScene << " " << c.coins; }
+
+class FreeCoinsAtStart : public EndOfLevel, public ::testing::WithParamInterface<FreeCoinsAtStartCase> {};
+
+TEST_P(FreeCoinsAtStart, ShownExactlyWhileTheSavedTotalIsShort) {
+  const auto& c = GetParam();
+  if (std::string(c.firstScene) == app::kGameScene) {
+    OpenOn(app::kGameScene, OneWordLevels(1), c.coins);
+    ASSERT_FALSE(HasFatalFailure());
+    WaitForCurtain();
+  } else {
+    Start(OneWordLevels(1), c.coins);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  ASSERT_NE(world.FindObjectOfType<CrosswordField>(), nullptr);
+  EXPECT_EQ(Shown("FreeCoinsButton"), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, FreeCoinsAtStart,
+                         ::testing::Values(FreeCoinsAtStartCase{app::kMainMenuScene, 70, true},
+                                           FreeCoinsAtStartCase{app::kMainMenuScene, 100, false},
+                                           FreeCoinsAtStartCase{app::kGameScene, 70, true},
+                                           FreeCoinsAtStartCase{app::kGameScene, 100, false}));
 
 // Remote values steer the end of a level: an interstitial right away, or the
 // rating dialog on the first press of the next button.

@@ -14,6 +14,16 @@ GameObject* TopRect(World& w, const std::string& name, GameObject* parent, float
   return o;
 }
 
+GameObject* CenterRect(World& w, const std::string& name, GameObject* parent, float x, float y, float width,
+                       float height) {
+  auto* o = w.CreateObject(name, parent);
+  o->AddComponent<RectTransform>([&](RectTransform& r) {
+    r.anchoredPosition = {x, y};
+    r.sizeDelta = {width, height};
+  });
+  return o;
+}
+
 Text* AddText(GameObject* o, const std::string& text, float size, Color color, bool bold, bool takesHits) {
   return o->AddComponent<Text>([&](Text& t) {
     t.text = text;

@@ -13,6 +13,11 @@ namespace engine::ui {
 GameObject* TopRect(World& w, const std::string& name, GameObject* parent, float x, float top, float width,
                     float height);
 
+// A rectangle centred on the middle of its parent, moved `x` points right
+// and `y` points up.
+GameObject* CenterRect(World& w, const std::string& name, GameObject* parent, float x, float y, float width,
+                       float height);
+
 // A text on `o`; `takesHits` false lets taps through to what lies below.
 Text* AddText(GameObject* o, const std::string& text, float size, Color color, bool bold, bool takesHits = true);
 

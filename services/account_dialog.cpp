@@ -19,16 +19,7 @@ constexpr engine::Color kRow{0.88f, 0.90f, 0.96f, 1};
 constexpr engine::Color kWhite{1, 1, 1, 1};
 constexpr const char* kNameHint = "Type a new name";
 
-// A rectangle centred `y` points above the middle of its parent.
-engine::GameObject* Box(engine::World& w, const std::string& name, engine::GameObject* parent, float x, float y,
-                        float width, float height) {
-  auto* o = w.CreateObject(name, parent);
-  o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
-    r.anchoredPosition = {x, y};
-    r.sizeDelta = {width, height};
-  });
-  return o;
-}
+using engine::ui::CenterRect;
 
 // Bytes of the last character of `text` (UTF-8).
 size_t LastCharBytes(const std::string& text) {
@@ -51,11 +42,11 @@ size_t CharCount(const std::string& text) {
 void AccountDialog::Build() {
   auto& w = world();
   auto* root = gameObject();
-  auto* card = Box(w, "AccountDialogCard", root, 0, 0, 600, 800);
+  auto* card = CenterRect(w, "AccountDialogCard", root, 0, 0, 600, 800);
   card->AddComponent<engine::Image>([](engine::Image& i) { i.color = kCard; });
-  engine::ui::AddText(Box(w, "AccountDialogTitle", card, 0, 340, 540, 70), "Log in", 44, kInk, true, false);
-  engine::ui::AddText(Box(w, "AccountDialogBody", card, 0, 275, 540, 60), "Pick your account or make a new one", 28,
-                      kInk, false, false);
+  engine::ui::AddText(CenterRect(w, "AccountDialogTitle", card, 0, 340, 540, 70), "Log in", 44, kInk, true, false);
+  engine::ui::AddText(CenterRect(w, "AccountDialogBody", card, 0, 275, 540, 60), "Pick your account or make a new one",
+                      28, kInk, false, false);
 
   std::string problem;
   try {
@@ -69,10 +60,10 @@ void AccountDialog::Build() {
   auto ref = RefTo<AccountDialog>();
   auto button = [&](engine::GameObject* parent, const std::string& name, float x, float y, float width,
                     const std::string& label, engine::Color tint, engine::Color ink, std::function<void()> press) {
-    auto* b = Box(w, name, parent, x, y, width, 70);
+    auto* b = CenterRect(w, name, parent, x, y, width, 70);
     b->AddComponent<engine::Image>([&](engine::Image& i) { i.color = tint; });
     b->AddComponent<engine::Button>()->onClick.Connect(*this, std::move(press));
-    engine::ui::AddText(Box(w, "Label", b, 0, 0, width, 70), label, 30, ink, true, false);
+    engine::ui::AddText(CenterRect(w, "Label", b, 0, 0, width, 70), label, 30, ink, true, false);
   };
   for (size_t i = 0; i < listed_.size(); ++i) {
     const int index = static_cast<int>(i);
@@ -82,11 +73,12 @@ void AccountDialog::Build() {
            });
   }
 
-  auto* field = Box(w, "AccountDialogName", card, 0, -215, 520, 70);
+  auto* field = CenterRect(w, "AccountDialogName", card, 0, -215, 520, 70);
   field->AddComponent<engine::Image>([](engine::Image& i) { i.color = kWhite; });
   field_ = engine::ui::AddText(field, kNameHint, 30, kHint, false, false)->RefTo<engine::Text>();
   message_ =
-      engine::ui::AddText(Box(w, "AccountDialogMessage", card, 0, -275, 540, 44), problem, 24, kError, false, false)
+      engine::ui::AddText(CenterRect(w, "AccountDialogMessage", card, 0, -275, 540, 44), problem, 24, kError, false,
+                          false)
           ->RefTo<engine::Text>();
   button(card, "AccountDialogCancel", -135, -340, 250, "Cancel", kWhite, kInk, [ref] {
     if (auto* d = ref.get()) d->Cancel();

@@ -23,15 +23,7 @@ constexpr engine::Color kInk{0.14f, 0.15f, 0.25f, 1};
 constexpr engine::Color kAccent{0.23f, 0.35f, 0.60f, 1};
 constexpr engine::Color kWhite{1, 1, 1, 1};
 
-engine::GameObject* Box(engine::World& w, const std::string& name, engine::GameObject* parent, float x, float y,
-                        float width, float height) {
-  auto* o = w.CreateObject(name, parent);
-  o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
-    r.anchoredPosition = {x, y};
-    r.sizeDelta = {width, height};
-  });
-  return o;
-}
+using engine::ui::CenterRect;
 
 }  // namespace
 
@@ -84,23 +76,25 @@ engine::Ref<DeviceLoginDialog> OpenDialog(engine::World& w, const std::shared_pt
   auto* dialog = root->AddComponent<DeviceLoginDialog>();
   dialog->attempt = attempt;
 
-  auto* card = Box(w, "DeviceLoginCard", root, 0, 0, 600, 560);
+  auto* card = CenterRect(w, "DeviceLoginCard", root, 0, 0, 600, 560);
   card->AddComponent<engine::Image>([](engine::Image& i) { i.color = kCard; });
-  engine::ui::AddText(Box(w, "DeviceLoginTitle", card, 0, 215, 540, 70), "Log in with Facebook", 40, kInk, true,
+  engine::ui::AddText(CenterRect(w, "DeviceLoginTitle", card, 0, 215, 540, 70), "Log in with Facebook", 40, kInk, true,
                       false);
-  dialog->address = engine::ui::AddText(Box(w, "DeviceLoginAddress", card, 0, 120, 540, 80),
+  dialog->address = engine::ui::AddText(CenterRect(w, "DeviceLoginAddress", card, 0, 120, 540, 80),
                                         "Getting a login code...", 26, kInk, false, false);
-  dialog->code = engine::ui::AddText(Box(w, "DeviceLoginCode", card, 0, 30, 540, 90), "", 60, kAccent, true, false);
-  dialog->status = engine::ui::AddText(Box(w, "DeviceLoginStatus", card, 0, -55, 540, 60), "", 24, kInk, false, false);
+  dialog->code =
+      engine::ui::AddText(CenterRect(w, "DeviceLoginCode", card, 0, 30, 540, 90), "", 60, kAccent, true, false);
+  dialog->status =
+      engine::ui::AddText(CenterRect(w, "DeviceLoginStatus", card, 0, -55, 540, 60), "", 24, kInk, false, false);
   auto button = [&](const std::string& name, float x, const std::string& label, engine::Color tint,
                     engine::Color ink, void (DeviceLoginDialog::*action)()) {
-    auto* b = Box(w, name, card, x, -190, 250, 80);
+    auto* b = CenterRect(w, name, card, x, -190, 250, 80);
     b->AddComponent<engine::Image>([&](engine::Image& i) { i.color = tint; });
     auto ref = dialog->RefTo<DeviceLoginDialog>();
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref, action] {
       if (auto* d = ref.get()) (d->*action)();
     });
-    engine::ui::AddText(Box(w, "Label", b, 0, 0, 250, 80), label, 30, ink, true, false);
+    engine::ui::AddText(CenterRect(w, "Label", b, 0, 0, 250, 80), label, 30, ink, true, false);
   };
   button("DeviceLoginCancel", -135, "Cancel", kWhite, kInk, &DeviceLoginDialog::Cancel);
   button("DeviceLoginOpen", 135, "Open the page", kAccent, kWhite, &DeviceLoginDialog::OpenAddress);

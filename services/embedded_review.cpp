@@ -17,16 +17,7 @@ constexpr engine::Color kInk{0.14f, 0.15f, 0.25f, 1};
 constexpr engine::Color kAccent{0.10f, 0.45f, 0.85f, 1};
 constexpr engine::Color kWhite{1, 1, 1, 1};
 
-// A rectangle centred `y` points above the middle of its parent.
-engine::GameObject* Box(engine::World& w, const std::string& name, engine::GameObject* parent, float x, float y,
-                        float width, float height) {
-  auto* o = w.CreateObject(name, parent);
-  o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
-    r.anchoredPosition = {x, y};
-    r.sizeDelta = {width, height};
-  });
-  return o;
-}
+using engine::ui::CenterRect;
 
 engine::Text* Words(engine::GameObject* o, const std::string& text, float size, engine::Color color, bool bold) {
   return engine::ui::AddText(o, text, size, color, bold, false);
@@ -45,20 +36,20 @@ engine::Ref<RateDialog> OpenDialog(engine::World& w) {
   root->AddComponent<engine::Image>([](engine::Image& i) { i.color = kDim; });
   auto* dialog = root->AddComponent<RateDialog>();
 
-  auto* card = Box(w, "RateDialogCard", root, 0, 0, 560, 380);
+  auto* card = CenterRect(w, "RateDialogCard", root, 0, 0, 560, 380);
   card->AddComponent<engine::Image>([](engine::Image& i) { i.color = kCard; });
-  Words(Box(w, "RateDialogTitle", card, 0, 120, 500, 70), "Rate this game", 44, kInk, true);
-  Words(Box(w, "RateDialogBody", card, 0, 30, 500, 90), "Enjoying it? Tell other players what you think.", 28, kInk,
-        false);
+  Words(CenterRect(w, "RateDialogTitle", card, 0, 120, 500, 70), "Rate this game", 44, kInk, true);
+  Words(CenterRect(w, "RateDialogBody", card, 0, 30, 500, 90), "Enjoying it? Tell other players what you think.", 28,
+        kInk, false);
   auto button = [&](const std::string& name, float x, const std::string& label, engine::Color tint,
                     engine::Color ink) {
-    auto* b = Box(w, name, card, x, -110, 220, 80);
+    auto* b = CenterRect(w, name, card, x, -110, 220, 80);
     b->AddComponent<engine::Image>([&](engine::Image& i) { i.color = tint; });
     auto ref = dialog->RefTo<RateDialog>();
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref] {
       if (auto* d = ref.get()) d->Close();
     });
-    Words(Box(w, "Label", b, 0, 0, 220, 80), label, 32, ink, true);
+    Words(CenterRect(w, "Label", b, 0, 0, 220, 80), label, 32, ink, true);
   };
   button("RateDialogLater", -125, "Not now", kWhite, kInk);
   button("RateDialogRate", 125, "Rate", kAccent, kWhite);

@@ -1,5 +1,7 @@
 #include "services/image_download.h"
 
+#include "services/curl_transfer.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -85,11 +87,6 @@ bool Svg(std::string_view b, ImageInfo& info) {
   return true;
 }
 
-void CurlInitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 bool HeaderImageDecoder::Check(std::string_view bytes, ImageInfo& info, std::string& error) const {
@@ -136,39 +133,13 @@ struct CurlImageDownloader::Job {
   bool tooLarge = false;
 };
 
-namespace {
-
-struct Transfer {
-  std::string* body;
-  bool* tooLarge;
-  std::size_t limit;
-  const std::atomic<bool>* stopping;
-};
-
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  size_t n = size * count;
-  if (t->body->size() + n > t->limit) {
-    *t->tooLarge = true;
-    return 0;  // aborts the transfer
-  }
-  t->body->append(data, n);
-  return n;
-}
-
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->stopping->load(std::memory_order_acquire) ? 1 : 0;
-}
-
-}  // namespace
-
 CurlImageDownloader::CurlImageDownloader(engine::MainThreadQueue::Poster poster)
     : CurlImageDownloader(std::move(poster), Options{}) {}
 
 CurlImageDownloader::CurlImageDownloader(engine::MainThreadQueue::Poster poster, Options options)
     : poster_(std::move(poster)), options_(std::move(options)), alive_(std::make_shared<bool>(true)) {
   if (!options_.decoder) options_.decoder = std::make_shared<HeaderImageDecoder>();
-  CurlInitOnce();
+  curl::InitOnce();
 }
 
 CurlImageDownloader::~CurlImageDownloader() {
@@ -228,7 +199,7 @@ void CurlImageDownloader::Run(Job& job) {
     error = "Could not start a download";
   } else {
     char message[CURL_ERROR_SIZE] = {};
-    Transfer transfer{&job.body, &job.tooLarge, options_.maxBytes, &stopping_};
+    curl::BoundedBody transfer{&job.body, &job.tooLarge, options_.maxBytes, &stopping_};
     curl_slist* headers = nullptr;
     // No copy is kept anywhere on the way: every start fetches the picture afresh.
     headers = curl_slist_append(headers, "Cache-Control: no-cache, no-store");
@@ -239,15 +210,7 @@ void CurlImageDownloader::Run(Job& job) {
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(options_.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(options_.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options_.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl::SetBoundedTransfer(curl, transfer, long(options_.timeout.count()), long(options_.connectTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
     CURLcode rc = curl_easy_perform(curl);
     long status = 0;

@@ -1,5 +1,7 @@
 #include "services/online_http.h"
 
+#include "services/curl_transfer.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,34 +12,6 @@ namespace services::online {
 
 namespace {
 
-void CurlInitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct Transfer {
-  std::string* body;
-  bool* tooLarge;
-  std::size_t limit;
-  const std::atomic<bool>* stop;
-};
-
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  size_t n = size * count;
-  if (t->body->size() + n > t->limit) {
-    *t->tooLarge = true;
-    return 0;  // aborts the transfer
-  }
-  t->body->append(data, n);
-  return n;
-}
-
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(user);
-  return t->stop && t->stop->load(std::memory_order_acquire) ? 1 : 0;
-}
-
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = char(std::tolower(std::uint8_t(c)));
@@ -47,7 +21,7 @@ std::string Lower(std::string_view s) {
 }  // namespace
 
 HttpResponse PerformHttp(const HttpRequest& request, const HttpLimits& limits, const std::atomic<bool>* stop) {
-  CurlInitOnce();
+  curl::InitOnce();
   HttpResponse response;
   CURL* curl = curl_easy_init();
   if (!curl) {
@@ -55,7 +29,7 @@ HttpResponse PerformHttp(const HttpRequest& request, const HttpLimits& limits, c
     return response;
   }
   char message[CURL_ERROR_SIZE] = {};
-  Transfer transfer{&response.body, &response.tooLarge, limits.maxBodyBytes, stop};
+  curl::BoundedBody transfer{&response.body, &response.tooLarge, limits.maxBodyBytes, stop};
   curl_slist* headers = nullptr;
   for (const auto& h : request.headers) headers = curl_slist_append(headers, h.c_str());
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -73,15 +47,7 @@ HttpResponse PerformHttp(const HttpRequest& request, const HttpLimits& limits, c
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limits.timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeout.count()));
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBodyBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl::SetBoundedTransfer(curl, transfer, long(limits.timeout.count()), long(limits.connectTimeout.count()));
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
   CURLcode rc = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

@@ -15,21 +15,14 @@ using engine::Color;
 using engine::GameObject;
 
 constexpr Color kFacebook{0x3B / 255.0f, 0x59 / 255.0f, 0x98 / 255.0f, 1};
-constexpr Color kPanel{0x2E / 255.0f, 0x35 / 255.0f, 0x60 / 255.0f, 1};
-constexpr Color kWhite{1, 1, 1, 1};
+using palette::kPanel;
+using palette::kWhite;
 constexpr Color kGood{0.55f, 0.9f, 0.6f, 1};
 constexpr Color kBad{1.0f, 0.55f, 0.5f, 1};
 
 GameObject* Button(engine::World& w, const std::string& name, GameObject* parent, float top, float width,
                    float height, const std::string& text, Color tint) {
-  auto* o = Rect(w, name, parent, 340, top, width, height);
-  o->AddComponent<engine::Image>([&](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/button.svg");
-    i.color = tint;
-  });
-  o->AddComponent<engine::Button>();
-  Label(Rect(w, "Label", o, width / 2, 0, width, height), text, 34, kWhite, true)->raycastTarget = false;
-  return o;
+  return ButtonRect(w, name, parent, 340, top, width, height, text, tint, kWhite, 34);
 }
 
 GameObject* Message(engine::World& w, const std::string& name, GameObject* parent, float top, const std::string& text,

@@ -42,12 +42,12 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 
-constexpr Color kBackground{0x21 / 255.0f, 0x26 / 255.0f, 0x44 / 255.0f, 1};
-constexpr Color kPanel{0x2E / 255.0f, 0x35 / 255.0f, 0x60 / 255.0f, 1};
-constexpr Color kGold{1.0f, 0xD6 / 255.0f, 0x59 / 255.0f, 1};
-constexpr Color kInk{0x24 / 255.0f, 0x26 / 255.0f, 0x40 / 255.0f, 1};
-constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kSoft{0.78f, 0.82f, 0.95f, 1};
+using palette::kBackground;
+using palette::kGold;
+using palette::kInk;
+using palette::kPanel;
+using palette::kSoft;
+using palette::kWhite;
 
 // The managers every scene may be the first to need: sound, analytics, ads and
 // store rating (the core services come with the first scene); remote
@@ -94,20 +94,6 @@ GameObject* Canvas(engine::World& w) {
     i.raycastTarget = false;
   });
   return canvas;
-}
-
-// A rounded button with a label; `onClick` runs on a tap.
-GameObject* ButtonRect(engine::World& w, const std::string& name, GameObject* parent, float x, float top, float width,
-                       float height, const std::string& text, Color tint, Color ink, float fontSize) {
-  auto* o = Rect(w, name, parent, x, top, width, height);
-  o->AddComponent<engine::Image>([&](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/button.svg");
-    i.color = tint;
-  });
-  o->AddComponent<engine::Button>();
-  auto* label = Rect(w, "Label", o, width / 2, 0, width, height);
-  Label(label, text, fontSize, ink, true)->raycastTarget = false;
-  return o;
 }
 
 // A coin total with its "+N" marker, which rises from below the count. A

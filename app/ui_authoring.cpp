@@ -21,4 +21,18 @@ engine::Text* Label(engine::GameObject* o, const std::string& text, float size, 
   return engine::ui::AddText(o, text, size, color, bold);
 }
 
+engine::GameObject* ButtonRect(engine::World& w, const std::string& name, engine::GameObject* parent, float x,
+                               float top, float width, float height, const std::string& text, engine::Color tint,
+                               engine::Color ink, float fontSize) {
+  auto* o = Rect(w, name, parent, x, top, width, height);
+  o->AddComponent<engine::Image>([&](engine::Image& i) {
+    i.sprite = Picture("Assets/Texture/Game/button.svg");
+    i.color = tint;
+  });
+  o->AddComponent<engine::Button>();
+  auto* label = Rect(w, "Label", o, width / 2, 0, width, height);
+  Label(label, text, fontSize, ink, true)->raycastTarget = false;
+  return o;
+}
+
 }  // namespace app

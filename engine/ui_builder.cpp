@@ -24,6 +24,19 @@ GameObject* CenterRect(World& w, const std::string& name, GameObject* parent, fl
   return o;
 }
 
+GameObject* DialogRoot(World& w, const std::string& name, Color dim, int sortingOrder) {
+  auto* root = w.CreateObject(name);
+  w.DontDestroyOnLoad(root);
+  root->AddComponent<Canvas>([&](Canvas& c) { c.sortingOrder = sortingOrder; });
+  root->AddComponent<RectTransform>([](RectTransform& r) {
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+  });
+  root->AddComponent<Image>([&](Image& i) { i.color = dim; });
+  return root;
+}
+
 Text* AddText(GameObject* o, const std::string& text, float size, Color color, bool bold, bool takesHits) {
   return o->AddComponent<Text>([&](Text& t) {
     t.text = text;

@@ -18,6 +18,11 @@ GameObject* TopRect(World& w, const std::string& name, GameObject* parent, float
 GameObject* CenterRect(World& w, const std::string& name, GameObject* parent, float x, float y, float width,
                        float height);
 
+// The root of a dialog over the whole window: a canvas drawn above the game
+// at `sortingOrder` that survives scene changes, dimmed by `dim`, which also
+// takes every tap that misses what is put on it.
+GameObject* DialogRoot(World& w, const std::string& name, Color dim, int sortingOrder = 1000);
+
 // A text on `o`; `takesHits` false lets taps through to what lies below.
 Text* AddText(GameObject* o, const std::string& text, float size, Color color, bool bold, bool takesHits = true);
 

@@ -160,16 +160,8 @@ bool OpenAccountDialog(std::shared_ptr<LocalAccountFolder> folder, AccountDialog
       open->waiting.push_back(std::move(answer));
       return true;
     }
-  auto* root = world->CreateObject(AccountDialog::kName);
-  world->DontDestroyOnLoad(root);
-  root->AddComponent<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 1000; });
-  root->AddComponent<engine::RectTransform>([](engine::RectTransform& r) {
-    r.anchorMin = {0, 0};
-    r.anchorMax = {1, 1};
-    r.sizeDelta = {0, 0};
-  });
   // The dim covers the window, so taps do not reach the game behind.
-  root->AddComponent<engine::Image>([](engine::Image& i) { i.color = kDim; });
+  auto* root = engine::ui::DialogRoot(*world, AccountDialog::kName, kDim);
   auto* dialog = root->AddComponent<AccountDialog>([&](AccountDialog& d) { d.folder = std::move(folder); });
   dialog->Build();
   dialog->waiting.push_back(std::move(answer));

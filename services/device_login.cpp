@@ -63,16 +63,8 @@ void Finish(const std::shared_ptr<Attempt>& attempt, social::LoginResult result,
 }
 
 engine::Ref<DeviceLoginDialog> OpenDialog(engine::World& w, const std::shared_ptr<Attempt>& attempt) {
-  auto* root = w.CreateObject(DeviceLoginSocial::kDialogName);
-  w.DontDestroyOnLoad(root);
-  root->AddComponent<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 1000; });
-  root->AddComponent<engine::RectTransform>([](engine::RectTransform& r) {
-    r.anchorMin = {0, 0};
-    r.anchorMax = {1, 1};
-    r.sizeDelta = {0, 0};
-  });
   // The dim covers the window, so taps do not reach the game behind.
-  root->AddComponent<engine::Image>([](engine::Image& i) { i.color = kDim; });
+  auto* root = engine::ui::DialogRoot(w, DeviceLoginSocial::kDialogName, kDim);
   auto* dialog = root->AddComponent<DeviceLoginDialog>();
   dialog->attempt = attempt;
 

@@ -24,16 +24,8 @@ engine::Text* Words(engine::GameObject* o, const std::string& text, float size, 
 }
 
 engine::Ref<RateDialog> OpenDialog(engine::World& w) {
-  auto* root = w.CreateObject(EmbeddedReviewService::kDialogName);
-  w.DontDestroyOnLoad(root);
-  root->AddComponent<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 1000; });
-  root->AddComponent<engine::RectTransform>([](engine::RectTransform& r) {
-    r.anchorMin = {0, 0};
-    r.anchorMax = {1, 1};
-    r.sizeDelta = {0, 0};
-  });
   // The dim covers the window, so taps do not reach the game behind.
-  root->AddComponent<engine::Image>([](engine::Image& i) { i.color = kDim; });
+  auto* root = engine::ui::DialogRoot(w, EmbeddedReviewService::kDialogName, kDim);
   auto* dialog = root->AddComponent<RateDialog>();
 
   auto* card = CenterRect(w, "RateDialogCard", root, 0, 0, 560, 380);

@@ -10,7 +10,7 @@
 #include "kelvash/ads/ads_manager.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/firebase/analytics_manager.h"
-#include "kelvash/firebase/ads_display_data.h"
+#include "kelvash/firebase/remote_values.h"
 #include "kelvash/game/game_data.h"
 #include "kelvash/game/game_manager.h"
 #include "kelvash/game/save_progress.h"
@@ -20,7 +20,6 @@
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/game_loader.h"
 #include "services/analytics.h"
-#include "services/remote_config.h"
 
 namespace {
 
@@ -59,13 +58,12 @@ bool MilestoneLevel(int level) {
 
 bool MultipleOf(int level, int of) { return of != 0 && level % of == 0; }
 
-// A remote integer; a key with no value and no default reads as 0, a text
-// that is not a 32-bit integer is an error.
-int RemoteInt(const std::string& key) {
-  services::ValueInfo info;
-  const std::int64_t value = services::RemoteConfig()->GetLong(key, &info);
-  if (!info.conversionSuccessful || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-    throw std::runtime_error("remote value " + key + " is not an integer");
+// A remote integer as a 32-bit value; a key with no value and no default
+// reads as 0, a text that is not an integer or lies outside int is an error.
+int RemoteInt(std::string_view key) {
+  const std::int64_t value = kelvash::firebase::RemoteInteger(key);
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    throw std::runtime_error("remote value " + std::string(key) + " is not a 32-bit integer");
   return static_cast<int>(value);
 }
 
@@ -138,8 +136,9 @@ void EndPanel::AdvanceSavedLevel(bool pay) {
 
 void EndPanel::DecideRatingOrInterstitial(int L) {
   // Empty or malformed text throws, which ends the decision.
-  const auto ads = kelvash::firebase::ReadAdsDisplayData(services::RemoteConfig()->GetString("ad_display_data"));
-  if (MultipleOf(L, RemoteInt("rating_first_display")) || MultipleOf(L, RemoteInt("rating_ratio"))) {
+  namespace keys = kelvash::firebase::remote_keys;
+  const auto ads = kelvash::firebase::RemoteAdsDisplayData();
+  if (MultipleOf(L, RemoteInt(keys::kRatingFirstDisplay)) || MultipleOf(L, RemoteInt(keys::kRatingRatio))) {
     displayRatingPanel = true;
     return;
   }

@@ -1,6 +1,7 @@
 // Remote values from outside: the desktop override file, and the JSON texts
 // of "ad_display_data" and "version_infos". Each reads to a value or is
 // refused with its one error, and what is accepted writes back the same.
+#include <compare>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -35,9 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   try {
     const auto version = kelvash::update::ReadVersionJson(text);
     if (!(kelvash::update::ReadVersionJson(ToJsonText(version)) == version)) std::abort();
-    kelvash::update::VersionNumber(version.version);
+    // A version equals itself, whatever its parts.
+    if (auto order = kelvash::update::CompareVersions(version.version, version.version);
+        order && *order != std::strong_ordering::equal)
+      std::abort();
   } catch (const SaveReadError&) {
   }
-  kelvash::update::VersionNumber(text);
+  kelvash::update::CompareVersions(text, "1.2.3");
   return 0;
 }

@@ -24,9 +24,8 @@ bool UpdateModalActivator::CheckAgainst(std::string_view appVersion) {
   } catch (const serialization::SaveReadError&) {
     return false;  // no value or not a version record: no prompt
   }
-  const auto remote = VersionNumber(announced.version);
-  const auto own = VersionNumber(appVersion);
-  if (!remote || !own || *remote <= *own) return false;
+  const auto order = CompareVersions(announced.version, appVersion);
+  if (!order || *order != std::strong_ordering::greater) return false;
 
   if (auto* analytics = firebase::AnalyticsManager::Instance()) analytics->LogEvent("update_modal_displayed");
   for (auto& object : activateIfNewVersion)

@@ -25,8 +25,9 @@ class UpdateModalActivator : public engine::Component {
   void GoToStore();
 
   // The update check against `appVersion` (OnRemoteConfigInitialised passes
-  // the app's own). A value that is missing or unreadable, or a version that
-  // is not digits and dots, shows nothing. Returns whether the prompt showed.
+  // the app's own), part by part. A value that is missing or unreadable, or a
+  // version that is not digits and dots, shows nothing. Returns whether the
+  // prompt showed.
   bool CheckAgainst(std::string_view appVersion);
 };
 

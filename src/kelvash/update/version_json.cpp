@@ -1,6 +1,7 @@
 #include "kelvash/update/version_json.h"
 
-#include <charconv>
+#include <algorithm>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "kelvash/firebase/record_json.h"
@@ -23,23 +24,41 @@ std::string ToJsonText(const VersionJson& data) {
   return j.dump();
 }
 
-std::optional<int> VersionNumber(std::string_view version) {
-  std::string digits;
-  digits.reserve(version.size());
-  for (const char c : version) {
-    if (c == '.') {
-      digits += '0';
-    } else if (c >= '0' && c <= '9') {
-      digits += c;
-    } else {
-      return std::nullopt;
-    }
+namespace {
+
+// The parts' digits without their leading zeros ("007" is "7", "0" is ""),
+// or nullopt when the text is not a version.
+std::optional<std::vector<std::string_view>> VersionParts(std::string_view version) {
+  if (version.empty()) return std::nullopt;
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t dot = version.find('.', start);
+    std::string_view part = version.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (part.empty()) return std::nullopt;
+    for (const char c : part)
+      if (c < '0' || c > '9') return std::nullopt;
+    while (!part.empty() && part.front() == '0') part.remove_prefix(1);
+    parts.push_back(part);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
   }
-  if (digits.empty()) return std::nullopt;
-  int value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
+  return parts;
+}
+
+}  // namespace
+
+std::optional<std::strong_ordering> CompareVersions(std::string_view a, std::string_view b) {
+  const auto left = VersionParts(a), right = VersionParts(b);
+  if (!left || !right) return std::nullopt;
+  const size_t count = std::max(left->size(), right->size());
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view x = i < left->size() ? (*left)[i] : std::string_view();
+    const std::string_view y = i < right->size() ? (*right)[i] : std::string_view();
+    // Without leading zeros the longer number is the larger one.
+    if (x.size() != y.size()) return x.size() <=> y.size();
+    if (const int c = x.compare(y); c != 0) return c <=> 0;
+  }
+  return std::strong_ordering::equal;
 }
 
 }  // namespace kelvash::update

@@ -1,6 +1,7 @@
 #pragma once
 // The version announced remotely: the JSON value of "version_infos",
 // {"version": "1.2.3", "forceUpdate": false}.
+#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,10 @@ VersionJson ReadVersionJson(std::string_view text);
 // Exactly the keys "version" and "forceUpdate".
 std::string ToJsonText(const VersionJson& data);
 
-// The number a dotted version compares as: every "." becomes "0" and the
-// digits read as one signed 32-bit decimal number, so 1.2.3 is 10203, 1.10 is
-// 1010 and 2.0 is 200. nullopt for an empty version, any character other than
-// digits and dots, or a number out of range.
-std::optional<int> VersionNumber(std::string_view version);
+// Orders two dotted versions part by part, each part a whole number however
+// long: 1.10 comes after 1.9, 1.0 after 0.1.0, and a missing part counts as
+// 0 (1.2 equals 1.2.0). nullopt when either is not a version: empty, an empty
+// part ("1..2", ".1", "1."), or any character other than digits and dots.
+std::optional<std::strong_ordering> CompareVersions(std::string_view a, std::string_view b);
 
 }  // namespace kelvash::update

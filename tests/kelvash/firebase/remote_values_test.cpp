@@ -113,8 +113,8 @@ TEST(RemoteConfigDefaultValues, TheAuthoredDefaultsHoldEveryKeyOnceInItsForm) {
   EXPECT_EQ(found, expected);
 
   EXPECT_NO_THROW(kelvash::update::ReadVersionJson(byKey[std::string(keys::kVersionInfos)].Value));
-  EXPECT_TRUE(kelvash::update::VersionNumber(
-      kelvash::update::ReadVersionJson(byKey[std::string(keys::kVersionInfos)].Value).version));
+  EXPECT_TRUE(kelvash::update::CompareVersions(
+      kelvash::update::ReadVersionJson(byKey[std::string(keys::kVersionInfos)].Value).version, "0"));
   EXPECT_NO_THROW(kelvash::firebase::ReadAdsDisplayData(byKey[std::string(keys::kAdDisplayData)].Value));
   const auto& invite = byKey[std::string(keys::kShowFbInvite)];
   EXPECT_EQ(invite.Type, ParseType::Bool);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <compare>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,19 +64,28 @@ struct VersionCase {
   bool closeHidden;
 };
 
-TEST_F(UpdateModalActivatorTest, ThePromptShowsOnlyForAStrictlyGreaterJoinedNumber) {
+TEST_F(UpdateModalActivatorTest, ThePromptShowsOnlyForAStrictlyNewerVersion) {
   const std::vector<VersionCase> cases = {
       {"newer patch", R"({"version":"1.2.4","forceUpdate":false})", "1.2.3", true, false},
       {"newer patch, forced", R"({"version":"1.2.4","forceUpdate":true})", "1.2.3", true, true},
       {"same version", R"({"version":"1.2.3","forceUpdate":true})", "1.2.3", false, false},
-      {"1.3 is 103 against 10209", R"({"version":"1.3","forceUpdate":false})", "1.2.9", false, false},
-      {"1.10 is 1010 against 109", R"({"version":"1.10","forceUpdate":false})", "1.9", true, false},
-      {"2.0 is 200 against 10203", R"({"version":"2.0","forceUpdate":true})", "1.2.3", false, false},
+      {"1.3 after 1.2.9", R"({"version":"1.3","forceUpdate":false})", "1.2.9", true, false},
+      {"1.10 after 1.9", R"({"version":"1.10","forceUpdate":false})", "1.9", true, false},
+      {"1.9 before 1.10", R"({"version":"1.9","forceUpdate":false})", "1.10", false, false},
+      {"2.0 after 1.2.3", R"({"version":"2.0","forceUpdate":true})", "1.2.3", true, true},
+      {"a forced 1.0 after 0.1.0", R"({"version":"1.0","forceUpdate":true})", "0.1.0", true, true},
+      {"an announced 0.2 after 0.1.0", R"({"version":"0.2","forceUpdate":false})", "0.1.0", true, false},
+      {"1.2 is 1.2.0", R"({"version":"1.2","forceUpdate":true})", "1.2.0", false, false},
+      {"1.2.0.1 after 1.2", R"({"version":"1.2.0.1","forceUpdate":false})", "1.2", true, false},
       {"older", R"({"version":"1.2.2","forceUpdate":true})", "1.2.3", false, false},
+      {"0.9.9 before 0.10", R"({"version":"0.9.9","forceUpdate":true})", "0.10", false, false},
       {"forceUpdate left out", R"({"version":"1.2.4"})", "1.2.3", true, false},
       {"a letter in the version", R"({"version":"1.2.3b","forceUpdate":true})", "1.2.3", false, false},
       {"a sign in the version", R"({"version":"-1.2.4","forceUpdate":true})", "1.2.3", false, false},
-      {"out of the 32-bit range", R"({"version":"99.99.99.99","forceUpdate":true})", "1.2.3", false, false},
+      {"parts past any integer type", R"({"version":"1.99999999999999999999999","forceUpdate":false})",
+       "1.99999999999999999999998", true, false},
+      {"an empty part", R"({"version":"1..3","forceUpdate":true})", "1.2.3", false, false},
+      {"a trailing dot", R"({"version":"2.","forceUpdate":true})", "1.2.3", false, false},
       {"empty version", R"({"version":"","forceUpdate":true})", "1.2.3", false, false},
       {"null version", R"({"version":null,"forceUpdate":true})", "1.2.3", false, false},
       {"no version key", R"({"forceUpdate":true})", "1.2.3", false, false},
@@ -124,15 +134,33 @@ TEST(VersionJson, ItsJsonFormHasExactlyTheTwoKeys) {
   EXPECT_EQ(kelvash::update::ReadVersionJson(ToJsonText(v)), v);
 }
 
-TEST(VersionJson, VersionNumbersJoinTheDigitsWithZeros) {
-  const std::vector<std::pair<const char*, std::optional<int>>> cases = {
-      {"1.2.3", 10203}, {"1.10", 1010}, {"2.0", 200}, {"0.1.0", 100}, {"12", 12},
-      {"2147483647", 2147483647}, {"2147483648", std::nullopt}, {"1.2.3b", std::nullopt},
-      {"1 .2", std::nullopt}, {"", std::nullopt}, {"+1", std::nullopt},
+TEST(VersionJson, VersionsCompareTheirPartsAsNumbers) {
+  using std::strong_ordering;
+  struct Case {
+    const char* a;
+    const char* b;
+    std::optional<strong_ordering> order;
   };
-  for (const auto& [text, number] : cases) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(kelvash::update::VersionNumber(text), number);
+  const std::vector<Case> cases = {
+      {"1.2.3", "1.2.3", strong_ordering::equal},   {"1.10", "1.9", strong_ordering::greater},
+      {"1.0", "0.1.0", strong_ordering::greater},   {"0.2", "0.1.0", strong_ordering::greater},
+      {"1.2", "1.2.0.0", strong_ordering::equal},   {"1.2", "1.2.0.1", strong_ordering::less},
+      {"01.002", "1.2", strong_ordering::equal},    {"2147483648", "2147483647", strong_ordering::greater},
+      {"12", "9.99", strong_ordering::greater},     {"0", "0.0", strong_ordering::equal},
+      {"1.2.3b", "1.2.3", std::nullopt},            {"1 .2", "1.2", std::nullopt},
+      {"", "1", std::nullopt},                      {"+1", "1", std::nullopt},
+      {"1", "-1", std::nullopt},                    {".1", "1", std::nullopt},
+      {"1.", "1", std::nullopt},                    {"1..2", "1.2", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " against " + c.b);
+    EXPECT_EQ(kelvash::update::CompareVersions(c.a, c.b), c.order);
+    // The other way round reads the same, turned over.
+    const auto back = kelvash::update::CompareVersions(c.b, c.a);
+    ASSERT_EQ(back.has_value(), c.order.has_value());
+    if (back) {
+      EXPECT_EQ(*back, 0 <=> *c.order);
+    }
   }
 }
 

@@ -70,13 +70,48 @@ std::optional<int> ParseCount(std::string_view s, int max) {
   return value;
 }
 
+// A decimal number in [0, max]: digits with at most one decimal point, and
+// nothing else (no sign, exponent, hexadecimal, "inf" or "nan").
 std::optional<double> ParseNumber(std::string_view s, double max) {
-  if (s.empty()) return std::nullopt;
-  const std::string text(s);
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value) || value < 0 || value > max) return std::nullopt;
+  bool digits = false, point = false;
+  for (const char c : s) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  double value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value) || value > max) return std::nullopt;
   return value;
+}
+
+// A word that is meant as a number, well-formed or not ("2", "-0.1", "nan",
+// "0x10", "1e3"): what follows an object path in a tap.
+bool LooksLikeNumber(std::string_view word) {
+  if (word.empty()) return false;
+  const std::string text(word);
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+// The blank-separated words of `s`.
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    size_t j = i;
+    while (j < s.size() && !IsBlank(s[j])) ++j;
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
 }
 
 // Hundredths of a point are plenty and keep answers short and stable.
@@ -132,6 +167,8 @@ int Driver::Run(std::istream& in, std::ostream& out) {
 }
 
 Json Driver::Execute(std::string_view line, bool& quit) {
+  // No command, name or key holds one; a NUL is a broken line, not a key.
+  if (line.find('\0') != std::string_view::npos) return Fail("bad line: it holds a NUL character");
   line = Trim(line);
   const size_t space = line.find_first_of(" \t");
   const std::string_view command = line.substr(0, space);
@@ -248,18 +285,22 @@ Json Driver::Get(std::string_view path) {
 Json Driver::Tap(std::string_view args) {
   // An optional point inside the rectangle, as fractions of its width and
   // height from its top-left corner (crossing strips overlap at their centres).
+  // Names may hold blanks ("Picture frame"); the numbers at the end are not
+  // part of the path, and must be two fractions.
   engine::Vec2 within{0.5f, 0.5f};
   std::string_view path = args;
-  {
-    const size_t b = args.find_last_of(" \t");
-    const size_t a = b == std::string_view::npos ? b : Trim(args.substr(0, b)).find_last_of(" \t");
-    if (a != std::string_view::npos) {
-      auto fx = ParseNumber(Trim(args.substr(a, b - a)), 1), fy = ParseNumber(Trim(args.substr(b)), 1);
-      if (fx && fy) {
-        within = {static_cast<float>(*fx), static_cast<float>(*fy)};
-        path = Trim(args.substr(0, a));
-      }
-    }
+  const auto words = Words(args);
+  size_t numbers = 0;
+  while (numbers < words.size() && LooksLikeNumber(words[words.size() - 1 - numbers])) ++numbers;
+  if (numbers > 0) {
+    if (numbers != 2 || words.size() == 2)
+      return Fail("bad tap: PATH, or PATH X Y with two fractions from 0 to 1");
+    const auto x = words[words.size() - 2], y = words[words.size() - 1];
+    const auto fx = ParseNumber(x, 1), fy = ParseNumber(y, 1);
+    if (!fx) return Fail("bad fraction '" + std::string(x) + "': a number from 0 to 1");
+    if (!fy) return Fail("bad fraction '" + std::string(y) + "': a number from 0 to 1");
+    within = {static_cast<float>(*fx), static_cast<float>(*fy)};
+    path = Trim(args.substr(0, static_cast<size_t>(x.data() - args.data())));
   }
   auto found = Resolve(path);
   if (!found.object) return Fail(found.error);
@@ -299,6 +340,9 @@ Json Driver::Type(std::string_view text) {
   if (text.empty()) return Fail("missing text");
   auto characters = Characters(text);
   if (!characters) return Fail("text is not UTF-8");
+  if (characters->size() > kMaxTypeCharacters)
+    return Fail("text too long: " + std::to_string(characters->size()) + " characters, at most " +
+                std::to_string(kMaxTypeCharacters));
   // One key press a frame, as a person types.
   int ran = 0;
   for (const auto& c : *characters) ran += RunFrames(1, [c](engine::Input& input) { input.TextTyped(c); });

@@ -30,6 +30,7 @@ class Driver {
   static constexpr float kStep = 1.0f / 60;
   static constexpr int kMaxFrames = 1000000;      // one command's worth
   static constexpr double kMaxWaitSeconds = 3600;
+  static constexpr size_t kMaxTypeCharacters = 1000;  // one `type` line's worth
 
   // Draws the world once (without stepping it) so the first taps have a
   // screen to hit. `save` defaults to the save manager's record.

@@ -16,6 +16,13 @@
 namespace {
 
 using Json = nlohmann::json;
+using namespace std::string_literals;
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 // Writes what the keyboard gave it this frame into its text.
 class KeyLog : public engine::Component {
@@ -88,6 +95,8 @@ void BuildMenu(engine::World& w) {
   auto* keys = Rect(w, "Keys", canvas, 0, -450, 600, 60);
   keys->AddComponent<engine::Text>();
   keys->AddComponent<KeyLog>();
+  // A name with a blank in it, as scenes may have.
+  Rect(w, "Wide Label", canvas, 0, 500, 200, 50)->AddComponent<engine::Image>();
   // The panel goes over everything once open; its close button switches it off.
   auto* close = MakeButton(w, "Close", panel, 0, -500);
   close->onClick.Connect([panel] { panel->SetActive(false); });
@@ -175,7 +184,7 @@ TEST_F(DriverTest, TheWholeTreeListsEveryObjectActiveOrNotInHierarchyOrder) {
   const std::vector<std::string> expected{
       "Camera", "Ball", "Canvas", "Canvas/Count", "Canvas/Panel", "Canvas/Panel/Close", "Canvas/Panel/Close/Label",
       "Canvas/Play", "Canvas/Play/Label", "Canvas/Hidden", "Canvas/Hidden/Label", "Canvas/Cover", "Canvas/Dup",
-      "Canvas/Dup", "Canvas/Keys"};
+      "Canvas/Dup", "Canvas/Keys", "Canvas/Wide Label"};
   EXPECT_EQ(paths, expected);
 }
 
@@ -198,7 +207,20 @@ TEST_F(DriverTest, TapsGoThroughTheInputToWhateverIsOnTop) {
       {"tap Nope", R"({"ok":false,"error":"not found: Nope"})"},
       {"tap Camera", R"({"ok":false,"error":"not on screen: Camera"})"},
       {"tap", R"({"ok":false,"error":"missing object path"})"},
-      {"get Count", R"({"ok":true,"object":{"path":"Canvas/Count","active":true,"text":"Taps: 2",
+      // Fractions are two decimal numbers from 0 to 1, after a path.
+      {"tap Play 1 1", R"({"ok":true,"frames":1,"at":[460,390],"hit":"Canvas/Play"})"},
+      {"tap Wide Label", R"({"ok":true,"frames":1,"at":[360,140],"hit":"Canvas/Wide Label"})"},
+      {"tap Wide Label .5 0.", R"({"ok":true,"frames":1,"at":[360,115],"hit":"Canvas/Wide Label"})"},
+      {"tap Play nan nan", R"({"ok":false,"error":"bad fraction 'nan': a number from 0 to 1"})"},
+      {"tap Play 0.5 2", R"({"ok":false,"error":"bad fraction '2': a number from 0 to 1"})"},
+      {"tap Play -0.1 0.5", R"({"ok":false,"error":"bad fraction '-0.1': a number from 0 to 1"})"},
+      {"tap Play 0x1 0", R"({"ok":false,"error":"bad fraction '0x1': a number from 0 to 1"})"},
+      {"tap Play 1e-1 0", R"({"ok":false,"error":"bad fraction '1e-1': a number from 0 to 1"})"},
+      {"tap Play inf 0", R"({"ok":false,"error":"bad fraction 'inf': a number from 0 to 1"})"},
+      {"tap Play 0.5", R"({"ok":false,"error":"bad tap: PATH, or PATH X Y with two fractions from 0 to 1"})"},
+      {"tap Play 0.5 0.5 0.5", R"({"ok":false,"error":"bad tap: PATH, or PATH X Y with two fractions from 0 to 1"})"},
+      {"tap 0.5 0.5", R"({"ok":false,"error":"bad tap: PATH, or PATH X Y with two fractions from 0 to 1"})"},
+      {"get Count", R"({"ok":true,"object":{"path":"Canvas/Count","active":true,"text":"Taps: 3",
                         "rect":[160,510,400,60]}})"},
   });
   EXPECT_EQ(world.FindObject("Ball")->GetComponent<TapCount>()->taps, 1);
@@ -219,7 +241,11 @@ TEST_F(DriverTest, KeysAreDeliveredOneAFrame) {
       {"type caf\xc3", R"({"ok":false,"error":"text is not UTF-8"})"},
       {"type \xed\xa0\x80", R"({"ok":false,"error":"text is not UTF-8"})"},
       {"key \xc0\xaf", R"({"ok":false,"error":"unknown key '\ufffd\ufffd': a letter, backspace or back"})"},
+      // At most a thousand characters a line, counted as characters, not bytes.
+      {"type " + std::string(1001, 'a'), R"({"ok":false,"error":"text too long: 1001 characters, at most 1000"})"},
+      {"type " + Repeat("ж", 1000), R"({"ok":true,"frames":1000})"},
   });
+  EXPECT_EQ(world.time().frameCount, 1008u) << "one frame a character";
 }
 
 TEST_F(DriverTest, TimeMovesOnlyByTheFramesACommandRuns) {
@@ -252,6 +278,19 @@ TEST_F(DriverTest, BadCommandsAndArgumentsAreErrorAnswers) {
       {"frames -2", R"({"ok":false,"error":"bad frame count '-2': a whole number from 0 to 1000000"})"},
       {"frames 99999999999", R"({"ok":false,"error":"bad frame count '99999999999': a whole number from 0 to 1000000"})"},
       {"frames", R"({"ok":false,"error":"bad frame count '': a whole number from 0 to 1000000"})"},
+      // Decimal numbers only.
+      {"wait 0x10", R"({"ok":false,"error":"bad seconds '0x10': a number from 0 to 3600"})"},
+      {"wait 1e3", R"({"ok":false,"error":"bad seconds '1e3': a number from 0 to 3600"})"},
+      {"wait +1", R"({"ok":false,"error":"bad seconds '+1': a number from 0 to 3600"})"},
+      {"wait 1.2.3", R"({"ok":false,"error":"bad seconds '1.2.3': a number from 0 to 3600"})"},
+      {"wait .", R"({"ok":false,"error":"bad seconds '.': a number from 0 to 3600"})"},
+      {"wait 3600.5", R"({"ok":false,"error":"bad seconds '3600.5': a number from 0 to 3600"})"},
+      {"frames 0x10", R"({"ok":false,"error":"bad frame count '0x10': a whole number from 0 to 1000000"})"},
+      {"frames +5", R"({"ok":false,"error":"bad frame count '+5': a whole number from 0 to 1000000"})"},
+      // A NUL is a broken line wherever it stands.
+      {"key \0"s, R"({"ok":false,"error":"bad line: it holds a NUL character"})"},
+      {"type a\0b"s, R"({"ok":false,"error":"bad line: it holds a NUL character"})"},
+      {"scene\0"s, R"({"ok":false,"error":"bad line: it holds a NUL character"})"},
       {"save", R"({"ok":false,"error":"no save record"})"},
       {"scene", R"({"ok":true,"scene":"Menu"})"},
   });

@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build play test test-online bench fuzz fuzz-long sanitize clean
+.PHONY: all bootstrap configure build play test test-online bench fuzz fuzz-long sanitize package clean
 
 all: build
 
@@ -26,6 +26,11 @@ test: build
 # The sign-in client against the backend's authentication emulator (Node).
 test-online: build
 	@bash scripts/test_online.sh $(BUILD)
+
+# kelvash_<version>_<arch>.deb in $(BUILD)/packages
+package: build
+	@cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/packages
+	@ls $(BUILD)/packages/*.deb
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)

@@ -20,7 +20,7 @@ struct AppOptions {
   bool drive = false;                // headless: commands on stdin, answers on stdout
 };
 
-// The content folder of an install, else of the build tree.
+// The content folder beside the program: ../share/kelvash/content.
 std::filesystem::path DefaultContentDir(const std::filesystem::path& executable);
 
 }  // namespace app

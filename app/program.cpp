@@ -9,7 +9,9 @@
 #include "app/backend_setup.h"
 #include "app/app_options.h"
 #include "app/autoplay.h"
+#include "app/bug_report.h"
 #include "app/driver.h"
+#include "app/log_file.h"
 #include "app/online_setup.h"
 #include "app/scenes.h"
 #include "app/sdl2_platform.h"
@@ -30,6 +32,24 @@ std::atomic<engine::Application*> g_signalled{nullptr};
 
 void OnSignal(int) {
   if (auto* app = g_signalled.load()) app->Quit();
+}
+
+// A whole number within [lo, hi], with an error that says what the option takes.
+CLI::Validator WholeNumber(long long lo, long long hi, const std::string& what) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        long long value = 0;
+        std::size_t used = 0;
+        try {
+          value = std::stoll(text, &used, 10);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || used != text.size() || value < lo || value > hi)
+          return "takes " + what + " from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + text + "'";
+        return {};
+      },
+      "", "WholeNumber");
 }
 
 // Headless: no window and no sound, a fixed 60 Hz step, the same frame order
@@ -59,10 +79,12 @@ int RunProgram(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   cli.add_flag("--dev", options.dev, "Development build: extra log lines and test switches");
   cli.add_flag("--headless", options.headless, "No window and no sound; fixed frame step");
-  cli.add_option("--frames", options.frames, "Run this many frames, then exit")->check(CLI::NonNegativeNumber);
+  cli.add_option("--frames", options.frames, "Run this many frames, then exit")
+      ->check(WholeNumber(0, 1'000'000'000, "a number of frames"));
   cli.add_option("--screenshot", options.screenshot, "Render a few frames, write them to this PNG file and exit");
-  cli.add_option("--width", options.width, "Logical window width")->check(CLI::Range(200, 4000));
-  cli.add_option("--height", options.height, "Logical window height")->check(CLI::Range(200, 4000));
+  cli.add_option("--width", options.width, "Logical window width")->check(WholeNumber(200, 4000, "a width in points"));
+  cli.add_option("--height", options.height, "Logical window height")
+      ->check(WholeNumber(200, 4000, "a height in points"));
   cli.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles)");
   cli.add_option("--scene", options.scene, "Scene to open first");
   AutoplayOptions autoplay;
@@ -85,16 +107,53 @@ int RunProgram(int argc, char** argv) {
   write->add_option("JSONFILE", writeJson, "JSON form of the record")->required()->check(CLI::ExistingFile);
   write->add_option("OUT", writeOut, "Save file to write")->required();
 
+  // A report for a bug: the version, the system, the last two logs and the save.
+  std::filesystem::path reportFile;
+  auto* report = cli.add_subcommand("report", "Write a bug report file (version, system, last logs, save; no secrets)");
+  report->add_option("FILE", reportFile, "Report file to write")->required();
+  report->fallthrough();  // `kelvash report FILE --data-dir DIR` reads that data folder
+
   try {
     cli.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
+  } catch (const CLI::CallForHelp& e) {
     return cli.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // Bad usage: say what was wrong and where to look, and exit 2 as command
+    // line tools do.
+    std::string where = "kelvash";
+    for (const CLI::App* sub = &cli; !sub->get_subcommands().empty();) {
+      sub = sub->get_subcommands().front();
+      where += " " + sub->get_name();
+    }
+    std::cerr << where << ": " << e.what() << "\nRun '" << where << " --help' for the options.\n";
+    return 2;
   }
   if (*dump) return kelvash::serialization::SaveDump(dumpFile, std::cout, std::cerr);
   if (*write) return kelvash::serialization::SaveWrite(writeJson, writeOut, std::cerr);
 
   const std::filesystem::path dataDir =
       options.dataDir.empty() ? engine::Application::DefaultDataPath() : std::filesystem::path(options.dataDir);
+  if (*report) {
+    BugReportSources sources;
+    sources.dataDir = dataDir;
+    sources.version = KELVASH_APP_VERSION;
+    const char* locale = std::getenv("LC_ALL");
+    if (!locale || !*locale) locale = std::getenv("LC_MESSAGES");
+    if (!locale || !*locale) locale = std::getenv("LANG");
+    sources.locale = locale ? locale : "";
+    sources.language = engine::SystemLanguageName(engine::Application().systemLanguage());
+    ProbeSdlDrivers(sources);
+    const int code = WriteBugReport(sources, reportFile, std::cerr);
+    if (code == 0) std::cout << "kelvash: report written to " << reportFile.string() << "\n";
+    return code;
+  }
+  // Every run leaves its log in the data folder for a bug report.
+  LogFile logFile(dataDir);
+  options.dataDir = dataDir;
   engine::Prefs::Shared().Open(dataDir / "prefs.json");
   InstallDefaultAnalytics(dataDir);
   InstallEmbeddedBackend(dataDir);

@@ -40,6 +40,13 @@ SdlAudioBackend::~SdlAudioBackend() {
     if (chunk) Mix_FreeChunk(chunk);
 }
 
+void SdlAudioBackend::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  if (paused) Mix_Pause(-1);
+  else Mix_Resume(-1);
+}
+
 Mix_Chunk* SdlAudioBackend::Chunk(const std::string& address) {
   auto it = chunks_.find(address);
   if (it != chunks_.end()) return it->second;
@@ -70,6 +77,7 @@ void SdlAudioBackend::Play(engine::AudioSource& source) {
   }
   if (channel < 0) return;
   Mix_Volume(channel, static_cast<int>(std::lround(VolumeOf(source) * MIX_MAX_VOLUME)));
+  if (paused_ && channel >= 0) Mix_Pause(channel);
   // A channel serves one source at a time.
   for (auto it = voices_.begin(); it != voices_.end();)
     it = it->second.channel == channel ? voices_.erase(it) : std::next(it);

@@ -7,6 +7,7 @@
 //  [x] volume = source volume x gain of its mixer group's attenuation in dB,
 //      followed every frame so a changed setting is heard at once
 //  [x] looping sources
+//  [x] pause and resume of everything (a minimised window)
 //  [x] no sound device: OpenSdlAudio says so in one info line and gives the
 //      null backend instead
 #include <SDL.h>
@@ -31,6 +32,10 @@ class SdlAudioBackend : public engine::AudioBackend {
 
   // Once a frame: volumes follow the mixers, finished channels are let go.
   void Update();
+  // Everything stays silent while paused (the window is minimised), sounds
+  // started meanwhile included, and carries on where it was when resumed.
+  void SetPaused(bool paused);
+  bool paused() const { return paused_; }
   // The mixer channel a playing source holds, or -1.
   int ChannelOf(const engine::AudioSource& source) const;
   // Linear 0..1 volume a source plays at now.
@@ -46,6 +51,7 @@ class SdlAudioBackend : public engine::AudioBackend {
   };
   std::map<std::string, Mix_Chunk*> chunks_;
   std::map<const engine::AudioSource*, Voice> voices_;
+  bool paused_ = false;
 };
 
 // Starts SDL audio and opens the device; on failure logs one info line and

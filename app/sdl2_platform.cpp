@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <map>
 #include <memory>
 
 #include "app/sdl2_audio.h"
 #include "app/sdl2_renderer.h"
+#include "app/window_state.h"
 #include "engine/application.h"
 #include "engine/frame_loop.h"
 #include "engine/input.h"
@@ -55,6 +57,13 @@ class SdlPlatform : public engine::Platform {
   engine::Vec2 WindowToLogical(float wx, float wy) const;
   Viewport CurrentViewport() const;
   bool WriteScreenshot(const std::filesystem::path& file);
+  void SetIcon(const std::filesystem::path& contentDir);
+  void NoteWindowPlace();
+  void KeepWindowState() const;
+
+  std::filesystem::path dataDir_;   // where the window's place is kept; empty: not kept
+  WindowState place_;               // the last place of the window while neither maximised nor full screen
+  bool remembers_ = false;
 
   engine::Vec2 logical_{720, 1280};
   SDL_Window* window_ = nullptr;
@@ -77,7 +86,8 @@ bool SdlPlatform::Open(const AppOptions& options) {
   ttf_ = true;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
 
-  // Portrait like the phone, shrunk to fit the desktop when it is smaller.
+  // Portrait like the phone, shrunk to fit the desktop when it is smaller;
+  // where the player left it last time when that still fits today's screens.
   int w = options.width, h = options.height;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
@@ -85,14 +95,34 @@ bool SdlPlatform::Open(const AppOptions& options) {
     w = static_cast<int>(w * fit);
     h = static_cast<int>(h * fit);
   }
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  bool maximize = false;
+  remembers_ = options.screenshot.empty() && !options.dataDir.empty();
+  dataDir_ = options.dataDir;
+  if (remembers_ && !options.fullscreen) {
+    if (auto saved = LoadWindowState(dataDir_)) {
+      std::vector<WindowRect> displays;
+      for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i)
+        if (SDL_GetDisplayUsableBounds(i, &usable) == 0) displays.push_back({usable.x, usable.y, usable.w, usable.h});
+      if (auto fits = FitToDisplays(*saved, displays)) {
+        x = fits->rect.x, y = fits->rect.y, w = fits->rect.w, h = fits->rect.h;
+        maximize = fits->maximized;
+      } else {
+        engine::Log::Info("The window's last place is on no screen there is now; it opens at the default size");
+      }
+    }
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Kelvash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (maximize) flags |= SDL_WINDOW_MAXIMIZED;
+  window_ = SDL_CreateWindow("Kelvash", x, y, w, h, flags);
   if (!window_) {
     std::fprintf(stderr, "kelvash: cannot open a window: %s\n", SDL_GetError());
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 180, 320);
+  place_.rect = {x, y, w, h};
+  NoteWindowPlace();
+  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!sdlRenderer_) {
@@ -184,6 +214,24 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, engine::Input& input) {
       }
       break;
     case SDL_TEXTINPUT: input.TextTyped(e.text.text); break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        // Nobody listens to a game that is not on screen.
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          if (sound_) sound_->SetPaused(true);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          if (sound_) sound_->SetPaused(false);
+          NoteWindowPlace();
+          break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowPlace(); break;
+        default: break;
+      }
+      break;
     default: break;
   }
 }
@@ -215,8 +263,35 @@ bool SdlPlatform::WriteScreenshot(const std::filesystem::path& file) {
   return ok;
 }
 
+void SdlPlatform::SetIcon(const std::filesystem::path& contentDir) {
+  const auto file = contentDir / "icons" / "kelvash.svg";
+  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+  SDL_Surface* icon = rw ? IMG_LoadSizedSVG_RW(rw, 256, 256) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!icon) {
+    engine::Log::Error("Window icon " + file.string() + " could not be loaded: " + IMG_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+}
+
+void SdlPlatform::NoteWindowPlace() {
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  place_.maximized = flags & SDL_WINDOW_MAXIMIZED;
+  // A maximised or full-screen window keeps the place it goes back to.
+  if (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) return;
+  SDL_GetWindowPosition(window_, &place_.rect.x, &place_.rect.y);
+  SDL_GetWindowSize(window_, &place_.rect.w, &place_.rect.h);
+}
+
+void SdlPlatform::KeepWindowState() const {
+  if (remembers_ && window_) SaveWindowState(dataDir_, place_);
+}
+
 int SdlPlatform::Run(engine::World& world, const AppOptions& options) {
   if (!Open(options)) return 1;
+  SetIcon(world.application().contentPath());
   world.SetAudioBackend(OpenSdlAudio(&sound_));
   world.LoadSceneNow(options.scene);
 
@@ -235,6 +310,8 @@ int SdlPlatform::Run(engine::World& world, const AppOptions& options) {
     }
   } else {
     loop.Run(world, *this, options.frames);
+    NoteWindowPlace();
+    KeepWindowState();
   }
   // The world outlives this run; it must not keep calling into a closed mixer.
   world.SetAudioBackend(std::make_shared<engine::NullAudioBackend>());

@@ -12,6 +12,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth sox python3
+  librsvg2-bin desktop-file-utils appstream dpkg-dev
 )
 # The save-file interoperability tests use Mono's BinaryFormatter as the peer.
 mono_packages=(mono-mcs mono-runtime libmono-corlib4.5-cil)

@@ -25,3 +25,13 @@ if(TARGET kelvash)
   add_test(NAME program.autoplay_needs_headless COMMAND $<TARGET_FILE:kelvash> --autoplay 1)
   set_tests_properties(program.autoplay_needs_headless PROPERTIES WILL_FAIL TRUE)
 endif()
+if(TARGET kelvash)
+  add_test(NAME program.option_errors
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli_errors_test.sh $<TARGET_FILE:kelvash>
+                   ${CMAKE_CURRENT_BINARY_DIR}/cli-errors)
+endif()
+if(TARGET kelvash)
+  add_test(NAME program.help_lists_subcommands COMMAND $<TARGET_FILE:kelvash> --help)
+  set_tests_properties(program.help_lists_subcommands PROPERTIES
+                       PASS_REGULAR_EXPRESSION "Subcommands:.*save  +[A-Z][^\n]*\n.*report  +Write a bug report")
+endif()

@@ -31,7 +31,7 @@ const std::vector<std::string> kKeys = {
     "update_now", "later", "enjoy_question", "yes", "no", "rate_us", "rate_text",
     "feedback_thanks", "restore", "restore_text", "logout", "logged_in_as", "loading",
     "no_internet", "back", "close", "ok", "cancel", "not_enough_coins", "congratulations",
-    "best_value", "promo", "follow_us", "version"};
+    "best_value", "promo", "follow_us", "version", "app_generic_name", "app_comment"};
 
 const std::vector<std::string> kKeysWithLevelNumber = {"level_nb", "level_cleard", "menu_level"};
 

@@ -20,19 +20,27 @@ using palette::kWhite;
 constexpr Color kGood{0.55f, 0.9f, 0.6f, 1};
 constexpr Color kBad{1.0f, 0.55f, 0.5f, 1};
 
-GameObject* Button(engine::World& w, const std::string& name, GameObject* parent, float top, float width,
-                   float height, const std::string& text, Color tint) {
-  return ButtonRect(w, name, parent, 340, top, width, height, text, tint, kWhite, 34);
+// Where the account screen's parts sit in its band of the menu.
+namespace layout {
+constexpr Box kAccount{360, 880, 680, 230};
+constexpr float kCentre = 340;  // of the band
+constexpr Box kLogin{kCentre, 0, 480, 96};
+constexpr Box kRestore{kCentre, 52, 480, 80};
+constexpr float kMessageWidth = 680, kMessageHeight = 44;
+constexpr float kLoggedInTop = 0, kLoginErrorTop = 104, kRestoreResultTop = 140;
+constexpr Box kInvite{kCentre, 1130, 420, 80};  // on the canvas, below the band
+}  // namespace layout
+
+GameObject* AccountButton(engine::World& w, GameObject* parent, const std::string& name, const Box& box,
+                          const std::string& text, Color tint) {
+  return app::Button(w, parent, {.name = name, .box = box, .text = text, .tint = tint, .ink = kWhite, .fontSize = 34});
 }
 
-GameObject* Message(engine::World& w, const std::string& name, GameObject* parent, float top, const std::string& text,
+GameObject* Message(engine::World& w, GameObject* parent, const std::string& name, float top, const std::string& text,
                     Color color) {
-  auto* o = Rect(w, name, parent, 340, top, 680, 44);
-  Label(o, text, 30, color, true)->raycastTarget = false;
-  return o;
+  const Box box{layout::kCentre, top, layout::kMessageWidth, layout::kMessageHeight};
+  return Label(w, parent, name, box, {.text = text, .size = 30, .color = color, .bold = true})->gameObject();
 }
-
-engine::Ref<GameObject> RefOf(GameObject* o) { return engine::Ref<GameObject>(o->shared_from_this()); }
 
 }  // namespace
 
@@ -40,14 +48,15 @@ void AuthorAccountScreens(engine::World& w, GameObject* canvas) {
   // The cloud save comes with the scene services (both scenes); the social login lives with its scene.
   w.CreateObject("FacebookHelper")->AddComponent<kelvash::facebook::FacebookHelper>();
 
-  auto* account = Rect(w, "Account", canvas, 360, 880, 680, 230);
-  auto* login = Button(w, "LoginButton", account, 0, 480, 96, "Log in with Facebook", kFacebook);
-  auto* loggedIn = Message(w, "LoggedIn", account, 0, "Logged in", kGood);
-  auto* restore = Button(w, "RestoreButton", account, 52, 480, 80, "Restore progress", kPanel);
-  auto* loginError = Message(w, "LoginError", account, 104, "Login failed", kBad);
+  using namespace layout;
+  auto* account = Rect(w, canvas, "Account", kAccount);
+  auto* login = AccountButton(w, account, "LoginButton", kLogin, "Log in with Facebook", kFacebook);
+  auto* loggedIn = Message(w, account, "LoggedIn", kLoggedInTop, "Logged in", kGood);
+  auto* restore = AccountButton(w, account, "RestoreButton", kRestore, "Restore progress", kPanel);
+  auto* loginError = Message(w, account, "LoginError", kLoginErrorTop, "Login failed", kBad);
   loginError->SetActive(false);  // until a login fails
-  auto* restored = Message(w, "RestoreSuccess", account, 140, "Progress restored", kGood);
-  auto* restoreError = Message(w, "RestoreError", account, 140, "Could not restore your progress", kBad);
+  auto* restored = Message(w, account, "RestoreSuccess", kRestoreResultTop, "Progress restored", kGood);
+  auto* restoreError = Message(w, account, "RestoreError", kRestoreResultTop, "Could not restore your progress", kBad);
 
   auto* modal = account->AddComponent<LoginModal>([&](LoginModal& m) {
     m.activated = true;
@@ -57,18 +66,18 @@ void AuthorAccountScreens(engine::World& w, GameObject* canvas) {
     m.enableIfRestoreSuccess = {RefOf(restored)};
     m.enableIfRestoreError = {RefOf(restoreError)};
   });
-  login->GetComponent<engine::Button>()->onClick.Connect(*modal, [modal, loginError] {
+  OnClick(login, *modal, [modal, loginError] {
     loginError->SetActive(false);  // a new try clears the last failure
     modal->Login();
   });
-  restore->GetComponent<engine::Button>()->onClick.Connect(*modal, [modal] { modal->RestoreData(); });
+  OnClick(restore, *modal, [modal] { modal->RestoreData(); });
 
   // The button's label names its action: "login" or "invite_friends", translated.
-  auto* invite = Button(w, "InviteButton", canvas, 1130, 420, 80, "", kFacebook);
-  auto* inviteLabel = invite->children().front()->GetComponent<engine::Text>();
+  auto* invite = AccountButton(w, canvas, "InviteButton", kInvite, "", kFacebook);
+  auto* inviteLabel = LabelOf(invite);
   auto* component = invite->AddComponent<FacebookInvite>(
       [&](FacebookInvite& f) { f.label = inviteLabel->RefTo<engine::Text>(); });
-  invite->GetComponent<engine::Button>()->onClick.Connect(*component, [component] { component->OpenFacebookInvite(); });
+  OnClick(invite, *component, [component] { component->OpenFacebookInvite(); });
 }
 
 }  // namespace app

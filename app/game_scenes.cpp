@@ -49,6 +49,84 @@ using palette::kPanel;
 using palette::kSoft;
 using palette::kWhite;
 
+constexpr const char* kGameTitle = "Picture Crossword";
+
+// Where the parts both scenes share sit.
+namespace shared_layout {
+constexpr Box kCoins{620, 20, 170, 64};  // top right
+constexpr Box kCoinIcon{32, 8, 48, 48};
+constexpr Box kCoinAmount{105, 0, 110, 64};
+constexpr Box kCoinGain{105, 70, 110, 48};  // rises from below the count
+constexpr Box kCurtainTitle{360, 560, 680, 110};
+constexpr Box kUpdateContent{360, 380, 600, 460};
+constexpr Box kUpdateTitle{300, 36, 560, 70};
+constexpr Box kUpdateBody{300, 120, 540, 150};
+constexpr Box kUpdateButton{300, 290, 400, 88};
+constexpr Box kLaterButton{300, 390, 400, 56};
+}  // namespace shared_layout
+
+// Where the menu's parts sit, band by band.
+namespace menu_layout {
+constexpr Box kTitle{360, 200, 680, 110};
+constexpr Box kLogo{360, 320, 520, 200};
+constexpr Box kLevelNumber{360, 570, 600, 80};
+constexpr Box kPlayButton{360, 710, 420, 140};
+constexpr Box kVersion{360, 1236, 400, 34};
+}  // namespace menu_layout
+
+// Where the play screen's parts sit, band by band.
+namespace game_layout {
+// The board camera's half height: a 9-row board fits between the picture and the hint line.
+constexpr float kBoardCameraSize = 20;
+constexpr float kCellPixelsPerUnit = 60;
+constexpr engine::Vec2 kCellSize{1.6f, 1.6f};
+constexpr engine::Vec2 kStripSize{1.8f, 1.8f};
+constexpr engine::Color32 kStrip{0x46, 0x50, 0x8A, 255};
+constexpr engine::Color32 kStripSelected{0xFF, 0xD6, 0x59, 255};
+constexpr engine::Color32 kCellInk{0x24, 0x26, 0x40, 255};
+// Top bar, 0-100.
+constexpr Box kHomeButton{80, 20, 120, 64};
+constexpr Box kLevelNumber{360, 20, 300, 64};
+// The picture card, 100-470.
+constexpr Box kPictureCard{360, 110, 600, 350};
+constexpr Box kPicture{300, 10, 580, 330};  // in the card
+constexpr Box kPictureLoader{300, 120, 560, 110};
+// Hint bar, 930-990: the prompt and the hint share one line.
+constexpr Box kHintLine{360, 935, 680, 50};
+constexpr Box kBuyHint{360, 932, 300, 56};
+// Letter panel, 990-1150: two rows of seven.
+constexpr Box kLetterPanel{360, 995, 720, 160};
+constexpr int kLettersPerRow = 7;
+constexpr float kLetterLeft = 60, kLetterTop = 4, kLetterPitchX = 100, kLetterPitchY = 80;
+constexpr float kLetterWidth = 88, kLetterHeight = 72;
+// Bottom bar, 1150-1270.
+constexpr Box kBuyLetter{360, 1170, 320, 90};
+constexpr Box kFreeCoins{615, 1170, 170, 90};
+constexpr Box kFreeCoinsIcon{34, 25, 40, 40};
+constexpr Box kFreeCoinsPop{615, 1090, 170, 70};  // beside the button, not on it
+// Shop panel.
+constexpr Box kShopContent{360, 380, 560, 420};
+constexpr Box kShopTitle{280, 40, 520, 70};
+constexpr Box kShopBody{280, 150, 520, 120};
+constexpr Box kShopClose{500, 16, 80, 64};
+// End panel; the background starts a screen below, the picture card above.
+constexpr Box kEndBackground{360, 1280, 720, 1280};
+constexpr Box kEndImageSlot{360, 110, 600, 350};
+constexpr Box kEndImageTop{300, -900, 600, 350};
+constexpr Box kEndPicture{300, 10, 580, 330};
+constexpr Box kCheckMark{360, 490, 150, 150};
+constexpr Box kEndTitle{360, 660, 680, 80};
+constexpr Box kCoinsWon{360, 760, 240, 80};
+constexpr Box kCoinsWonIcon{60, 14, 52, 52};
+constexpr Box kCoinsWonAmount{150, 0, 130, 80};
+constexpr Box kDoubleCoins{360, 890, 460, 110};
+constexpr float kDoubleCoinsLabelShift = 30;  // room for the video icon
+constexpr Box kDoubleCoinsIcon{52, 31, 48, 48};
+constexpr Box kAdStatus{230, 114, 460, 36};  // under the button
+constexpr Box kNextButton{360, 1060, 460, 130};
+constexpr Box kMaxLevelReached{360, 900, 640, 200};
+}  // namespace game_layout
+
 // The managers every scene may be the first to need: sound, analytics, ads and
 // store rating (the core services come with the first scene); remote
 // configuration starts over with each scene.
@@ -88,11 +166,7 @@ void AuthorServices(engine::World& w, const std::shared_ptr<GameAssets>& assets)
 GameObject* Canvas(engine::World& w) {
   auto* canvas = w.CreateObject("Canvas");
   canvas->AddComponent<engine::Canvas>();
-  auto* bg = Rect(w, "Background", canvas, 360, 0, 720, 1280);
-  bg->AddComponent<engine::Image>([](engine::Image& i) {
-    i.color = kBackground;
-    i.raycastTarget = false;
-  });
+  Image(w, canvas, "Background", {}, {.color = kBackground, .takesHits = false});
   return canvas;
 }
 
@@ -100,27 +174,17 @@ GameObject* Canvas(engine::World& w) {
 // following counter shows each announced save by itself; a manual one is
 // driven by its owner.
 kelvash::ui::CoinsDisplayer* CoinCounter(engine::World& w, GameObject* parent, bool manual) {
-  auto* counter = Rect(w, "Coins", parent, 620, 20, 170, 64);
-  counter->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/button.svg");
-    i.color = kPanel;
-  });
-  auto* icon = Rect(w, "CoinIcon", counter, 32, 8, 48, 48);
-  icon->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/coin.svg");
-    i.preserveAspect = true;
-  });
-  auto* amount = Rect(w, "CoinAmount", counter, 105, 0, 110, 64);
-  auto* amountText = Label(amount, "", 36, kGold, true);
-  amountText->raycastTarget = false;
-  auto* gain = Rect(w, "CoinGain", counter, 105, 70, 110, 48);
-  auto* gainText = Label(gain, "", 34, kGold, true);
-  gainText->raycastTarget = false;
-  gain->SetActive(false);
+  using namespace shared_layout;
+  auto* counter = Rect(w, parent, "Coins", kCoins);
+  Image(counter, {.picture = pictures::kRounded, .color = kPanel});
+  Image(w, counter, "CoinIcon", kCoinIcon, {.picture = pictures::kCoin, .preserveAspect = true});
+  auto* amount = Label(w, counter, "CoinAmount", kCoinAmount, {.text = "", .size = 36, .color = kGold, .bold = true});
+  auto* gain = Label(w, counter, "CoinGain", kCoinGain, {.text = "", .size = 34, .color = kGold, .bold = true});
+  gain->gameObject()->SetActive(false);
   return counter->AddComponent<kelvash::ui::CoinsDisplayer>([&](kelvash::ui::CoinsDisplayer& d) {
-    d.textToUpdate = amountText->RefTo<engine::Text>();
-    d.toAnimate = engine::Ref<GameObject>(gain->shared_from_this());
-    d.amountwonText = gainText->RefTo<engine::Text>();
+    d.textToUpdate = amount->RefTo<engine::Text>();
+    d.toAnimate = RefOf(gain->gameObject());
+    d.amountwonText = gain->RefTo<engine::Text>();
     d.manualUpdate = manual;
   });
 }
@@ -128,30 +192,25 @@ kelvash::ui::CoinsDisplayer* CoinCounter(engine::World& w, GameObject* parent, b
 // The update prompt, shown when remote configuration announces a newer
 // version; a forced update takes its "Later" button away.
 void UpdatePrompt(engine::World& w, GameObject* canvas, const std::shared_ptr<GameAssets>& assets) {
-  auto* prompt = Rect(w, "UpdatePrompt", canvas, 360, 0, 720, 1280);
-  prompt->AddComponent<engine::Image>([](engine::Image& i) { i.color = {0, 0, 0, 0.33f}; });
-  auto* content = Rect(w, "Content", prompt, 360, 380, 600, 460);
-  content->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/button.svg");
-    i.color = kPanel;
-  });
-  Label(Rect(w, "Title", content, 300, 36, 560, 70), "Update available", 48, kGold, true)->raycastTarget = false;
-  Label(Rect(w, "Body", content, 300, 120, 540, 150),
-        "A new version of the game is available. Please update to keep playing.", 32, kWhite)
-      ->raycastTarget = false;
-  auto* update = ButtonRect(w, "UpdateButton", content, 300, 290, 400, 88, "Update now", kGold, kInk, 36);
-  auto* later = ButtonRect(w, "LaterButton", content, 300, 390, 400, 56, "Later", kPanel, kSoft, 28);
-  prompt->SetActive(false);
+  using namespace shared_layout;
+  auto prompt = Panel(w, canvas, {.name = "UpdatePrompt", .content = kUpdateContent});
+  Label(w, prompt.content, "Title", kUpdateTitle, {.text = "Update available", .size = 48, .color = kGold, .bold = true});
+  Label(w, prompt.content, "Body", kUpdateBody,
+        {.text = "A new version of the game is available. Please update to keep playing.", .size = 32});
+  auto* update = Button(w, prompt.content, {.name = "UpdateButton", .box = kUpdateButton, .text = "Update now"});
+  auto* later = Button(w, prompt.content,
+                       {.name = "LaterButton", .box = kLaterButton, .text = "Later", .tint = kPanel, .ink = kSoft,
+                        .fontSize = 28});
+  prompt.root->SetActive(false);
   auto* activator = canvas->AddComponent<kelvash::update::UpdateModalActivator>(
       [&](kelvash::update::UpdateModalActivator& a) {
         auto* manager = GameManager::Instance();
         a.settings = manager ? manager->settings : nullptr;
-        a.activateIfNewVersion = {engine::Ref<GameObject>(prompt->shared_from_this())};
-        a.disableWhenForceUpdate = {engine::Ref<GameObject>(later->shared_from_this())};
+        a.activateIfNewVersion = {RefOf(prompt.root)};
+        a.disableWhenForceUpdate = {RefOf(later)};
       });
-  update->GetComponent<engine::Button>()->onClick.Connect(*activator, [activator] { activator->GoToStore(); });
-  engine::Ref<GameObject> promptRef(prompt->shared_from_this());
-  later->GetComponent<engine::Button>()->onClick.Connect(*activator, [promptRef] {
+  OnClick(update, *activator, [activator] { activator->GoToStore(); });
+  OnClick(later, *activator, [promptRef = RefOf(prompt.root)] {
     if (auto* o = promptRef.get()) o->SetActive(false);
   });
   canvas->AddComponent<engine::BoolEventListener>([&](engine::BoolEventListener& l) {
@@ -163,9 +222,9 @@ void UpdatePrompt(engine::World& w, GameObject* canvas, const std::shared_ptr<Ga
 // The curtain over the whole canvas, last so it covers everything; it lifts
 // when the scene starts and falls before every scene change.
 GameLoader* Curtain(engine::World& w, GameObject* canvas) {
-  auto* curtain = Rect(w, "Curtain", canvas, 360, 0, 720, 1280);
-  curtain->AddComponent<engine::Image>([](engine::Image& i) { i.color = kBackground; });
-  Label(Rect(w, "Title", curtain, 360, 560, 680, 110), "Picture Crossword", 72, kWhite, true)->raycastTarget = false;
+  auto* curtain = Rect(w, canvas, "Curtain");
+  Image(curtain, {.color = kBackground});
+  Label(w, curtain, "Title", shared_layout::kCurtainTitle, {.text = kGameTitle, .size = 72, .bold = true});
   auto* rect = curtain->GetComponent<engine::RectTransform>();
   return canvas->AddComponent<GameLoader>([&](GameLoader& g) {
     g.Slider = rect->RefTo<engine::RectTransform>();
@@ -173,337 +232,363 @@ GameLoader* Curtain(engine::World& w, GameObject* canvas) {
   });
 }
 
-struct EndPanelParts {
-  EndPanel* panel = nullptr;
-  engine::Image* picture = nullptr;  // the panel's copy of the level picture
-};
+// ---- MainMenu ----
 
-// The end of a level, over the board: the screen's two parts leave, the
-// background rises, the picture comes down, then the check mark, the title
-// and the coins badge pop in, and the double-coins and next buttons (or the
-// max-level notice after the last level).
-EndPanelParts AuthorEndPanel(engine::World& w, GameObject* canvas, const std::shared_ptr<GameAssets>& assets,
-                             GameObject* top, GameObject* bottom) {
-  auto* root = Rect(w, "EndPanel", canvas, 360, 0, 720, 1280);
-  auto* content = Rect(w, "Content", root, 360, 0, 720, 1280);
-  // Starts a screen below its place; the animation raises it.
-  auto* background = Rect(w, "Background", content, 360, 1280, 720, 1280);
-  background->AddComponent<engine::Image>([](engine::Image& i) { i.color = kBackground; });
-  auto* coins = CoinCounter(w, content, true);
+void MenuTitle(engine::World& w, GameObject* canvas) {
+  using namespace menu_layout;
+  Label(w, canvas, "Title", kTitle, {.text = kGameTitle, .size = 72, .bold = true});
+  Image(w, canvas, "Logo", kLogo, {.picture = "Assets/Texture/Levels/farm.svg", .preserveAspect = true});
+}
 
-  // The picture card starts above the screen and comes down into its slot.
-  auto* slot = Rect(w, "ImageSlot", content, 360, 110, 600, 350);
-  auto* imageTop = Rect(w, "ImageTop", slot, 300, -900, 600, 350);
-  imageTop->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/button.svg");
-    i.color = kPanel;
-    i.raycastTarget = false;
-  });
-  auto* picture = Rect(w, "Picture", imageTop, 300, 10, 580, 330)->AddComponent<engine::Image>([](engine::Image& i) {
-    i.preserveAspect = true;
-    i.raycastTarget = false;
-  });
-
-  auto* check = Rect(w, "CheckMark", content, 360, 490, 150, 150);
-  check->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/check.svg");
-    i.preserveAspect = true;
-    i.raycastTarget = false;
-  });
-  auto* title = Label(Rect(w, "Title", content, 360, 660, 680, 80), "", 56, kWhite, true);
-  title->raycastTarget = false;
-  auto* badge = Rect(w, "CoinsWon", content, 360, 760, 240, 80);
-  badge->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/button.svg");
-    i.color = kPanel;
-    i.raycastTarget = false;
-  });
-  Rect(w, "CoinIcon", badge, 60, 14, 52, 52)->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/coin.svg");
-    i.preserveAspect = true;
-    i.raycastTarget = false;
-  });
-  Label(Rect(w, "Amount", badge, 150, 0, 130, 80), "+5", 44, kGold, true)->raycastTarget = false;
-  badge->transform.localScale = {0, 0, 0};  // pops in with the animation
-
-  auto* buttonAd = ButtonRect(w, "DoubleCoinsButton", content, 360, 890, 460, 110, "Double your coins", kGold, kInk,
-                              36);
-  buttonAd->FindChild("Label")->GetComponent<engine::RectTransform>()->anchoredPosition.x += 30;
-  Rect(w, "VideoIcon", buttonAd, 52, 31, 48, 48)->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/video.svg");
-    i.preserveAspect = true;
-    i.raycastTarget = false;
-  });
-  // The rewarded ad's status ("Loading Ad", "Ad ready.", ...), under the
-  // button, with which it pops in.
-  auto* adStatus = Rect(w, "AdStatus", buttonAd, 230, 114, 460, 36);
-  Label(adStatus, "", 24, kSoft)->raycastTarget = false;
-  adStatus->AddComponent<kelvash::ads::AdsLoadingLabel>(
-      [](kelvash::ads::AdsLoadingLabel& l) { l.adType = kelvash::ads::AdType::RewardedInterstitial; });
-  auto* buttonNext = ButtonRect(w, "NextButton", content, 360, 1060, 460, 130, "", kWhite, kInk, 48);
-  auto* notice = Label(Rect(w, "MaxLevelReached", content, 360, 900, 640, 200),
-                       "You have finished every level! New levels are on their way.", 40, kGold, true);
-  notice->raycastTarget = false;
-  notice->gameObject()->SetActive(false);
-  content->SetActive(false);
-
-  auto* panel = root->AddComponent<EndPanel>([&](EndPanel& p) {
-    p.levelData = assets->levelData;
-    p.LevelCleared = assets->levelCleared;
-    p.ImageTop = imageTop->GetComponent<engine::RectTransform>()->RefTo<engine::RectTransform>();
-    p.CheckMark = engine::Ref<GameObject>(check->shared_from_this());
-    p.Background = background->GetComponent<engine::RectTransform>()->RefTo<engine::RectTransform>();
-    p.Title = title->RefTo<engine::Text>();
-    p.HideTop = engine::Ref<GameObject>(top->shared_from_this());
-    p.HideDown = engine::Ref<GameObject>(bottom->shared_from_this());
-    p.CoinsWon = engine::Ref<GameObject>(badge->shared_from_this());
-    p.content = engine::Ref<GameObject>(content->shared_from_this());
-    p.CoinsDisplayer = coins->RefTo<kelvash::ui::CoinsDisplayer>();
-    p.maxLevelReachedTxt = notice->RefTo<engine::Text>();
-    p.buttonNext = engine::Ref<GameObject>(buttonNext->shared_from_this());
-    p.buttonAd = engine::Ref<GameObject>(buttonAd->shared_from_this());
-    p.nextButtonText = buttonNext->FindChild("Label")->GetComponent<engine::Text>()->RefTo<engine::Text>();
-  });
-  buttonAd->GetComponent<engine::Button>()->onClick.Connect(*panel, [panel] { panel->WatchAdForCoins(); });
-  buttonNext->GetComponent<engine::Button>()->onClick.Connect(*panel, [panel] { panel->ToNextLevel(); });
-  return {panel, picture};
+void LevelNumber(engine::World& w, GameObject* parent, const Box& box, const LabelDef& look,
+                 const std::shared_ptr<GameAssets>& assets) {
+  auto* level = Label(w, parent, "LevelNumber", box, look)->gameObject();
+  level->AddComponent<LevelLabel>([&](LevelLabel& l) { l.levelData = assets->levelData; });
 }
 
 void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
+  using namespace menu_layout;
   AuthorServices(w, assets);
   auto* canvas = Canvas(w);
   CoinCounter(w, canvas, false);
-  Label(Rect(w, "Title", canvas, 360, 200, 680, 110), "Picture Crossword", 72, kWhite, true);
-  auto* logo = Rect(w, "Logo", canvas, 360, 320, 520, 200);
-  logo->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Levels/farm.svg");
-    i.preserveAspect = true;
-  });
-  auto* level = Rect(w, "LevelNumber", canvas, 360, 570, 600, 80);
-  Label(level, "", 48, kSoft, true);
-  level->AddComponent<LevelLabel>([&](LevelLabel& l) { l.levelData = assets->levelData; });
-  auto* play = ButtonRect(w, "PlayButton", canvas, 360, 710, 420, 140, "Play", kGold, kInk, 72);
-  Label(Rect(w, "Version", canvas, 360, 1236, 400, 34), "v" + engine::Application::version(), 28, kSoft);
+  MenuTitle(w, canvas);
+  LevelNumber(w, canvas, kLevelNumber, {.size = 48, .color = kSoft, .bold = true}, assets);
+  auto* play = Button(w, canvas, {.name = "PlayButton", .box = kPlayButton, .text = "Play", .fontSize = 72});
+  Label(w, canvas, "Version", kVersion, {.text = "v" + engine::Application::version(), .size = 28, .color = kSoft});
   AuthorAccountScreens(w, canvas);
   UpdatePrompt(w, canvas, assets);
   auto* loader = Curtain(w, canvas);
-  play->GetComponent<engine::Button>()->onClick.Connect(*loader, [loader] { loader->PlayGame(); });
+  OnClick(play, *loader, [loader] { loader->PlayGame(); });
 }
 
-void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
-  AuthorServices(w, assets);
+// ---- Game ----
 
-  // The board, in world space under its own camera.
+// The parts of the play screen that others reach.
+struct GameParts {
+  CrosswordField* field = nullptr;
+  GameObject* canvas = nullptr;
+  GameObject* top = nullptr;     // leaves upwards when the level ends
+  GameObject* bottom = nullptr;  // leaves downwards
+  GameObject* home = nullptr;
+  engine::Image* picture = nullptr;
+  engine::Text* pictureLoading = nullptr;
+  GameObject* prompt = nullptr;
+  GameObject* hintBar = nullptr;
+  engine::Text* hint = nullptr;
+  GameObject* buyHint = nullptr;
+  GameObject* letters = nullptr;
+  TypingPanel* panel = nullptr;
+  GameObject* buyLetter = nullptr;
+  UnlockHandler* unlock = nullptr;
+  kelvash::ui::FreeCoinsButton* freeCoins = nullptr;
+  EndPanel* end = nullptr;
+  engine::Image* endPicture = nullptr;  // the end panel's copy of the level picture
+  Modal* shop = nullptr;
+  GameLoader* loader = nullptr;
+};
+
+// One cell of the board: a square, its letter and the burst when its word is found.
+CrosswordField::CellTemplate CellTemplate() {
+  using namespace game_layout;
+  auto cellSprite = Picture("Assets/Texture/Game/cell.svg", kCellPixelsPerUnit);
+  auto foundSprite = Picture("Assets/Texture/Game/cell_found.svg", kCellPixelsPerUnit);
+  auto unlockedSprite = Picture("Assets/Texture/Game/cell_unlocked.svg", kCellPixelsPerUnit);
+  return [cellSprite, foundSprite, unlockedSprite](GameObject* parent) {
+    auto& world = parent->world();
+    auto* o = world.CreateObject("Cell", parent);
+    auto* bg = o->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
+      r.sprite = cellSprite;
+      r.size = kCellSize;
+      r.sortingOrder = 3;
+    });
+    auto* collider = o->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = kCellSize; });
+    auto* burst = o->AddComponent<engine::ParticleBurst>([](engine::ParticleBurst& b) {
+      b.count = 18;
+      b.speed = 4;
+      b.size = 0.3f;
+    });
+    auto* letter = world.CreateObject("Letter", o)->AddComponent<engine::Text>([](engine::Text& t) {
+      t.fontSize = 110;
+      t.bold = true;
+      t.sortingOrder = 4;
+    });
+    return o->AddComponent<FieldCell>([&](FieldCell& cell) {
+      cell.Particles = burst->RefTo<engine::ParticleBurst>();
+      cell.LetterText = letter->RefTo<engine::Text>();
+      cell.BgImage = bg->RefTo<engine::SpriteRenderer>();
+      cell.UnlockedSprite = unlockedSprite;
+      cell.FoundSprite = foundSprite;
+      cell.DefaultTextColor = kCellInk;
+      cell.collider = collider->RefTo<engine::TapCollider>();
+    });
+  };
+}
+
+// The strip under a word's cells, which shows the selection.
+CrosswordField::HighlighterTemplate StripTemplate() {
+  using namespace game_layout;
+  auto stripSprite = Picture("Assets/Texture/Game/strip.svg", kCellPixelsPerUnit);
+  return [stripSprite](GameObject* parent) {
+    auto* o = parent->world().CreateObject("Strip", parent);
+    auto* sprite = o->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
+      r.sprite = stripSprite;
+      r.size = kStripSize;
+      r.color = kStrip.ToColor();
+      r.sortingOrder = 1;
+    });
+    o->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = kStripSize; });
+    return o->AddComponent<WordHighlighter>([&](WordHighlighter& h) {
+      h.renderer = sprite->RefTo<engine::SpriteRenderer>();
+      h.defaultColor = kStrip;
+      h.selectedColor = kStripSelected;
+    });
+  };
+}
+
+// The board, in world space under its own camera.
+CrosswordField* Board(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   auto* board = w.CreateObject("Board");
   auto* cameraObject = w.CreateObject("BoardCamera", board);
   auto* camera = cameraObject->AddComponent<engine::Camera>([](engine::Camera& c) {
-    c.orthographicSize = 20;  // a 9-row board fits between the picture and the hint line
+    c.orthographicSize = game_layout::kBoardCameraSize;
     c.backgroundColor = kBackground;
   });
-  auto cellSprite = Picture("Assets/Texture/Game/cell.svg", 60);
-  auto foundSprite = Picture("Assets/Texture/Game/cell_found.svg", 60);
-  auto unlockedSprite = Picture("Assets/Texture/Game/cell_unlocked.svg", 60);
-  auto stripSprite = Picture("Assets/Texture/Game/strip.svg", 60);
-
   auto* field = board->AddComponent<CrosswordField>([&](CrosswordField& f) {
     f.Camera = camera->RefTo<engine::Camera>();
     f.FieldCellRemovedEvent = assets->fieldCellRemoved;
     f.WordChangedEvent = assets->wordChanged;
     f.WordFoundEvent = assets->wordFound;
     f.gameData = assets->levelData;
-    f.cellTemplate = [cellSprite, foundSprite, unlockedSprite](GameObject* parent) {
-      auto& world = parent->world();
-      auto* o = world.CreateObject("Cell", parent);
-      auto* bg = o->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
-        r.sprite = cellSprite;
-        r.size = {1.6f, 1.6f};
-        r.sortingOrder = 3;
-      });
-      auto* collider = o->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = {1.6f, 1.6f}; });
-      auto* burst = o->AddComponent<engine::ParticleBurst>([](engine::ParticleBurst& b) {
-        b.count = 18;
-        b.speed = 4;
-        b.size = 0.3f;
-      });
-      auto* letterObject = world.CreateObject("Letter", o);
-      auto* letter = letterObject->AddComponent<engine::Text>([](engine::Text& t) {
-        t.fontSize = 110;
-        t.bold = true;
-        t.sortingOrder = 4;
-      });
-      return o->AddComponent<FieldCell>([&](FieldCell& cell) {
-        cell.Particles = burst->RefTo<engine::ParticleBurst>();
-        cell.LetterText = letter->RefTo<engine::Text>();
-        cell.BgImage = bg->RefTo<engine::SpriteRenderer>();
-        cell.UnlockedSprite = unlockedSprite;
-        cell.FoundSprite = foundSprite;
-        cell.DefaultTextColor = {0x24, 0x26, 0x40, 255};
-        cell.collider = collider->RefTo<engine::TapCollider>();
-      });
-    };
-    f.highlighterTemplate = [stripSprite](GameObject* parent) {
-      auto* o = parent->world().CreateObject("Strip", parent);
-      auto* sprite = o->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
-        r.sprite = stripSprite;
-        r.size = {1.8f, 1.8f};
-        r.color = {0x46 / 255.0f, 0x50 / 255.0f, 0x8A / 255.0f, 1};
-        r.sortingOrder = 1;
-      });
-      o->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = {1.8f, 1.8f}; });
-      return o->AddComponent<WordHighlighter>(
-          [&](WordHighlighter& h) {
-            h.renderer = sprite->RefTo<engine::SpriteRenderer>();
-            h.defaultColor = {0x46, 0x50, 0x8A, 255};
-            h.selectedColor = {0xFF, 0xD6, 0x59, 255};
-          });
-    };
+    f.cellTemplate = CellTemplate();
+    f.highlighterTemplate = StripTemplate();
   });
-
   cameraObject->AddComponent<PinchZoom>();
+  return field;
+}
 
-  auto* canvas = Canvas(w);
-  // The board shows through: the canvas background would hide it.
-  canvas->FindChild("Background")->SetActive(false);
+// Home (through the curtain to the menu), "Level N" and the coins.
+void TopBar(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
+  using namespace game_layout;
+  g.home = Button(w, g.top,
+                  {.name = "HomeButton", .box = kHomeButton, .text = "Home", .tint = kPanel, .ink = kWhite,
+                   .fontSize = 28});
+  // Takes taps, as the rest of the bar does, so none reach a board zoomed in beneath it.
+  LevelNumber(w, g.top, kLevelNumber, {.size = 40, .bold = true, .takesHits = true}, assets);
+  CoinCounter(w, g.top, false);
+}
 
-  // The screen's two parts, which leave up and down when the level ends.
-  auto* top = Rect(w, "GameTop", canvas, 360, 0, 720, 1280);
-  auto* bottom = Rect(w, "GameBottom", canvas, 360, 0, 720, 1280);
-
-  // Top bar.
-  auto* home = ButtonRect(w, "HomeButton", top, 80, 20, 120, 64, "Home", kPanel, kWhite, 28);
-  auto* level = Rect(w, "LevelNumber", top, 360, 20, 300, 64);
-  Label(level, "", 40, kWhite, true);
-  level->AddComponent<LevelLabel>([&](LevelLabel& l) { l.levelData = assets->levelData; });
-  CoinCounter(w, top, false);
-
-  // The level's picture on a rounded card; a tap zooms it.
-  auto* card = Rect(w, "PictureCard", top, 360, 110, 600, 350);
-  card->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/button.svg");
-    i.color = kPanel;
-  });
+// The level's picture on a rounded card, its loading label over it; a tap zooms it.
+void PictureCard(engine::World& w, GameParts& g) {
+  using namespace game_layout;
+  auto* card = Rect(w, g.top, "PictureCard", kPictureCard);
+  Image(card, {.picture = pictures::kRounded, .color = kPanel});
   card->AddComponent<engine::Button>();
   auto* zoom = card->AddComponent<ZoomImage>();
-  card->GetComponent<engine::Button>()->onClick.Connect(*zoom, [zoom] { zoom->ZoomInOut(); });
-  auto* picture = Rect(w, "Picture", card, 300, 10, 580, 330);
-  auto* pictureImage = picture->AddComponent<engine::Image>([](engine::Image& i) {
-    i.preserveAspect = true;
-    i.raycastTarget = false;
-  });
-  auto* pictureLoader = Rect(w, "PictureLoader", card, 300, 120, 560, 110);
-  auto* loaderText = Label(pictureLoader, "Loading...", 30, kSoft);
-  loaderText->raycastTarget = false;
+  OnClick(card, *zoom, [zoom] { zoom->ZoomInOut(); });
+  g.picture = Image(w, card, "Picture", kPicture, {.preserveAspect = true, .takesHits = false});
+  g.pictureLoading = Label(w, card, "PictureLoader", kPictureLoader, {.text = "Loading...", .size = 30, .color = kSoft});
+}
 
-  // The hint line, the prompt shown while no word is selected, and the buy-hint button.
-  auto* prompt = Rect(w, "Prompt", bottom, 360, 935, 680, 50);
-  Label(prompt, "Tap a word on the board", 30, kSoft)->raycastTarget = false;
-  // The hint and its button share the prompt's place, so they show only
-  // while a word is selected.
-  auto* hintBar = Rect(w, "HintBar", bottom, 360, 0, 720, 1280);
-  auto* hint = Rect(w, "HintText", hintBar, 360, 935, 680, 50);
-  auto* hintText = Label(hint, "", 32, kWhite);
-  hintText->raycastTarget = false;
-  auto* buyHint = ButtonRect(w, "BuyHintButton", hintBar, 360, 932, 300, 56, "Hint  25", kGold, kInk, 30);
+// The prompt shown while no word is selected; the hint of the selected word
+// and its buy-hint button share the prompt's place.
+void HintBar(engine::World& w, GameParts& g) {
+  using namespace game_layout;
+  g.prompt = Label(w, g.bottom, "Prompt", kHintLine, {.text = "Tap a word on the board", .size = 30, .color = kSoft})
+                 ->gameObject();
+  g.hintBar = Rect(w, g.bottom, "HintBar");
+  g.hint = Label(w, g.hintBar, "HintText", kHintLine, {.size = 32});
+  g.buyHint = Button(w, g.hintBar, {.name = "BuyHintButton", .box = kBuyHint, .text = "Hint  25", .fontSize = 30});
+}
 
-  // The letter buttons: two rows of seven.
-  auto* typing = Rect(w, "TypingPanel", bottom, 360, 995, 720, 160);
+// The letter buttons, two rows of seven, shown as the selected word needs them.
+void LetterPanel(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
+  using namespace game_layout;
+  g.letters = Rect(w, g.bottom, "TypingPanel", kLetterPanel);
   for (int i = 0; i < kelvash::game::kTypingButtonCount; ++i) {
-    const int row = i / 7, col = i % 7;
-    auto* b = ButtonRect(w, "Letter_" + std::to_string(i), typing, 60 + col * 100, 4 + row * 80, 88, 72, "", kWhite,
-                         kInk, 44);
-    b->AddComponent<TypingButton>([&](TypingButton& t) {
-      t.text = b->FindChild("Label")->GetComponent<engine::Text>()->RefTo<engine::Text>();
-    });
+    const int row = i / kLettersPerRow, col = i % kLettersPerRow;
+    const Box box{kLetterLeft + col * kLetterPitchX, kLetterTop + row * kLetterPitchY, kLetterWidth, kLetterHeight};
+    auto* b = Button(w, g.letters,
+                     {.name = "Letter_" + std::to_string(i), .box = box, .tint = kWhite, .fontSize = 44});
+    b->AddComponent<TypingButton>([&](TypingButton& t) { t.text = LabelOf(b)->RefTo<engine::Text>(); });
     b->SetActive(false);
   }
-  auto* panel = typing->AddComponent<TypingPanel>([&](TypingPanel& p) {
+  g.panel = g.letters->AddComponent<TypingPanel>([&](TypingPanel& p) {
     p.TypingButtonClickedEvent = assets->typingButtonClicked;
-    p.HintText = hintText->RefTo<engine::Text>();
-    p.UnlockHintbutton = buyHint->shared_from_this();
+    p.HintText = g.hint->RefTo<engine::Text>();
+    p.UnlockHintbutton = g.buyHint->shared_from_this();
     p.LevelDataVariable = assets->levelData;
-    p.HideWhenWordSelected = {prompt->shared_from_this()};
+    p.HideWhenWordSelected = {g.prompt->shared_from_this()};
   });
-  for (auto* b : typing->GetComponentsInChildren<TypingButton>(true)) {
-    auto* button = b->gameObject()->GetComponent<engine::Button>();
-    button->onClick.Connect(*b, [panel, b] { panel->OnChoiceClicked(b); });
-  }
+  auto* panel = g.panel;
+  for (auto* b : g.letters->GetComponentsInChildren<TypingButton>(true))
+    OnClick(b->gameObject(), *b, [panel, b] { panel->OnChoiceClicked(b); });
+}
 
-  // Bottom bar: buy a letter; free coins while the player is short of them.
-  auto* buyLetter = ButtonRect(w, "BuyLetterButton", bottom, 360, 1170, 320, 90, "Letter  10", kGold, kInk, 36);
-  auto* unlock = buyLetter->AddComponent<UnlockHandler>([&](UnlockHandler& u) {
+// Free coins while the player is short of them: a rewarded video.
+void FreeCoins(engine::World& w, GameParts& g) {
+  using namespace game_layout;
+  auto* button = Button(w, g.bottom,
+                        {.name = "FreeCoinsButton", .box = kFreeCoins, .text = "+15", .tint = kPanel, .ink = kGold,
+                         .fontSize = 34});
+  Image(w, button, "VideoIcon", kFreeCoinsIcon,
+        {.picture = pictures::kVideo, .color = kGold, .preserveAspect = true, .takesHits = false});
+  // The pop-up sits beside the button, so it shows even when a grant hides it.
+  auto* pop = Label(w, g.bottom, "FreeCoinsText", kFreeCoinsPop, {.size = 48, .color = kGold, .bold = true});
+  pop->gameObject()->SetActive(false);
+  g.freeCoins = button->AddComponent<kelvash::ui::FreeCoinsButton>(
+      [&](kelvash::ui::FreeCoinsButton& f) { f.freeCoinsText = pop->RefTo<engine::Text>(); });
+}
+
+// Buy a letter; free coins.
+void BottomBar(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
+  g.buyLetter = Button(w, g.bottom, {.name = "BuyLetterButton", .box = game_layout::kBuyLetter, .text = "Letter  10"});
+  g.unlock = g.buyLetter->AddComponent<UnlockHandler>([&](UnlockHandler& u) {
     u.GameData = assets->levelData;
     u.levelData = assets->levelData;
     u.unlockedRewardEvent = assets->unlockedReward;
   });
-  buyLetter->GetComponent<engine::Button>()->onClick.Connect(*unlock, [unlock] { unlock->UnlockLetter(); });
-  buyHint->GetComponent<engine::Button>()->onClick.Connect(*unlock, [unlock] { unlock->UnlockHint(); });
-  panel->ShowWhenWordSelected = {typing->shared_from_this(), buyLetter->shared_from_this(),
-                                 hintBar->shared_from_this()};
-  auto* freeCoins = ButtonRect(w, "FreeCoinsButton", bottom, 615, 1170, 170, 90, "+15", kPanel, kGold, 34);
-  auto* freeIcon = Rect(w, "VideoIcon", freeCoins, 34, 25, 40, 40);
-  freeIcon->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/video.svg");
-    i.color = kGold;
-    i.preserveAspect = true;
-    i.raycastTarget = false;
+  auto* unlock = g.unlock;
+  OnClick(g.buyLetter, *unlock, [unlock] { unlock->UnlockLetter(); });
+  OnClick(g.buyHint, *unlock, [unlock] { unlock->UnlockHint(); });
+  g.panel->ShowWhenWordSelected = {g.letters->shared_from_this(), g.buyLetter->shared_from_this(),
+                                   g.hintBar->shared_from_this()};
+  FreeCoins(w, g);
+  auto* free = g.freeCoins;
+  OnClick(free->gameObject(), *free, [free] { free->WatchAd(); });
+}
+
+// The picture card of the end panel: it starts above the screen and comes
+// down into its slot.
+engine::Image* EndPicture(engine::World& w, GameObject* content, GameObject*& imageTop) {
+  using namespace game_layout;
+  auto* slot = Rect(w, content, "ImageSlot", kEndImageSlot);
+  imageTop = Image(w, slot, "ImageTop", kEndImageTop, {.picture = pictures::kRounded, .color = kPanel, .takesHits = false})
+                 ->gameObject();
+  return Image(w, imageTop, "Picture", kEndPicture, {.preserveAspect = true, .takesHits = false});
+}
+
+// The coins the level paid, which pop in with the animation.
+GameObject* CoinsWonBadge(engine::World& w, GameObject* content) {
+  using namespace game_layout;
+  auto* badge = Image(w, content, "CoinsWon", kCoinsWon, {.picture = pictures::kRounded, .color = kPanel, .takesHits = false})
+                    ->gameObject();
+  Image(w, badge, "CoinIcon", kCoinsWonIcon, {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false});
+  Label(w, badge, "Amount", kCoinsWonAmount, {.text = "+5", .size = 44, .color = kGold, .bold = true});
+  badge->transform.localScale = {0, 0, 0};
+  return badge;
+}
+
+// The rewarded ad that doubles the level's coins, with the ad's status
+// ("Loading Ad", "Ad ready.", ...) under it, with which it pops in.
+GameObject* DoubleCoinsButton(engine::World& w, GameObject* content) {
+  using namespace game_layout;
+  auto* button = Button(w, content, {.name = "DoubleCoinsButton", .box = kDoubleCoins, .text = "Double your coins"});
+  button->FindChild("Label")->GetComponent<engine::RectTransform>()->anchoredPosition.x += kDoubleCoinsLabelShift;
+  Image(w, button, "VideoIcon", kDoubleCoinsIcon, {.picture = pictures::kVideo, .preserveAspect = true, .takesHits = false});
+  auto* status = Label(w, button, "AdStatus", kAdStatus, {.size = 24, .color = kSoft})->gameObject();
+  status->AddComponent<kelvash::ads::AdsLoadingLabel>(
+      [](kelvash::ads::AdsLoadingLabel& l) { l.adType = kelvash::ads::AdType::RewardedInterstitial; });
+  return button;
+}
+
+// The end of a level, over the board: the screen's two parts leave, the
+// background rises, the picture comes down, then the check mark, the title
+// and the coins badge pop in, and the double-coins and next buttons (or the
+// max-level notice after the last level).
+void EndOfLevelPanel(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
+  using namespace game_layout;
+  auto* root = Rect(w, g.canvas, "EndPanel");
+  auto* content = Rect(w, root, "Content");
+  auto* background = Image(w, content, "Background", kEndBackground, {.color = kBackground})->gameObject();
+  auto* coins = CoinCounter(w, content, true);
+  GameObject* imageTop = nullptr;
+  g.endPicture = EndPicture(w, content, imageTop);
+  auto* check = Image(w, content, "CheckMark", kCheckMark,
+                      {.picture = "Assets/Texture/Game/check.svg", .preserveAspect = true, .takesHits = false})
+                    ->gameObject();
+  auto* title = Label(w, content, "Title", kEndTitle, {.size = 56, .bold = true});
+  auto* badge = CoinsWonBadge(w, content);
+  auto* buttonAd = DoubleCoinsButton(w, content);
+  auto* buttonNext = Button(w, content, {.name = "NextButton", .box = kNextButton, .tint = kWhite, .fontSize = 48});
+  auto* notice = Label(w, content, "MaxLevelReached", kMaxLevelReached,
+                       {.text = "You have finished every level! New levels are on their way.", .size = 40,
+                        .color = kGold, .bold = true});
+  notice->gameObject()->SetActive(false);
+  content->SetActive(false);
+
+  g.end = root->AddComponent<EndPanel>([&](EndPanel& p) {
+    p.levelData = assets->levelData;
+    p.LevelCleared = assets->levelCleared;
+    p.ImageTop = imageTop->GetComponent<engine::RectTransform>()->RefTo<engine::RectTransform>();
+    p.CheckMark = RefOf(check);
+    p.Background = background->GetComponent<engine::RectTransform>()->RefTo<engine::RectTransform>();
+    p.Title = title->RefTo<engine::Text>();
+    p.HideTop = RefOf(g.top);
+    p.HideDown = RefOf(g.bottom);
+    p.CoinsWon = RefOf(badge);
+    p.content = RefOf(content);
+    p.CoinsDisplayer = coins->RefTo<kelvash::ui::CoinsDisplayer>();
+    p.maxLevelReachedTxt = notice->RefTo<engine::Text>();
+    p.buttonNext = RefOf(buttonNext);
+    p.buttonAd = RefOf(buttonAd);
+    p.nextButtonText = LabelOf(buttonNext)->RefTo<engine::Text>();
   });
-  // The pop-up sits beside the button, so it shows even when a grant hides it.
-  auto* freeCoinsPop = Rect(w, "FreeCoinsText", bottom, 615, 1090, 170, 70);
-  auto* freeCoinsText = Label(freeCoinsPop, "", 48, kGold, true);
-  freeCoinsText->raycastTarget = false;
-  freeCoinsPop->SetActive(false);
-  auto* freeButton = freeCoins->AddComponent<kelvash::ui::FreeCoinsButton>(
-      [&](kelvash::ui::FreeCoinsButton& f) { f.freeCoinsText = freeCoinsText->RefTo<engine::Text>(); });
-  freeCoins->GetComponent<engine::Button>()->onClick.Connect(*freeButton, [freeButton] { freeButton->WatchAd(); });
+  auto* end = g.end;
+  OnClick(buttonAd, *end, [end] { end->WatchAdForCoins(); });
+  OnClick(buttonNext, *end, [end] { end->ToNextLevel(); });
+}
 
-  auto endPanel = AuthorEndPanel(w, canvas, assets, top, bottom);
-
-  // The picture goes to the card and to the end panel's copy.
-  canvas->AddComponent<ImageLoader>([&](ImageLoader& l) {
+// The picture goes to the card and to the end panel's copy.
+void PictureLoading(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
+  g.canvas->AddComponent<ImageLoader>([&](ImageLoader& l) {
     l.levelData = assets->levelData;
-    l.loaderTxt = loaderText->RefTo<engine::Text>();
-    l.imgs = {pictureImage->RefTo<engine::Image>(), endPanel.picture->RefTo<engine::Image>()};
+    l.loaderTxt = g.pictureLoading->RefTo<engine::Text>();
+    l.imgs = {g.picture->RefTo<engine::Image>(), g.endPicture->RefTo<engine::Image>()};
     l.storage = std::make_shared<services::EmbeddedFileStorage>(w.mainThread().poster());
     services::CurlImageDownloader::Options options;
     options.decoder = FullImageDecoder();
     l.downloader = std::make_shared<services::CurlImageDownloader>(w.mainThread().poster(), options);
     l.imageApiFolder = [] { return kelvash::firebase::RemoteText("image_api_folder"); };
   });
+}
 
-  // The shop that short coins open; its packs come with the shop itself.
-  auto* shop = Rect(w, "ShopModal", canvas, 360, 0, 720, 1280);
-  shop->AddComponent<engine::Image>([](engine::Image& i) { i.color = {0, 0, 0, 0.33f}; });
-  auto* shopContent = Rect(w, "Content", shop, 360, 380, 560, 420);
-  shopContent->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/button.svg");
-    i.color = kPanel;
-  });
-  Label(Rect(w, "Title", shopContent, 280, 40, 520, 70), "Coin shop", 48, kGold, true);
-  Label(Rect(w, "Body", shopContent, 280, 150, 520, 120), "Coin packs are coming soon.", 32, kWhite);
-  auto* close = ButtonRect(w, "CloseButton", shopContent, 500, 16, 80, 64, "X", kGold, kInk, 36);
-  auto* shopModal = shop->AddComponent<Modal>([&](Modal& m) {
-    m._content = shopContent->shared_from_this();
+// The shop that short coins open; its packs come with the shop itself.
+void ShopPanel(engine::World& w, GameParts& g) {
+  using namespace game_layout;
+  auto shop = Panel(w, g.canvas, {.name = "ShopModal", .content = kShopContent});
+  // The shop's title and body sit on its card, which takes the taps.
+  Label(w, shop.content, "Title", kShopTitle, {.text = "Coin shop", .size = 48, .color = kGold, .bold = true});
+  Label(w, shop.content, "Body", kShopBody, {.text = "Coin packs are coming soon.", .size = 32});
+  auto* close = Button(w, shop.content, {.name = "CloseButton", .box = kShopClose, .text = "X"});
+  g.shop = shop.root->AddComponent<Modal>([&](Modal& m) {
+    m._content = shop.content->shared_from_this();
     m._openEventName = "shop_opened";
   });
-  close->GetComponent<engine::Button>()->onClick.Connect(*shopModal, [shopModal] { shopModal->Close(); });
-  shop->SetActive(false);
-  unlock->shopModal = shop->shared_from_this();
+  auto* modal = g.shop;
+  OnClick(close, *modal, [modal] { modal->Close(); });
+  shop.root->SetActive(false);
+  g.unlock->shopModal = shop.root->shared_from_this();
+}
 
-  UpdatePrompt(w, canvas, assets);
-  // Last, so the curtain covers everything, the panels too.
-  auto* loader = Curtain(w, canvas);
-  endPanel.panel->gameLoader = loader->RefTo<GameLoader>();
-
-  home->GetComponent<engine::Button>()->onClick.Connect(*loader, [loader] { loader->ToMainMenu(); });
-  // The back key closes the open panel, or with none open goes home.
-  canvas->AddComponent<BackKey>([&](BackKey& b) {
-    b.panels = {shopModal->RefTo<Modal>()};
+// Home through the curtain; the back key closes the open panel, or with none
+// open goes home.
+void Navigation(GameParts& g) {
+  auto* loader = g.loader;
+  g.end->gameLoader = loader->RefTo<GameLoader>();
+  OnClick(g.home, *loader, [loader] { loader->ToMainMenu(); });
+  g.canvas->AddComponent<BackKey>([&](BackKey& b) {
+    b.panels = {g.shop->RefTo<Modal>()};
     b.loader = loader->RefTo<GameLoader>();
   });
+}
 
-  // The board and the panel talk through the channels.
+// The board and the panels talk through the channels.
+void WirePlayChannels(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
   auto* listeners = w.CreateObject("Listeners");
-  auto* end = endPanel.panel;
+  auto* panel = g.panel;
+  auto* field = g.field;
+  auto* freeButton = g.freeCoins;
+  auto* end = g.end;
   listeners->AddComponent<engine::EventListener>([&](engine::EventListener& l) {
     l.channel = assets->wordChanged;
     l.response = {[panel] { panel->OnWordChanged(); }};
@@ -541,12 +626,41 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
     k.panel = panel->RefTo<TypingPanel>();
     k.field = field->RefTo<CrosswordField>();
   });
-  // Shown by the coin total: at once when the game comes from the menu, and
-  // when the save loads if the program opens on this scene.
+}
+
+// The free-coins button follows the coin total: at once when the game comes
+// from the menu, and when the save loads if the program opens on this scene.
+void FollowCoins(engine::World& w, kelvash::ui::FreeCoinsButton* freeButton) {
   freeButton->Refresh();
   if (auto* saves = w.FindObjectOfType<kelvash::serialization::SaveManager>(true))
     saves->OnSaveLoaded.Connect(*freeButton,
                                 [freeButton](std::shared_ptr<kelvash::serialization::SaveData>) { freeButton->Refresh(); });
+}
+
+void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
+  AuthorServices(w, assets);
+  GameParts g;
+  g.field = Board(w, assets);
+  g.canvas = Canvas(w);
+  // The board shows through: the canvas background would hide it.
+  g.canvas->FindChild("Background")->SetActive(false);
+  // The screen's two parts, which leave up and down when the level ends.
+  g.top = Rect(w, g.canvas, "GameTop");
+  g.bottom = Rect(w, g.canvas, "GameBottom");
+  TopBar(w, g, assets);
+  PictureCard(w, g);
+  HintBar(w, g);
+  LetterPanel(w, g, assets);
+  BottomBar(w, g, assets);
+  EndOfLevelPanel(w, g, assets);
+  PictureLoading(w, g, assets);
+  ShopPanel(w, g);
+  UpdatePrompt(w, g.canvas, assets);
+  // Last, so the curtain covers everything, the panels too.
+  g.loader = Curtain(w, g.canvas);
+  Navigation(g);
+  WirePlayChannels(w, g, assets);
+  FollowCoins(w, g.freeCoins);
 }
 
 }  // namespace

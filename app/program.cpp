@@ -63,12 +63,21 @@ int RunHeadless(engine::World& world, const AppOptions& options) {
   return 0;
 }
 
-}  // namespace
-
-int RunProgram(int argc, char** argv) {
+// What the command line can ask for, bound to where the answers go.
+struct CommandLine {
+  CLI::App cli{"Kelvash: a picture crossword. Each level shows a picture and a small crossword to fill in.", "kelvash"};
   AppOptions options;
-  CLI::App cli{"Kelvash: a picture crossword. Each level shows a picture and a small crossword to fill in.",
-               "kelvash"};
+  AutoplayOptions autoplay;
+  CLI::Option* autoplayOption = nullptr;
+  CLI::App* dump = nullptr;
+  CLI::App* write = nullptr;
+  CLI::App* report = nullptr;
+  std::filesystem::path dumpFile, writeJson, writeOut, reportFile;
+};
+
+void DefinePlayOptions(CommandLine& c) {
+  auto& cli = c.cli;
+  auto& options = c.options;
   cli.set_version_flag("--version", std::string("kelvash ") + KELVASH_APP_VERSION);
   cli.add_option("--data-dir", options.dataDir,
                  "Folder for the save file and settings (default $XDG_DATA_HOME/kelvash or ~/.local/share/kelvash)");
@@ -87,32 +96,35 @@ int RunProgram(int argc, char** argv) {
       ->check(WholeNumber(200, 4000, "a height in points"));
   cli.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles)");
   cli.add_option("--scene", options.scene, "Scene to open first");
-  AutoplayOptions autoplay;
-  auto* autoplayOption =
-      cli.add_option("--autoplay", autoplay.levels, "With --headless: a built-in player plays N levels, then exits")
+  c.autoplayOption =
+      cli.add_option("--autoplay", c.autoplay.levels, "With --headless: a built-in player plays N levels, then exits")
           ->check(CLI::PositiveNumber);
-  cli.add_option("--seed", autoplay.seed, "Seed of the built-in player's choices and of bought letters");
+  cli.add_option("--seed", c.autoplay.seed, "Seed of the built-in player's choices and of bought letters");
   cli.add_flag("--drive", options.drive,
                "With --headless: read one command a line on standard input and answer each with one line of JSON "
                "(see docs/driving.md)")
-      ->excludes(autoplayOption);
+      ->excludes(c.autoplayOption);
+}
 
-  // Support tools for save files; they touch nothing but the files named.
-  auto* save = cli.add_subcommand("save", "Inspect or write save files");
+// Support tools: save files (they touch nothing but the files named) and bug reports.
+void DefineTools(CommandLine& c) {
+  auto* save = c.cli.add_subcommand("save", "Inspect or write save files");
   save->require_subcommand(1);
-  std::filesystem::path dumpFile, writeJson, writeOut;
-  auto* dump = save->add_subcommand("dump", "Print a save file (current or old format) as JSON");
-  dump->add_option("FILE", dumpFile, "Save file to print")->required();
-  auto* write = save->add_subcommand("write", "Write a save file from its JSON form, atomically");
-  write->add_option("JSONFILE", writeJson, "JSON form of the record")->required()->check(CLI::ExistingFile);
-  write->add_option("OUT", writeOut, "Save file to write")->required();
+  c.dump = save->add_subcommand("dump", "Print a save file (current or old format) as JSON");
+  c.dump->add_option("FILE", c.dumpFile, "Save file to print")->required();
+  c.write = save->add_subcommand("write", "Write a save file from its JSON form, atomically");
+  c.write->add_option("JSONFILE", c.writeJson, "JSON form of the record")->required()->check(CLI::ExistingFile);
+  c.write->add_option("OUT", c.writeOut, "Save file to write")->required();
 
   // A report for a bug: the version, the system, the last two logs and the save.
-  std::filesystem::path reportFile;
-  auto* report = cli.add_subcommand("report", "Write a bug report file (version, system, last logs, save; no secrets)");
-  report->add_option("FILE", reportFile, "Report file to write")->required();
-  report->fallthrough();  // `kelvash report FILE --data-dir DIR` reads that data folder
+  c.report = c.cli.add_subcommand("report", "Write a bug report file (version, system, last logs, save; no secrets)");
+  c.report->add_option("FILE", c.reportFile, "Report file to write")->required();
+  c.report->fallthrough();  // `kelvash report FILE --data-dir DIR` reads that data folder
+}
 
+// -1 when the command line parsed, else the exit code.
+int Parse(CommandLine& c, int argc, char** argv) {
+  auto& cli = c.cli;
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -132,25 +144,69 @@ int RunProgram(int argc, char** argv) {
     std::cerr << where << ": " << e.what() << "\nRun '" << where << " --help' for the options.\n";
     return 2;
   }
-  if (*dump) return kelvash::serialization::SaveDump(dumpFile, std::cout, std::cerr);
-  if (*write) return kelvash::serialization::SaveWrite(writeJson, writeOut, std::cerr);
+  return -1;
+}
+
+int Report(const std::filesystem::path& dataDir, const std::filesystem::path& reportFile) {
+  BugReportSources sources;
+  sources.dataDir = dataDir;
+  sources.version = KELVASH_APP_VERSION;
+  const char* locale = std::getenv("LC_ALL");
+  if (!locale || !*locale) locale = std::getenv("LC_MESSAGES");
+  if (!locale || !*locale) locale = std::getenv("LANG");
+  sources.locale = locale ? locale : "";
+  sources.language = engine::SystemLanguageName(engine::Application().systemLanguage());
+  ProbeSdlDrivers(sources);
+  const int code = WriteBugReport(sources, reportFile, std::cerr);
+  if (code == 0) std::cout << "kelvash: report written to " << reportFile.string() << "\n";
+  return code;
+}
+
+// Runs the world's first scene the way the options ask: the window, or
+// headless frames, the driver or the built-in player.
+int RunWorld(engine::World& world, CommandLine& c) {
+  auto& options = c.options;
+  std::string first = options.scene.empty() ? FirstScene() : options.scene;
+  if (!world.HasScene(first)) {
+    std::cerr << "kelvash: no scene named '" << first << "'\n";
+    return 2;
+  }
+  if (*c.autoplayOption && !options.headless) {
+    std::cerr << "kelvash: --autoplay runs without a window; add --headless\n";
+    return 2;
+  }
+  if (options.drive && !options.headless) {
+    std::cerr << "kelvash: --drive runs without a window; add --headless\n";
+    return 2;
+  }
+  if (options.headless) {
+    if (!options.screenshot.empty()) {
+      std::cerr << "kelvash: --screenshot needs a display; it cannot be combined with --headless\n";
+      return 2;
+    }
+    if (*c.autoplayOption) return RunAutoplay(world, c.autoplay, std::cout);
+    world.LoadSceneNow(first);
+    if (options.drive) return RunDriver(world, std::cin, std::cout);
+    return RunHeadless(world, options);
+  }
+  options.scene = first;
+  return RunSdl(world, options);
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  CommandLine c;
+  DefinePlayOptions(c);
+  DefineTools(c);
+  if (int code = Parse(c, argc, argv); code >= 0) return code;
+  if (*c.dump) return kelvash::serialization::SaveDump(c.dumpFile, std::cout, std::cerr);
+  if (*c.write) return kelvash::serialization::SaveWrite(c.writeJson, c.writeOut, std::cerr);
+  auto& options = c.options;
 
   const std::filesystem::path dataDir =
       options.dataDir.empty() ? engine::Application::DefaultDataPath() : std::filesystem::path(options.dataDir);
-  if (*report) {
-    BugReportSources sources;
-    sources.dataDir = dataDir;
-    sources.version = KELVASH_APP_VERSION;
-    const char* locale = std::getenv("LC_ALL");
-    if (!locale || !*locale) locale = std::getenv("LC_MESSAGES");
-    if (!locale || !*locale) locale = std::getenv("LANG");
-    sources.locale = locale ? locale : "";
-    sources.language = engine::SystemLanguageName(engine::Application().systemLanguage());
-    ProbeSdlDrivers(sources);
-    const int code = WriteBugReport(sources, reportFile, std::cerr);
-    if (code == 0) std::cout << "kelvash: report written to " << reportFile.string() << "\n";
-    return code;
-  }
+  if (*c.report) return Report(dataDir, c.reportFile);
   // Every run leaves its log in the data folder for a bug report.
   LogFile logFile(dataDir);
   options.dataDir = dataDir;
@@ -181,32 +237,7 @@ int RunProgram(int argc, char** argv) {
     ~AdsRelease() { services::ads::SetAds(nullptr); }
   } adsRelease;
   RegisterScenes(world);
-  std::string first = options.scene.empty() ? FirstScene() : options.scene;
-  if (!world.HasScene(first)) {
-    std::cerr << "kelvash: no scene named '" << first << "'\n";
-    return 2;
-  }
-
-  if (*autoplayOption && !options.headless) {
-    std::cerr << "kelvash: --autoplay runs without a window; add --headless\n";
-    return 2;
-  }
-  if (options.drive && !options.headless) {
-    std::cerr << "kelvash: --drive runs without a window; add --headless\n";
-    return 2;
-  }
-  if (options.headless) {
-    if (!options.screenshot.empty()) {
-      std::cerr << "kelvash: --screenshot needs a display; it cannot be combined with --headless\n";
-      return 2;
-    }
-    if (*autoplayOption) return RunAutoplay(world, autoplay, std::cout);
-    world.LoadSceneNow(first);
-    if (options.drive) return RunDriver(world, std::cin, std::cout);
-    return RunHeadless(world, options);
-  }
-  options.scene = first;
-  return RunSdl(world, options);
+  return RunWorld(world, c);
 }
 
 }  // namespace app

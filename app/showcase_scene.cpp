@@ -131,9 +131,28 @@ std::vector<std::pair<std::string, bool>> SoundNames() {
   return out;
 }
 
-}  // namespace
+// Where the showcase's parts sit.
+namespace layout {
+constexpr Box kTitle{360, 40, 680, 70};
+constexpr Box kFrench{360, 112, 680, 56};
+constexpr Box kArabic{360, kShowcaseArabicTop, 680, kShowcaseArabicHeight};
+constexpr Box kJapanese{360, 266, 680, 56};
+constexpr Box kRussian{360, 322, 680, 50};
+constexpr Box kPictureFrame{360, 380, 384, 256};
+constexpr Box kPicture{192, 8, 368, 240};  // in the frame
+constexpr Box kStatus{360, 644, 680, 34};
+// The sound buttons: rows of three from `kButtonsTop`.
+constexpr int kButtonColumns = 3;
+constexpr float kButtonWidth = 220, kButtonHeight = 50, kButtonGap = 8, kButtonsTop = 1010;
+constexpr float kTilePitch = 0.86f;
+constexpr engine::Vec3 kBoardPosition{0, -1.55f, 0};
+constexpr engine::Vec3 kStarPosition{2.15f, -1.55f, 0};
+}  // namespace layout
 
-void BuildShowcase(engine::World& w) {
+constexpr Color kLight{0.85f, 0.88f, 1, 1};
+constexpr Color kDimText{0.70f, 0.75f, 0.92f, 1};
+
+void ShowcaseCamera(engine::World& w) {
   auto* cameraObject = w.CreateObject("Main Camera");
   cameraObject->transform.localPosition = {0, 0, -10};
   cameraObject->AddComponent<engine::Camera>([](engine::Camera& c) {
@@ -141,95 +160,89 @@ void BuildShowcase(engine::World& w) {
     c.backgroundColor = kBackground;
   });
   cameraObject->AddComponent<ShowcaseZoom>();
+}
 
-  // The game's own services, as the first scene of the game authors them: the
-  // start-up chain (save, localization, game manager), sound and analytics.
-  AuthorCoreServices(w);
-  AuthorAudioManager(w);
-  w.CreateObject("AnalyticsManager")->AddComponent<kelvash::firebase::AnalyticsManager>();
+// One board tile: tinted, tappable, with its letter.
+void ShowcaseTileObject(engine::World& w, GameObject* board, int i, char letterChar, Color tint) {
+  int col = i % 3, row = i / 3;
+  auto* tile = w.CreateObject(std::string("Tile ") + letterChar, board);
+  tile->transform.localPosition = {(col - 1) * layout::kTilePitch, (1 - row) * layout::kTilePitch, 0};
+  tile->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
+    r.sprite = ShowcasePicture("tile.png");
+    r.sprite->pixelsPerUnit = 168;
+    r.color = tint;
+  });
+  tile->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = {0.76f, 0.76f}; });
+  tile->AddComponent<engine::ParticleBurst>([&](engine::ParticleBurst& b) {
+    b.count = 28;
+    b.speed = 3.2f;
+    b.size = 0.22f;
+    b.startColor = {1, 0.95f, 0.6f, 1};
+    b.endColor = {tint.r, tint.g, tint.b, 0};
+  });
+  tile->AddComponent<ShowcaseTile>();
+  auto* letter = w.CreateObject("Letter", tile);
+  letter->AddComponent<engine::Text>([&](engine::Text& t) {
+    t.text = std::string(1, letterChar);
+    t.fontSize = 48;
+    t.bold = true;
+    t.color = kInk;
+    t.sortingOrder = 1;
+  });
+}
 
-  // The board: world-space tiles with letters.
+// The board: world-space tiles with letters, and the spinning star beside it.
+void ShowcaseBoard(engine::World& w) {
   auto* board = w.CreateObject("Board");
-  board->transform.localPosition = {0, -1.55f, 0};
+  board->transform.localPosition = layout::kBoardPosition;
   const char* letters = "CROSSWORD";
   const Color tints[] = {{0.98f, 0.55f, 0.45f, 1}, {0.99f, 0.78f, 0.40f, 1}, {0.55f, 0.82f, 0.55f, 1},
                          {0.45f, 0.72f, 0.95f, 1}, {0.75f, 0.60f, 0.95f, 1}};
-  for (int i = 0; i < 9; ++i) {
-    int col = i % 3, row = i / 3;
-    auto* tile = w.CreateObject(std::string("Tile ") + letters[i], board);
-    tile->transform.localPosition = {(col - 1) * 0.86f, (1 - row) * 0.86f, 0};
-    tile->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
-      r.sprite = ShowcasePicture("tile.png");
-      r.sprite->pixelsPerUnit = 168;
-      r.color = tints[i % 5];
-    });
-    tile->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = {0.76f, 0.76f}; });
-    tile->AddComponent<engine::ParticleBurst>([&](engine::ParticleBurst& b) {
-      b.count = 28;
-      b.speed = 3.2f;
-      b.size = 0.22f;
-      b.startColor = {1, 0.95f, 0.6f, 1};
-      b.endColor = {tints[i % 5].r, tints[i % 5].g, tints[i % 5].b, 0};
-    });
-    tile->AddComponent<ShowcaseTile>();
-    auto* letter = w.CreateObject("Letter", tile);
-    letter->AddComponent<engine::Text>([&](engine::Text& t) {
-      t.text = std::string(1, letters[i]);
-      t.fontSize = 48;
-      t.bold = true;
-      t.color = kInk;
-      t.sortingOrder = 1;
-    });
-  }
+  for (int i = 0; i < 9; ++i) ShowcaseTileObject(w, board, i, letters[i], tints[i % 5]);
   auto* star = w.CreateObject("Star");
-  star->transform.localPosition = {2.15f, -1.55f, 0};
+  star->transform.localPosition = layout::kStarPosition;
   star->AddComponent<engine::SpriteRenderer>([](engine::SpriteRenderer& r) {
     r.sprite = ShowcasePicture("star.png");
     r.sprite->pixelsPerUnit = 130;
     r.sortingOrder = 2;
   });
   star->AddComponent<Spinner>();
+}
 
-  // The interface.
-  auto* canvas = w.CreateObject("Canvas");
-  canvas->AddComponent<engine::Canvas>();
-  Label(Rect(w, "Title", canvas, 360, 40, 680, 70), "Picture crossword", 52, {1, 1, 1, 1}, true);
-  Label(Rect(w, "French", canvas, 360, 112, 680, 56), "Mots croisés en images", 38, {0.85f, 0.88f, 1, 1});
-  Label(Rect(w, "Arabic", canvas, 360, kShowcaseArabicTop, 680, kShowcaseArabicHeight), kShowcaseArabicLine, 56, kGold,
-        true);
-  Label(Rect(w, "Japanese", canvas, 360, 266, 680, 56), "ピクチャークロスワード", 38, {0.85f, 0.88f, 1, 1});
-  Label(Rect(w, "Russian", canvas, 360, 322, 680, 50), "Кроссворд в картинках", 32, {0.70f, 0.75f, 0.92f, 1});
-  auto* frame = Rect(w, "Picture frame", canvas, 360, 380, 384, 256);
-  frame->AddComponent<engine::Image>([](engine::Image& i) { i.color = {1, 1, 1, 0.92f}; });
-  auto* picture = Rect(w, "Picture", frame, 192, 8, 368, 240);
-  picture->AddComponent<engine::Image>([](engine::Image& i) {
-    i.sprite = ShowcasePicture("landscape.jpg");
-    i.preserveAspect = true;
-  });
-  auto* status = Rect(w, "Status", canvas, 360, 644, 680, 34);
-  Label(status, "Tap a tile. Esc is the back key; ctrl + wheel zooms.", 22, {0.70f, 0.75f, 0.92f, 1})->raycastTarget =
-      false;
-  status->AddComponent<InputStatus>();
+// The titles in five scripts, the picture in its frame and the input status.
+void ShowcaseTexts(engine::World& w, GameObject* canvas) {
+  using namespace layout;
+  Label(w, canvas, "Title", kTitle, {.text = "Picture crossword", .size = 52, .bold = true});
+  Label(w, canvas, "French", kFrench, {.text = "Mots croisés en images", .size = 38, .color = kLight});
+  Label(w, canvas, "Arabic", kArabic, {.text = kShowcaseArabicLine, .size = 56, .color = kGold, .bold = true});
+  Label(w, canvas, "Japanese", kJapanese, {.text = "ピクチャークロスワード", .size = 38, .color = kLight});
+  Label(w, canvas, "Russian", kRussian, {.text = "Кроссворд в картинках", .size = 32, .color = kDimText});
+  auto* frame = Image(w, canvas, "Picture frame", kPictureFrame, {.color = {1, 1, 1, 0.92f}})->gameObject();
+  Image(w, frame, "Picture", kPicture, {.preserveAspect = true})->sprite = ShowcasePicture("landscape.jpg");
+  auto* status = Label(w, canvas, "Status", kStatus,
+                       {.text = "Tap a tile. Esc is the back key; ctrl + wheel zooms.", .size = 22, .color = kDimText});
+  status->gameObject()->AddComponent<InputStatus>();
+}
 
-  // One button per sound of the game's table, then the two volume toggles.
-  auto sounds = SoundNames();
-  const int columns = 3;
-  const float bw = 220, bh = 50, gap = 8, top = 1010;
+// One button per sound of the game's table, then the two volume toggles.
+void SoundButtons(engine::World& w, GameObject* canvas) {
+  using namespace layout;
   int slot = 0;
   auto button = [&](const std::string& name, Color tint) {
-    int col = slot % columns, row = slot / columns;
+    int col = slot % kButtonColumns, row = slot / kButtonColumns;
     ++slot;
-    auto* o = Rect(w, name.c_str(), canvas, 360 + (col - 1) * (bw + gap), top + row * (bh + gap), bw, bh);
+    const Box box{360 + (col - 1) * (kButtonWidth + kButtonGap), kButtonsTop + row * (kButtonHeight + kButtonGap),
+                  kButtonWidth, kButtonHeight};
+    auto* o = Rect(w, canvas, name, box);
     o->AddComponent<engine::Image>([&](engine::Image& i) {
       i.sprite = ShowcasePicture("pill.png");
       i.color = tint;
     });
-    auto* label = w.CreateObject("Label", o);
     // Long sound names get a smaller size to stay on their button.
-    Label(label, name, name.size() > 14 ? 17.0f : 22.0f, kInk, true);
+    Label(w.CreateObject("Label", o), {.text = name, .size = name.size() > 14 ? 17.0f : 22.0f, .color = kInk, .bold = true});
     return o;
   };
-  for (auto& [name, isSfx] : sounds) {
+  for (auto& [name, isSfx] : SoundNames()) {
     auto* o = button(name, isSfx ? Color{0.85f, 0.90f, 1, 1} : Color{0.80f, 0.95f, 0.80f, 1});
     std::string sound = name;
     o->AddComponent<engine::Button>()->onClick.Add(o, "play", [sound] {
@@ -245,6 +258,22 @@ void BuildShowcase(engine::World& w) {
       v.title = title;
     });
   }
+}
+
+}  // namespace
+
+void BuildShowcase(engine::World& w) {
+  ShowcaseCamera(w);
+  // The game's own services, as the first scene of the game authors them: the
+  // start-up chain (save, localization, game manager), sound and analytics.
+  AuthorCoreServices(w);
+  AuthorAudioManager(w);
+  w.CreateObject("AnalyticsManager")->AddComponent<kelvash::firebase::AnalyticsManager>();
+  ShowcaseBoard(w);
+  auto* canvas = w.CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  ShowcaseTexts(w, canvas);
+  SoundButtons(w, canvas);
 }
 
 }  // namespace app

@@ -12,27 +12,52 @@ std::shared_ptr<engine::Sprite> Picture(const std::string& address, float pixels
   return s;
 }
 
-engine::GameObject* Rect(engine::World& w, const std::string& name, engine::GameObject* parent, float x, float top,
-                         float width, float height) {
-  return engine::ui::TopRect(w, name, parent, x, top, width, height);
+engine::GameObject* Rect(engine::World& w, engine::GameObject* parent, const std::string& name, const Box& box) {
+  return engine::ui::TopRect(w, name, parent, box.x, box.top, box.width, box.height);
 }
 
-engine::Text* Label(engine::GameObject* o, const std::string& text, float size, engine::Color color, bool bold) {
-  return engine::ui::AddText(o, text, size, color, bold);
+engine::Text* Label(engine::GameObject* o, const LabelDef& def) {
+  return engine::ui::AddText(o, def.text, def.size, def.color, def.bold, def.takesHits);
 }
 
-engine::GameObject* ButtonRect(engine::World& w, const std::string& name, engine::GameObject* parent, float x,
-                               float top, float width, float height, const std::string& text, engine::Color tint,
-                               engine::Color ink, float fontSize) {
-  auto* o = Rect(w, name, parent, x, top, width, height);
-  o->AddComponent<engine::Image>([&](engine::Image& i) {
-    i.sprite = Picture("Assets/Texture/Game/button.svg");
-    i.color = tint;
+engine::Text* Label(engine::World& w, engine::GameObject* parent, const std::string& name, const Box& box,
+                    const LabelDef& def) {
+  return Label(Rect(w, parent, name, box), def);
+}
+
+engine::Image* Image(engine::GameObject* o, const ImageDef& def) {
+  return o->AddComponent<engine::Image>([&](engine::Image& i) {
+    if (!def.picture.empty()) i.sprite = Picture(def.picture);
+    i.color = def.color;
+    i.preserveAspect = def.preserveAspect;
+    i.raycastTarget = def.takesHits;
   });
+}
+
+engine::Image* Image(engine::World& w, engine::GameObject* parent, const std::string& name, const Box& box,
+                     const ImageDef& def) {
+  return Image(Rect(w, parent, name, box), def);
+}
+
+engine::GameObject* Button(engine::World& w, engine::GameObject* parent, const ButtonDef& def) {
+  auto* o = Rect(w, parent, def.name, def.box);
+  Image(o, {.picture = pictures::kRounded, .color = def.tint});
   o->AddComponent<engine::Button>();
-  auto* label = Rect(w, "Label", o, width / 2, 0, width, height);
-  Label(label, text, fontSize, ink, true)->raycastTarget = false;
+  Label(w, o, "Label", {.x = def.box.width / 2, .width = def.box.width, .height = def.box.height},
+        {.text = def.text, .size = def.fontSize, .color = def.ink, .bold = true});
   return o;
 }
+
+engine::Text* LabelOf(engine::GameObject* button) { return button->FindChild("Label")->GetComponent<engine::Text>(); }
+
+PanelParts Panel(engine::World& w, engine::GameObject* parent, const PanelDef& def) {
+  auto* root = Rect(w, parent, def.name);
+  Image(root, {.color = def.dim});
+  auto* content = Rect(w, root, "Content", def.content);
+  Image(content, {.picture = pictures::kRounded, .color = def.color});
+  return {root, content};
+}
+
+engine::Ref<engine::GameObject> RefOf(engine::GameObject* o) { return engine::Ref<engine::GameObject>(o->shared_from_this()); }
 
 }  // namespace app

@@ -1,5 +1,8 @@
 #pragma once
-// Small helpers for authoring interface objects on the 720 x 1280 canvas.
+// Helpers for authoring interface objects on the 720 x 1280 canvas. Each takes
+// a definition whose defaults are the common case, set by name where it
+// differs:
+//   Button(w, bar, {.name = "HomeButton", .box = kHome, .text = "Home", .tint = kPanel});
 #include <memory>
 #include <string>
 
@@ -16,23 +19,93 @@ inline constexpr engine::Color kGold{1.0f, 0xD6 / 255.0f, 0x59 / 255.0f, 1};    
 inline constexpr engine::Color kInk{0x24 / 255.0f, 0x26 / 255.0f, 0x40 / 255.0f, 1};         // text on light tiles
 inline constexpr engine::Color kWhite{1, 1, 1, 1};
 inline constexpr engine::Color kSoft{0.78f, 0.82f, 0.95f, 1};  // secondary text on dark
+inline constexpr engine::Color kDim{0, 0, 0, 0.33f};           // behind a panel
 }  // namespace palette
+
+// The pictures the scenes share.
+namespace pictures {
+inline constexpr const char* kRounded = "Assets/Texture/Game/button.svg";  // buttons, cards and panels
+inline constexpr const char* kCoin = "Assets/Texture/Game/coin.svg";
+inline constexpr const char* kVideo = "Assets/Texture/Game/video.svg";
+}  // namespace pictures
+
+// Where a rectangle sits in its parent: hung from the parent's top edge
+// (`top` points down), centred horizontally at `x` from its left edge. The
+// default is the whole canvas.
+struct Box {
+  float x = 360;
+  float top = 0;
+  float width = 720;
+  float height = 1280;
+};
 
 // A picture from the content folder.
 std::shared_ptr<engine::Sprite> Picture(const std::string& address, float pixelsPerUnit = 100);
 
-// A rectangle hung from the top of its parent: `top` points down from the
-// parent's top edge, centred horizontally at `x` from its left edge.
-engine::GameObject* Rect(engine::World& w, const std::string& name, engine::GameObject* parent, float x, float top,
-                         float width, float height);
+engine::GameObject* Rect(engine::World& w, engine::GameObject* parent, const std::string& name, const Box& box = {});
 
-engine::Text* Label(engine::GameObject* o, const std::string& text, float size, engine::Color color,
-                    bool bold = false);
+struct LabelDef {
+  std::string text{};
+  float size = 36;
+  engine::Color color = palette::kWhite;
+  bool bold = false;
+  // A label lets taps through to what lies below unless told otherwise.
+  bool takesHits = false;
+};
 
-// A rounded button hung from the top of its parent, with its text on a child
-// "Label" that lets taps through to the button.
-engine::GameObject* ButtonRect(engine::World& w, const std::string& name, engine::GameObject* parent, float x,
-                               float top, float width, float height, const std::string& text, engine::Color tint,
-                               engine::Color ink, float fontSize);
+engine::Text* Label(engine::GameObject* o, const LabelDef& def);
+// A rectangle that holds only a label.
+engine::Text* Label(engine::World& w, engine::GameObject* parent, const std::string& name, const Box& box,
+                    const LabelDef& def);
+
+struct ImageDef {
+  std::string picture{};  // content address; empty: a plain colour
+  engine::Color color = palette::kWhite;
+  bool preserveAspect = false;
+  bool takesHits = true;  // decorations set it false
+};
+
+engine::Image* Image(engine::GameObject* o, const ImageDef& def);
+// A rectangle that holds only an image.
+engine::Image* Image(engine::World& w, engine::GameObject* parent, const std::string& name, const Box& box,
+                     const ImageDef& def);
+
+struct ButtonDef {
+  std::string name{};
+  Box box{};
+  std::string text{};
+  engine::Color tint = palette::kGold;
+  engine::Color ink = palette::kInk;
+  float fontSize = 36;
+};
+
+// A rounded button with its text on a child "Label" that lets taps through
+// to the button.
+engine::GameObject* Button(engine::World& w, engine::GameObject* parent, const ButtonDef& def);
+// The button's own label.
+engine::Text* LabelOf(engine::GameObject* button);
+// Calls `action` on `owner` when the button is clicked, for as long as `owner` lives.
+template <typename Owner, typename Action>
+void OnClick(engine::GameObject* button, Owner& owner, Action action) {
+  button->GetComponent<engine::Button>()->onClick.Connect(owner, std::move(action));
+}
+
+// A panel of the game: `name` dims the whole canvas and holds a rounded
+// "Content" card at `content`.
+struct PanelDef {
+  std::string name{};
+  Box content{};
+  engine::Color dim = palette::kDim;
+  engine::Color color = palette::kPanel;
+};
+
+struct PanelParts {
+  engine::GameObject* root = nullptr;
+  engine::GameObject* content = nullptr;
+};
+
+PanelParts Panel(engine::World& w, engine::GameObject* parent, const PanelDef& def);
+
+engine::Ref<engine::GameObject> RefOf(engine::GameObject* o);
 
 }  // namespace app

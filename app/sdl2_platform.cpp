@@ -54,6 +54,9 @@ class SdlPlatform : public engine::Platform {
  private:
   bool Open(const AppOptions& options);
   void HandleEvent(const SDL_Event& e, engine::Input& input);
+  void HandleFinger(const SDL_Event& e, engine::Input& input);
+  void HandleKey(const SDL_Event& e, engine::Input& input);
+  void HandleWindowEvent(const SDL_Event& e);
   engine::Vec2 WindowToLogical(float wx, float wy) const;
   Viewport CurrentViewport() const;
   bool WriteScreenshot(const std::filesystem::path& file);
@@ -173,65 +176,70 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, engine::Input& input) {
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      int ww = 1, wh = 1;
-      SDL_GetWindowSize(window_, &ww, &wh);
-      engine::Vec2 p = WindowToLogical(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
-      auto it = fingers_.find(e.tfinger.fingerId);
-      if (e.type == SDL_FINGERDOWN) {
-        if (it == fingers_.end()) it = fingers_.emplace(e.tfinger.fingerId, nextFinger_++).first;
-        input.PointerDown(it->second, p);
-      } else if (it != fingers_.end()) {
-        if (e.type == SDL_FINGERMOTION) {
-          input.PointerMove(it->second, p);
-        } else {
-          input.PointerUp(it->second, p);
-          fingers_.erase(it);
-          if (fingers_.empty()) nextFinger_ = 0;
-        }
-      }
+    case SDL_FINGERUP: HandleFinger(e, input); break;
+    case SDL_KEYDOWN: HandleKey(e, input); break;
+    case SDL_TEXTINPUT: input.TextTyped(e.text.text); break;
+    case SDL_WINDOWEVENT: HandleWindowEvent(e); break;
+    default: break;
+  }
+}
+
+void SdlPlatform::HandleFinger(const SDL_Event& e, engine::Input& input) {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  engine::Vec2 p = WindowToLogical(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+  auto it = fingers_.find(e.tfinger.fingerId);
+  if (e.type == SDL_FINGERDOWN) {
+    if (it == fingers_.end()) it = fingers_.emplace(e.tfinger.fingerId, nextFinger_++).first;
+    input.PointerDown(it->second, p);
+  } else if (it != fingers_.end()) {
+    if (e.type == SDL_FINGERMOTION) {
+      input.PointerMove(it->second, p);
+    } else {
+      input.PointerUp(it->second, p);
+      fingers_.erase(it);
+      if (fingers_.empty()) nextFinger_ = 0;
+    }
+  }
+}
+
+void SdlPlatform::HandleKey(const SDL_Event& e, engine::Input& input) {
+  if (e.key.repeat) return;
+  switch (e.key.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: input.KeyDown(engine::Key::Back); break;
+    case SDLK_BACKSPACE: input.KeyDown(engine::Key::Backspace); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: input.KeyDown(engine::Key::Return); break;
+    case SDLK_SPACE: input.KeyDown(engine::Key::Space); break;
+    case SDLK_LEFT: input.KeyDown(engine::Key::Left); break;
+    case SDLK_RIGHT: input.KeyDown(engine::Key::Right); break;
+    case SDLK_UP: input.KeyDown(engine::Key::Up); break;
+    case SDLK_DOWN: input.KeyDown(engine::Key::Down); break;
+    case SDLK_F11: {
+      bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       break;
     }
-    case SDL_KEYDOWN:
-      if (e.key.repeat) break;
-      switch (e.key.keysym.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK: input.KeyDown(engine::Key::Back); break;
-        case SDLK_BACKSPACE: input.KeyDown(engine::Key::Backspace); break;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: input.KeyDown(engine::Key::Return); break;
-        case SDLK_SPACE: input.KeyDown(engine::Key::Space); break;
-        case SDLK_LEFT: input.KeyDown(engine::Key::Left); break;
-        case SDLK_RIGHT: input.KeyDown(engine::Key::Right); break;
-        case SDLK_UP: input.KeyDown(engine::Key::Up); break;
-        case SDLK_DOWN: input.KeyDown(engine::Key::Down); break;
-        case SDLK_F11: {
-          bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          break;
-        }
-        default: break;
-      }
+    default: break;
+  }
+}
+
+void SdlPlatform::HandleWindowEvent(const SDL_Event& e) {
+  switch (e.window.event) {
+    // Nobody listens to a game that is not on screen.
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      if (sound_) sound_->SetPaused(true);
       break;
-    case SDL_TEXTINPUT: input.TextTyped(e.text.text); break;
-    case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        // Nobody listens to a game that is not on screen.
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-          if (sound_) sound_->SetPaused(true);
-          break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          if (sound_) sound_->SetPaused(false);
-          NoteWindowPlace();
-          break;
-        case SDL_WINDOWEVENT_MOVED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowPlace(); break;
-        default: break;
-      }
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      if (sound_) sound_->SetPaused(false);
+      NoteWindowPlace();
       break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowPlace(); break;
     default: break;
   }
 }

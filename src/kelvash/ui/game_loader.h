@@ -7,6 +7,7 @@
 #include "engine/graphics.h"
 #include "engine/object.h"
 #include "engine/ref.h"
+#include "engine/tween.h"
 
 class GameLoader : public engine::Component {
  public:
@@ -24,9 +25,15 @@ class GameLoader : public engine::Component {
   // Curtain in, then back to the menu ("home").
   void ToMainMenu();
   // Curtain in, then the scene change `action` names; any other action leaves
-  // the curtain shown.
+  // the curtain shown. The curtain is fully down before the scene changes: a
+  // transition asked for while the curtain lifts stops the lift and closes it
+  // from where it is, and one asked for while another closes it leaves that
+  // one to finish (the scene changes once).
   void StartAnimation(const std::string& action);
 
  private:
   engine::GameObject* curtain() const;
+
+  engine::Tween lifting_;  // the lift of this scene's curtain
+  engine::Tween closing_;  // the fade in before a scene change
 };

@@ -21,12 +21,32 @@ constexpr const char* kPack = R"({"locale": "en", "levels": [{"level": 1, "image
 constexpr int kBeforeFade = 57;
 constexpr int kAfterFade = 63;
 
+// How the curtain looked when its scene went: switched on or not, and its alpha.
+struct CurtainAtChange {
+  int changes = 0;
+  bool active = false;
+  float alpha = -1;
+};
+CurtainAtChange g_atChange;
+
+class CurtainProbe : public engine::Component {
+ public:
+  void OnDestroy() override {
+    ++g_atChange.changes;
+    g_atChange.active = gameObject()->activeSelf();
+    auto* image = gameObject()->GetComponent<engine::Image>();
+    g_atChange.alpha = image ? image->color.a : -1;
+  }
+};
+
 // A scene of a canvas with a curtain image and the loader that drives it.
 void BuildCurtainScene(engine::World& w, bool gameScene, bool curtainActive, float curtainAlpha) {
   auto* canvas = w.CreateObject("Canvas");
   canvas->AddComponent<engine::Canvas>();
   auto* slider = w.CreateObject("Slider", canvas);
   auto* rect = slider->AddComponent<engine::RectTransform>();
+  // Before the image, which it reads when the scene goes.
+  slider->AddComponent<CurtainProbe>();
   slider->AddComponent<engine::Image>([&](engine::Image& i) { i.color = {0, 0, 0, curtainAlpha}; });
   slider->SetActive(curtainActive);
   w.CreateObject("GameLoader", canvas)->AddComponent<GameLoader>([&](GameLoader& l) {
@@ -39,6 +59,7 @@ class GameLoaderTest : public test::PlayFixture {
  protected:
   void SetUp() override {
     PlayFixture::SetUp();
+    g_atChange = {};
     services::SetAnalytics(analytics);
     WritePack(kPack);
     // The first scene keeps its curtain as authored: off.
@@ -155,6 +176,92 @@ TEST_F(GameLoaderTest, ASecondTransitionDuringAFadeChangesSceneOnce) {
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(analytics->EventNames(), std::vector<std::string>{"level_start"});
   counting.Disconnect();
+}
+
+// A transition asked for while a curtain moves: the curtain never drops or
+// switches off on the way, it is fully down when the scene changes, and the
+// scene changes once.
+struct OverlapCase {
+  const char* name;
+  const char* from;                         // the scene, just loaded: its curtain lifts
+  std::function<void(GameLoader&)> first;   // once lifted; none: the second comes during the lift
+  int after;                                // frames from the first (or the load) to the second
+  std::function<void(GameLoader&)> second;
+  const char* to;
+  int levelStarts;
+};
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class Overlap : public GameLoaderTest, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(Overlap, TheCurtainIsFullyDownBeforeTheSceneChanges) {
+  const auto& c = GetParam();
+  world.LoadScene(c.from);
+  Frames(1);
+  ASSERT_EQ(scene(), c.from);
+  if (c.first) {
+    Seconds(1.5f);  // lifted
+    c.first(*loader());
+  }
+  g_atChange = {};
+  analytics->Clear();
+  Frames(c.after);
+  ASSERT_EQ(scene(), c.from);
+  ASSERT_TRUE(curtain()->activeSelf());
+  const float before = alpha();
+  ASSERT_GT(before, 0.05f);
+  ASSERT_LT(before, 0.95f) << "the second call comes while the curtain moves";
+
+  c.second(*loader());
+  EXPECT_TRUE(curtain()->activeSelf());
+  EXPECT_FLOAT_EQ(alpha(), before) << "on from where the curtain is";
+  float last = before;
+  int frames = 0;
+  while (g_atChange.changes == 0 && frames < 120) {
+    Frames(1);
+    ++frames;
+    if (g_atChange.changes > 0) break;
+    EXPECT_TRUE(curtain()->activeSelf()) << "frame " << frames;
+    EXPECT_GE(alpha(), last - 1e-6f) << "the curtain never drops on its way down, frame " << frames;
+    last = alpha();
+  }
+  ASSERT_EQ(scene(), c.to);
+  EXPECT_LE(frames, 61) << "no slower than a whole fade";
+  EXPECT_EQ(g_atChange.changes, 1);
+  EXPECT_TRUE(g_atChange.active) << "the curtain was on when the scene went";
+  EXPECT_FLOAT_EQ(g_atChange.alpha, 1) << "and fully down";
+  // One change: the new scene lifts its curtain and stays.
+  Seconds(2);
+  EXPECT_EQ(scene(), c.to);
+  EXPECT_EQ(g_atChange.changes, 1);
+  EXPECT_FALSE(curtain()->activeSelf());
+  EXPECT_EQ(analytics->EventNames(), std::vector<std::string>(c.levelStarts, "level_start"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transitions, Overlap,
+    ::testing::Values(
+        OverlapCase{"HomeWhileTheGameCurtainLifts", "Game", nullptr, 18, [](GameLoader& l) { l.ToMainMenu(); },
+                    "MainMenu", 0},
+        OverlapCase{"PlayWhileTheMenuCurtainLifts", "MainMenu", nullptr, 40, [](GameLoader& l) { l.PlayGame(); },
+                    "Game", 1},
+        OverlapCase{"PlayAgainWhileTheCurtainFalls", "MainMenu", [](GameLoader& l) { l.PlayGame(); }, 30,
+                    [](GameLoader& l) { l.PlayGame(); }, "Game", 1},
+        OverlapCase{"HomeWhilePlayLowersTheCurtain", "Game", [](GameLoader& l) { l.PlayGame(); }, 45,
+                    [](GameLoader& l) { l.ToMainMenu(); }, "Game", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameLoaderTest, ACurtainLeftDownByAnUnknownActionStaysDownForTheNextTransition) {
+  world.LoadScene("Game");
+  Seconds(1.5f);
+  loader()->StartAnimation("shop");
+  Seconds(1.5f);
+  ASSERT_FLOAT_EQ(alpha(), 1);
+  loader()->ToMainMenu();
+  EXPECT_FLOAT_EQ(alpha(), 1) << "not back to transparent";
+  Frames(2);
+  EXPECT_EQ(scene(), "MainMenu");
+  EXPECT_FLOAT_EQ(g_atChange.alpha, 1);
 }
 
 }  // namespace

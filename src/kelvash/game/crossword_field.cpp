@@ -120,6 +120,21 @@ void CrosswordField::OnChoiceLetterClicked(TypingButton* typingButton) {
     });
     return;
   }
+  // No empty cell (one still shows a letter on its way out): the press is
+  // refused and the button stays free, or it would stay used with no letter
+  // on the board and the word could never be finished.
+  if (typingButton) typingButton->used = false;
+}
+
+bool CrosswordField::IsWordCheckPending() const {
+  const auto& cells = SelectedCells();
+  if (cells.empty()) return false;
+  bool arriving = false;
+  for (auto* cell : cells) {
+    if (!cell->gameObject()->activeSelf() || cell->IsLeaving()) return false;
+    arriving = arriving || cell->IsArriving();
+  }
+  return arriving;
 }
 
 void CrosswordField::UpdateCurrentTyping() {
@@ -182,10 +197,18 @@ void CrosswordField::OnRewardUnlocked(const kelvash::ads::RewardTypeResponse& re
   auto it = std::find_if(cells.begin(), cells.end(), [&](FieldCell* c) { return c->Coords() == response.coords; });
   if (it == cells.end()) return;
   FieldCell* cell = *it;
-  RemoveCell(cell, [this, cell] {
+  auto reveal = [this, cell] {
     cell->Unlock([this] {
       UpdateCurrentTyping();
       CheckIfWordFound();
     });
+  };
+  // A typed letter makes way, held or still growing in: its button comes
+  // back first. A letter already leaving has given its button back.
+  if (!cell->LetterButton()) return reveal();
+  if (FieldCellRemovedEvent) FieldCellRemovedEvent->Raise(cell);
+  cell->RemoveFromField([this, reveal] {
+    UpdateCurrentTyping();
+    reveal();
   });
 }

@@ -30,6 +30,9 @@ class CrosswordField : public engine::Component {
   void OnChoiceLetterClicked(TypingButton* typingButton);
   void OnRewardUnlocked(const kelvash::ads::RewardTypeResponse& response);
   void RemoveCell(FieldCell* cell);
+  // The selected word shows a letter in every cell and one of them is still
+  // arriving: its word check has not run yet.
+  bool IsWordCheckPending() const;
 
   // Authored.
   engine::Ref<engine::Camera> Camera;

@@ -62,11 +62,13 @@ void FieldCell::ShowInField(TypingButton* typingButton, Callback callback) {
   // if the letter is still there: a cell cleared or revealed meanwhile would
   // otherwise hold a button while empty and refuse every later letter.
   engine::Ref<TypingButton> button = typingButton ? typingButton->RefTo<TypingButton>() : nullptr;
+  _arrivingButton = button;
   const int placing = ++_placing;
   engine::tween::Scale(object, {1, 1, 1}, 0.4f)
       .SetEase(engine::Ease::OutBack)
       .OnComplete([this, button, placing, callback = std::move(callback)] {
         if (placing != _placing) return;
+        _arrivingButton.reset();
         _typingButton = button;
         if (callback) callback();
       });
@@ -76,33 +78,53 @@ void FieldCell::RemoveFromField(Callback callback) {
   auto* object = gameObject();
   if (_status == FieldLetterStatus::Default && object->activeSelf()) {
     _typingButton.reset();
+    _arrivingButton.reset();
     ++_placing;
     kelvash::audio::AudioManager::Play("plop2");
-    engine::tween::Scale(object, {0, 0, 0}, 0.5f)
-        .SetEase(engine::Ease::OutQuint)
-        .OnComplete([this, object, callback = std::move(callback)] {
-          SetText({}, DefaultTextColor.ToColor());
-          object->SetActive(false);
-          object->transform.localScale = {1, 1, 1};
-          if (callback) callback();
-        });
+    if (callback) _whenGone.push_back(std::move(callback));
+    // A letter already on its way out leaves once; its end calls every caller back.
+    if (_leaving.IsRunning()) return;
+    _leaving = engine::tween::Scale(object, {0, 0, 0}, 0.5f).SetEase(engine::Ease::OutQuint).OnComplete([this] {
+      LetterGone();
+    });
     return;
   }
   if (callback) callback();
 }
 
+void FieldCell::LetterGone() {
+  _leaving = {};
+  auto* object = gameObject();
+  // A letter revealed or found while the typed one shrank stays shown.
+  if (_status == FieldLetterStatus::Default) {
+    SetText({}, DefaultTextColor.ToColor());
+    object->SetActive(false);
+  }
+  object->transform.localScale = {1, 1, 1};
+  auto callbacks = std::move(_whenGone);
+  _whenGone.clear();
+  for (auto& callback : callbacks)
+    if (callback) callback();
+}
+
 // Only the height moves: a cell still shaking from a wrong word would keep
-// the x it had mid-shake if the hop moved all three axes.
+// the x it had mid-shake if the hop moved all three axes. Hops that overlap
+// (a cell revealed, then found while it is still up) share the height they
+// started from, so the cell always lands in its row.
 void FieldCell::Hop(float delay, Callback landed) {
   auto* object = gameObject();
-  engine::tween::MoveY(object, object->position().y + kHop, 0.4f)
+  if (_hops++ == 0) _restY = object->position().y;
+  engine::tween::MoveY(object, _restY + kHop, 0.4f)
       .SetDelay(delay)
       .SetEase(engine::Ease::InOutCirc)
-      .OnComplete([object, delay, landed = std::move(landed)] {
-        engine::tween::MoveY(object, object->position().y - kHop, 0.4f)
+      .OnComplete([this, object, delay, landed = std::move(landed)] {
+        engine::tween::MoveY(object, _restY, 0.4f)
             .SetDelay(delay)
             .SetEase(engine::Ease::InOutSine)
-            .OnComplete(landed);
+            .OnComplete([this, landed] {
+              --_hops;
+              if (landed) landed();
+            });
       });
 }
 
@@ -117,12 +139,22 @@ void FieldCell::Turn(Callback halfway) {
 void FieldCell::Unlock(Callback callback) {
   ++_placing;
   _status = FieldLetterStatus::Unlocked;
+  _arrivingButton.reset();
+  // A typed letter still shrinking out ends now: the revealed letter takes
+  // its place at full size instead of vanishing with it.
+  if (_leaving.IsRunning()) _leaving.Kill(true);
+  auto* object = gameObject();
+  object->transform.localScale = {1, 1, 1};
   if (auto* c = collider.get()) c->SetEnabled(false);
   SetText(_rightLetter, DefaultTextColor.ToColor());
   SetBackground(UnlockedSprite);
-  gameObject()->SetActive(true);
+  object->SetActive(true);
   if (auto* particles = Particles.get()) particles->Play();
-  Hop(0.2f, std::move(callback));
+  _revealing = true;
+  Hop(0.2f, [this, callback = std::move(callback)] {
+    _revealing = false;
+    if (callback) callback();
+  });
   Turn({});
 }
 

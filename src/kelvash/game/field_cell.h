@@ -4,12 +4,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/callback_list.h"
 #include "engine/graphics.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/ref.h"
+#include "engine/tween.h"
 #include "kelvash/game/typing_button.h"
 
 enum class FieldLetterStatus { Found = 0, Unlocked = 1, Default = 2 };
@@ -29,6 +31,13 @@ class FieldCell : public engine::Component {
   const std::string& RightLetter() const { return _rightLetter; }
   const std::string& Coords() const { return _coords; }
   TypingButton* GetTypingButton() const { return _typingButton.get(); }
+  // The button of the typed letter the cell shows, held or still growing in.
+  TypingButton* LetterButton() const { return _typingButton ? _typingButton.get() : _arrivingButton.get(); }
+  // A letter is on its way in: a typed one growing, or a revealed one whose
+  // animation has not called back yet.
+  bool IsArriving() const { return _arrivingButton || _revealing; }
+  // Its typed letter is shrinking out.
+  bool IsLeaving() const { return _leaving.IsRunning(); }
   FieldLetterStatus Status() const { return _status; }
   bool IsFoundOrUnlocked() const { return _status != FieldLetterStatus::Default; }
 
@@ -49,12 +58,20 @@ class FieldCell : public engine::Component {
   void Hop(float delay, Callback landed);
   // The turn about the vertical axis, with `halfway` between the two legs.
   void Turn(Callback halfway);
+  // The end of a shrink: a letter still to go leaves; the callbacks run.
+  void LetterGone();
 
   std::string _rightLetter;
   std::string _coords;
   engine::Ref<TypingButton> _typingButton;
   FieldLetterStatus _status = FieldLetterStatus::Default;
+  engine::Ref<TypingButton> _arrivingButton;  // the growing letter's, until it is held
   // Counts letters placed and taken off, so a grow that ends after its
   // letter was taken off stores nothing.
   int _placing = 0;
+  engine::Tween _leaving;               // the shrink of a typed letter
+  std::vector<Callback> _whenGone;      // run when that shrink ends
+  bool _revealing = false;
+  int _hops = 0;                        // hops under way
+  float _restY = 0;                     // the height hops start from and land on
 };

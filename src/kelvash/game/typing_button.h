@@ -13,5 +13,7 @@ class TypingButton : public engine::Component {
 
   engine::Ref<engine::Text> text;  // authored: the button's label
   std::string letter;
+  // True while its letter is in a cell; the board clears it again when it
+  // finds no empty cell for a press.
   bool used = false;
 };

@@ -84,12 +84,17 @@ void TypingPanel::OnChoiceClicked(TypingButton* button) {
     return;
   button->used = true;
   _usedButtons.push_back(button);
-  engine::tween::Scale(button->gameObject(), {0, 0, 0}, 0.2f).SetOverwrite();
   if (TypingButtonClickedEvent) TypingButtonClickedEvent->Raise(button);
+  // The board frees the button again when it has no empty cell for it.
+  if (!button->used) {
+    std::erase(_usedButtons, button);
+    return;
+  }
+  engine::tween::Scale(button->gameObject(), {0, 0, 0}, 0.2f).SetOverwrite();
 }
 
 void TypingPanel::OnFieldCellRemoved(FieldCell* fieldCell) {
-  auto* button = fieldCell ? fieldCell->GetTypingButton() : nullptr;
+  auto* button = fieldCell ? fieldCell->LetterButton() : nullptr;
   if (!button) return;
   std::erase(_usedButtons, button);
   button->used = false;

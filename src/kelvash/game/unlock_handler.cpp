@@ -4,11 +4,20 @@
 
 #include "engine/tween.h"
 #include "kelvash/audio/audio_manager.h"
+#include "kelvash/game/crossword_field.h"
 #include "kelvash/game/save_progress.h"
 #include "kelvash/serialization/save_manager.h"
 #include "services/analytics.h"
 
 namespace {
+
+// While a full word's last letter is still arriving, its check is about to
+// decide it: a purchase then would take coins for a letter or a hint the
+// word no longer needs.
+bool WordCheckPending(const engine::World& world) {
+  auto* board = world.FindObjectOfType<CrosswordField>();
+  return board && board->IsWordCheckPending();
+}
 
 std::shared_ptr<kelvash::serialization::SaveData> Save() {
   auto* saves = kelvash::serialization::SaveManager::Instance();
@@ -22,7 +31,7 @@ std::shared_ptr<kelvash::serialization::SaveData> Save() {
 void UnlockHandler::UnlockLetter() {
   auto save = Save();
   auto* data = state();
-  if (!save || !data) return;
+  if (!save || !data || WordCheckPending(world())) return;
   if (save->coins < priceLetterUnlock) return Refuse(true);
   if (!data->selectedWord) return;
   // The pick comes from the level's state, which both variables point at.
@@ -41,7 +50,7 @@ void UnlockHandler::UnlockLetter() {
 void UnlockHandler::UnlockHint() {
   auto save = Save();
   auto* data = state();
-  if (!save || !data) return;
+  if (!save || !data || WordCheckPending(world())) return;
   if (save->coins < priceHintUnlock) return Refuse(true);
   if (!data->selectedWord) return;
   const auto& word = data->selectedWord->word;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/game/crossword_field.h"
 #include "kelvash/game/typing_panel.h"
+#include "kelvash/game/unlock_handler.h"
 #include "kelvash/serialization/data_serializer.h"
 #include "support/play_fixture.h"
 
@@ -38,6 +40,13 @@ constexpr const char* kCrossing = R"({"level": 1, "image": "p.svg", "unlockedLet
   {"word": "ANT", "letters": "ANTA", "startPosition": {"x": 1, "y": 0}, "vertical": true, "hint": "Tiny worker"},
   {"word": "TEN", "letters": "NETQ", "startPosition": {"x": 1, "y": 2}, "vertical": false, "hint": "Two hands"},
   {"word": "NOTE", "letters": "TONEX", "startPosition": {"x": 3, "y": 2}, "vertical": true, "hint": "Short letter"}]})";
+
+// CAT alone in a 3 x 1 grid, with `shown` keys given by the level.
+std::string Cat(const std::string& shown) {
+  return fmt::format(R"({{"level": 1, "image": "p.svg", "unlockedLetters": [{}], "gridSize": {{"x": 3, "y": 1}},
+    "words": [{{"word": "CAT", "letters": "TCAX", "startPosition": {{"x": 0, "y": 0}}, "hint": "Purrs"}}]}})",
+                     shown);
+}
 
 std::string OneWordLevel(int columns, int rows) {
   return fmt::format(R"({{"level": 1, "image": "p.svg", "gridSize": {{"x": {}, "y": {}}},
@@ -131,7 +140,41 @@ class Board : public test::PlayFixture {
     wordFound->Register(*panel, [this] { panel->OnWordFound(); });
     cellRemoved->Register(*panel, [this](FieldCell* c) { panel->OnFieldCellRemoved(c); });
     buttonClicked->Register(*field, [this](TypingButton* b) { field->OnChoiceLetterClicked(b); });
-    wordChanged->Register([this] { ++wordChanges; });
+    buyLetter = world.CreateObject("BuyLetterButton");
+    handler = buyLetter->AddComponent<UnlockHandler>([&](UnlockHandler& u) {
+      u.GameData = levelData;
+      u.levelData = levelData;
+      u.unlockedRewardEvent = unlockedReward;
+    });
+    unlockedReward->Register(*field, [this](kelvash::ads::RewardTypeResponse r) { field->OnRewardUnlocked(r); });
+    unlockedReward->Register(*panel, [this](kelvash::ads::RewardTypeResponse r) { panel->OnRewardUnlocked(r); });
+    if (!counting_) wordChanged->Register([this] { ++wordChanges; });
+    counting_ = true;
+    sceneRoots = {board, panelObject, prompt, letters, buyHint, hint->gameObject(), buyLetter};
+  }
+
+  // A fresh board on the same level: the scene's objects go, the level's
+  // saved lists are emptied and the play state is built again.
+  void Replay() {
+    for (auto* o : sceneRoots) world.Destroy(o);
+    Frames(1);
+    auto progress = save().getGameData();
+    progress->wordsFound->clear();
+    progress->unlockedCells->clear();
+    progress->unlockedHints->clear();
+    auto state = std::make_shared<GameData>();
+    state->random = &random;
+    state->ParseFromSavedData(gameData().currentLevel, save());
+    levelData->SetValue(state);
+    BuildScene();
+    Frames(1);
+  }
+
+  // What the unlock handler announces for a bought letter at `key`, without
+  // the random pick.
+  void BuyLetterAt(const std::string& key) {
+    gameData().unlockedCells->push_back(key);
+    unlockedReward->Raise({kelvash::ads::RewardType::UnlockRandomLetter, 0, key});
   }
 
   const std::vector<FieldCell*>& Cells(const std::string& word) { return field->wordsCells.at(word); }
@@ -172,8 +215,14 @@ class Board : public test::PlayFixture {
   engine::Camera* camera = nullptr;
   CrosswordField* field = nullptr;
   TypingPanel* panel = nullptr;
-  engine::GameObject *prompt = nullptr, *letters = nullptr, *buyHint = nullptr;
+  std::shared_ptr<kelvash::core::RewardTypeResponseGameEvent> unlockedReward =
+      std::make_shared<kelvash::core::RewardTypeResponseGameEvent>();
+  UnlockHandler* handler = nullptr;
+  engine::GameObject *prompt = nullptr, *letters = nullptr, *buyHint = nullptr, *buyLetter = nullptr;
+  std::vector<engine::GameObject*> sceneRoots;
+  GameData::RandomSource random{7};
   int wordChanges = 0;
+  bool counting_ = false;
 };
 
 // --- The camera ---
@@ -664,6 +713,248 @@ TEST_F(Board, ARemovalLetsGoOfTheButtonAtOnceAndCallsBackOnceTheLetterIsGone) {
   // On a cell without a typed letter the callback runs at once.
   cell->RemoveFromField([&] { ++calls; });
   EXPECT_EQ(calls, 2);
+}
+
+// --- Letters that meet on one cell ---
+
+// A bought letter for the one hidden cell of CAT, `frames` after the wrong
+// letter typed there was tapped out (its shrink takes 30 frames).
+class BoughtOverALeavingLetter : public Board, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BoughtOverALeavingLetter, StaysShownAndCompletesTheWord) {
+  Play(Cat(R"("00", "20")"));
+  Select("CAT");
+  auto* x = Press("X");
+  Seconds(0.5f);
+  ASSERT_EQ(Plays("wrong"), 1) << "CXT is checked and wrong";
+  auto* cell = Cells("CAT")[1];
+  TapCell(cell);
+  ASSERT_FALSE(x->used);
+  Frames(GetParam());
+  handler->UnlockLetter();
+  ASSERT_EQ(save().coins, 90);
+  Seconds(2.5f);
+  EXPECT_TRUE(cell->gameObject()->activeSelf());
+  EXPECT_EQ(cell->DisplayedLetter(), "A");
+  EXPECT_EQ(cell->gameObject()->transform.localScale.x, 1);
+  EXPECT_EQ(Plays("word_found"), 1);
+  EXPECT_EQ(cell->Status(), FieldLetterStatus::Found);
+  EXPECT_TRUE(panel->_usedButtons.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesAfterTheTap, BoughtOverALeavingLetter, ::testing::Values(0, 1, 12, 25, 29, 31));
+
+// A letter bought for the cell a typed letter is growing into (or, 24
+// frames on, already holds): the typed letter's button comes back.
+class BoughtOverAnArrivingLetter : public Board, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BoughtOverAnArrivingLetter, GivesTheTypedLettersButtonBack) {
+  Play(Cat(R"("00")"));  // A and T hidden
+  Select("CAT");
+  auto* x = Press("X");  // into (1,0)
+  Frames(GetParam());
+  BuyLetterAt("10");
+  Seconds(2);
+  auto* cell = Cells("CAT")[1];
+  EXPECT_EQ(cell->Status(), FieldLetterStatus::Unlocked);
+  EXPECT_EQ(cell->DisplayedLetter(), "A");
+  EXPECT_TRUE(cell->gameObject()->activeSelf());
+  EXPECT_FALSE(x->used);
+  EXPECT_EQ(x->gameObject()->transform.localScale.x, 1);
+  EXPECT_TRUE(panel->_usedButtons.empty());
+  Press("T");
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("word_found"), 1) << "the last empty cell takes its letter";
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesAfterThePress, BoughtOverAnArrivingLetter, ::testing::Values(0, 1, 12, 23, 24, 30));
+
+TEST_F(Board, APressWithNoEmptyCellLeftIsRefusedAndItsButtonStaysFree) {
+  Play(kCrossing);
+  Select("CAT");
+  auto* c = Press("C");
+  Seconds(0.45f);
+  auto* a = Press("A");  // growing into (1,0)
+  TapCell(Cells("CAT")[0]);  // the C shrinks out for 0.5 s
+  ASSERT_FALSE(c->used);
+  auto* t = Press("T");  // into (2,0)
+  auto* x = Press("X");  // (0,0) still shows the leaving C
+  ASSERT_NE(x, nullptr);
+  EXPECT_FALSE(x->used);
+  EXPECT_EQ(panel->_usedButtons, (std::vector<TypingButton*>{a, t}));
+  Seconds(0.3f);
+  EXPECT_EQ(x->gameObject()->transform.localScale.x, 1) << "the refused button never shrank";
+  Seconds(0.3f);
+  Press("C");
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("word_found"), 1);
+}
+
+// A buy while the last letter of a full word is growing in, `frames` after
+// its press: the check is pending, and the purchase would buy nothing.
+class BuyWhileTheCheckIsPending : public Board, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BuyWhileTheCheckIsPending, ChangesNothing) {
+  Play(kCrossing);
+  Select("CAT");
+  int announced = 0;
+  unlockedReward->Register([&](kelvash::ads::RewardTypeResponse) { ++announced; });
+  Type({"C", "A", "T"});
+  Frames(GetParam());
+  handler->UnlockLetter();
+  handler->UnlockHint();
+  EXPECT_EQ(save().coins, 100);
+  EXPECT_EQ(announced, 0);
+  EXPECT_EQ(Plays("unlock"), 0);
+  EXPECT_EQ(Plays("wrong"), 0);
+  EXPECT_FALSE(engine::tween::IsTweening(buyLetter)) << "no refusal shake";
+  Seconds(0.5f);
+  EXPECT_EQ(Plays("word_found"), 1);
+  EXPECT_EQ(save().coins, 100);
+  EXPECT_TRUE(gameData().unlockedHints->empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesAfterTheLastPress, BuyWhileTheCheckIsPending, ::testing::Values(0, 1, 12, 23));
+
+TEST_F(Board, AfterAWrongFullWordIsCheckedALetterCanBeBoughtAgain) {
+  Play(Cat(R"("00", "20")"));
+  Select("CAT");
+  Press("X");
+  Seconds(0.45f);
+  ASSERT_EQ(Plays("wrong"), 1);
+  handler->UnlockLetter();
+  EXPECT_EQ(save().coins, 90);
+  Seconds(2);
+  EXPECT_EQ(Plays("word_found"), 1);
+}
+
+// Two quick purchases (or a purchase and the typed last letter) make a word
+// found while a bought cell still hops: every cell still lands in its place.
+struct HopCase {
+  float gap;     // seconds between the first purchase and the last letter
+  bool typed;    // the last letter is typed, not bought
+};
+void PrintTo(const HopCase& c, std::ostream* os) { *os << c.gap << (c.typed ? " typed" : " bought"); }
+
+class OverlappingHops : public Board, public ::testing::WithParamInterface<HopCase> {};
+
+TEST_P(OverlappingHops, EveryCellEndsInItsGridPlace) {
+  const auto& c = GetParam();
+  Play(Cat(R"("00")"));
+  Select("CAT");
+  handler->UnlockLetter();
+  Seconds(c.gap);
+  if (c.typed) {
+    for (auto* cell : Cells("CAT"))
+      if (!cell->gameObject()->activeSelf()) Press(cell->RightLetter());
+  } else {
+    handler->UnlockLetter();
+  }
+  Seconds(4);
+  EXPECT_EQ(Plays("word_found"), 1);
+  for (auto* cell : Cells("CAT")) {
+    const auto p = cell->gameObject()->transform.localPosition;
+    const int x = cell->Coords()[0] - '0', y = cell->Coords()[1] - '0';
+    EXPECT_NEAR(p.x, field->CellScale * x, 1e-4f) << cell->Coords();
+    EXPECT_NEAR(p.y, -field->CellScale * y, 1e-4f) << cell->Coords();
+    EXPECT_FALSE(engine::tween::IsTweening(cell->gameObject())) << cell->Coords();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, OverlappingHops,
+                         ::testing::Values(HopCase{0, false}, HopCase{0.05f, false}, HopCase{0.3f, false},
+                                           HopCase{0.7f, false}, HopCase{1.0f, false}, HopCase{0.1f, true},
+                                           HopCase{0.5f, true}, HopCase{0.9f, true}));
+
+// --- Any sequence of presses, taps, purchases and selections ---
+
+// Short random sequences played fast (a few frames apart), then every word
+// is finished as a player would: select it, tap its typed letters out, press
+// the right letters. Each seed replays the same game.
+TEST_F(Board, EveryWordCanStillBeFinishedAfterAnyQuickSequence) {
+  Play(kCrossing);
+  constexpr int kSequences = 600;
+  std::vector<std::string> failures;
+  for (int seed = 1; seed <= kSequences; ++seed) {
+    if (seed > 1) Replay();
+    save().coins = 100000;
+    std::mt19937 pick(static_cast<unsigned>(seed));
+    auto below = [&](int n) { return static_cast<int>(pick() % static_cast<unsigned>(n)); };
+    const auto& words = gameData().currentLevel->words;
+    std::string history;
+    auto act = [&](const std::string& what) { history += what + " "; };
+    auto selectAny = [&] {
+      const auto& w = words[below(static_cast<int>(words.size()))]->word;
+      act("select:" + w);
+      Select(w);
+    };
+    selectAny();
+    for (int step = 0; step < 14; ++step) {
+      const int roll = below(100);
+      if (roll < 45) {
+        auto* b = panel->TypingButtons[below(5)];
+        if (b->gameObject()->activeSelf()) {
+          act("press:" + b->letter);
+          panel->OnChoiceClicked(b);
+        }
+      } else if (roll < 70) {
+        if (auto word = gameData().selectedWord) {
+          const auto& cells = Cells(word->word);
+          auto* cell = cells[below(static_cast<int>(cells.size()))];
+          act("tap:" + cell->Coords());
+          if (cell->gameObject()->activeSelf()) TapCell(cell);
+        }
+      } else if (roll < 85) {
+        act("buy");
+        handler->UnlockLetter();
+      } else if (roll < 92) {
+        selectAny();
+      } else {
+        const int n = below(30);
+        act("wait:" + std::to_string(n));
+        Frames(n);
+      }
+      Frames(below(8));
+    }
+    Seconds(3);
+
+    // Settled: every used button's letter is in a cell of the selected word
+    // (once a word is found its buttons go away with the selection).
+    for (auto* b : gameData().selectedWord ? panel->_usedButtons : std::vector<TypingButton*>{}) {
+      bool placed = false;
+      for (auto* cell : Cells(gameData().selectedWord->word)) placed = placed || cell->GetTypingButton() == b;
+      if (!placed) failures.push_back(fmt::format("seed {}: button {} used with no letter on the board: {}", seed,
+                                                  b->letter, history));
+    }
+    for (const auto& word : words) {
+      if (GameData::Contains(gameData().wordsFound, word->word)) continue;
+      if (gameData().selectedWord != word) Select(word->word);
+      for (auto* cell : Cells(word->word))
+        if (cell->GetTypingButton()) TapCell(cell);
+      Seconds(0.6f);
+      for (auto* cell : Cells(word->word)) {
+        if (cell->gameObject()->activeSelf()) continue;
+        for (auto* b : panel->TypingButtons)
+          if (!b->used && b->letter == cell->RightLetter() && b->gameObject()->activeSelf()) {
+            panel->OnChoiceClicked(b);
+            break;
+          }
+      }
+      Seconds(2);
+      if (!GameData::Contains(gameData().wordsFound, word->word))
+        failures.push_back(fmt::format("seed {}: {} cannot be finished: {}", seed, word->word, history));
+    }
+    for (auto& [word, cells] : field->wordsCells)
+      for (auto* cell : cells) {
+        const auto p = cell->gameObject()->transform.localPosition;
+        const int x = cell->Coords()[0] - '0', y = cell->Coords()[1] - '0';
+        if (!Near(p.x, field->CellScale * x) || !Near(p.y, -field->CellScale * y) || !cell->gameObject()->activeSelf())
+          failures.push_back(fmt::format("seed {}: cell {} is not shown in its place: {}", seed, cell->Coords(), history));
+      }
+  }
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failure(s), the first:\n"
+                                << (failures.empty() ? "" : failures.front());
+  for (auto& f : failures) std::fprintf(stderr, "%s\n", f.c_str());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth sox python3
+  xvfb xauth sox python3 tzdata
   librsvg2-bin desktop-file-utils appstream dpkg-dev
 )
 # The save-file interoperability tests use Mono's BinaryFormatter as the peer.

@@ -28,10 +28,8 @@ void SaveData::Init(const Text& locale) {
 }
 
 bool DailyRewardsSaveData::UpdateDailyData() {
-  using namespace std::chrono;
   auto& days = *rewards;
-  const auto now = Clock::Now();
-  const auto today = floor<std::chrono::days>(now);
+  const auto today = Clock::Today();
   const size_t n = days.size();
   auto unclaimed = [](const std::shared_ptr<DailyRewardSaveData>& d) { return d && !d->claimed; };
 
@@ -43,9 +41,12 @@ bool DailyRewardsSaveData::UpdateDailyData() {
       // from: start a new calendar, as after a missed day.
       days.clear();
     } else {
-      const double hoursSince = duration<double, std::ratio<3600>>(now - *last).count();
-      if (hoursSince < 24.0) return false;
-      if (hoursSince > 48.0 || n >= kCalendarDays) days.clear();
+      // Whole calendar days, not hours: a 23- or 25-hour day around a
+      // daylight-saving change is still one day. A last day later than today
+      // (the clock set back) keeps the calendar as it is.
+      const auto apart = (today - *last).count();
+      if (apart < 1) return false;
+      if (apart >= 2 || n >= kCalendarDays) days.clear();
     }
   }
   days.push_back(std::make_shared<DailyRewardSaveData>(FormatDay(today), false));

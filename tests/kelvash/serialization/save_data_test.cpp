@@ -120,8 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                      9,
                      true,
                      {{"2024-03-07", true}, {"2024-03-08", true}, {"2024-03-09", true}, {"2024-03-10", false}}},
-        // 48 hours after the start of the 8th is still "yesterday's" streak.
-        CalendarCase{"ExactlyFortyEightHours", {{"2024-03-08", true}}, 0, true, {{"2024-03-08", true}, {"2024-03-10", false}}},
+        // Midnight two days on is 48 hours after the last day began, and the
+        // 9th was still missed.
+        CalendarCase{"ExactlyFortyEightHoursMissedADay", {{"2024-03-08", true}}, 0, true, {{"2024-03-10", false}}},
+        CalendarCase{"YesterdayJustBeforeMidnight", {{"2024-03-09", true}}, 23, true,
+                     {{"2024-03-09", true}, {"2024-03-10", false}}},
         CalendarCase{"MissedADay", {{"2024-03-06", true}, {"2024-03-07", false}}, 12, true, {{"2024-03-10", false}}},
         CalendarCase{"FullWithOneUnclaimedNeverMoves", kEightOneOpen, 12, true, kEightOneOpen},
         CalendarCase{"FullAllClaimedStartsOver", kEightClaimed, 12, true, {{"2024-03-10", false}}},

@@ -1,6 +1,7 @@
 #include "services/cloud_database.h"
 
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace services::clouddb {
@@ -44,6 +45,45 @@ bool IsValidKey(std::string_view key) {
     }
   }
   return true;
+}
+
+namespace {
+
+// False when nothing of `value` is kept.
+bool Prune(nlohmann::json& value) {
+  if (value.is_null()) return false;
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end();) {
+      if (Prune(it.value()))
+        ++it;
+      else
+        it = value.erase(it);
+    }
+    return !value.empty();
+  }
+  if (value.is_array()) {
+    // An element that goes leaves a null in its place, as the database reads
+    // back a list with a hole; only the empty tail goes.
+    bool any = false;
+    for (auto& element : value) {
+      if (Prune(element))
+        any = true;
+      else
+        element = nullptr;
+    }
+    if (!any) return false;
+    while (value.back().is_null()) value.erase(value.size() - 1);
+    return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> StoredForm(std::string_view json) {
+  auto value = nlohmann::json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded() || !Prune(value)) return std::nullopt;
+  return value.dump();
 }
 
 std::shared_ptr<DatabaseService> Database() {

@@ -50,6 +50,13 @@ class Reference {
 inline constexpr size_t kMaxKeyBytes = 768;
 bool IsValidKey(std::string_view key);
 
+// What the realtime database keeps of a written JSON value: no nulls and no
+// empty arrays or objects, at any depth (an object or array left empty by
+// that goes too), so a record reads back without those keys. Nothing at all
+// when nothing is left, or for a text that is no JSON. Keys come back in
+// sorted order, as the database answers them.
+std::optional<std::string> StoredForm(std::string_view json);
+
 struct GetResult {
   enum class Status { Failed, Cancelled, Snapshot };
   Status status = Status::Failed;

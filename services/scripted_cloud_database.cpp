@@ -14,6 +14,7 @@ struct ScriptedDatabase::State {
   bool writeFails = false;
   std::string writeError;
   bool hold = false;
+  bool pruning = false;
   std::map<std::string, std::string> values;
   std::vector<Write> writes;
   std::vector<std::string> reads;
@@ -105,6 +106,11 @@ void ScriptedDatabase::KeepSynced(const Reference& ref, bool keep) {
   state_->syncCalls.emplace_back(ref.Path(), keep);
 }
 
+void ScriptedDatabase::StoreAsTheDatabaseDoes(bool on) {
+  std::lock_guard lock(state_->mutex);
+  state_->pruning = on;
+}
+
 void ScriptedDatabase::SetRawJson(const Reference& ref, std::string json, SetCompletion onWorker) {
   std::weak_ptr<State> weak = state_;
   std::lock_guard lock(state_->mutex);
@@ -113,12 +119,17 @@ void ScriptedDatabase::SetRawJson(const Reference& ref, std::string json, SetCom
   bool valid = ref.Valid();
   bool fails = state_->writeFails || !valid;
   std::string error = valid ? state_->writeError : "invalid path";
-  state_->Deliver([weak, path, json = std::move(json), fails, error, onWorker = std::move(onWorker)] {
+  const bool pruning = state_->pruning;
+  state_->Deliver([weak, path, json = std::move(json), fails, error, pruning, onWorker = std::move(onWorker)] {
     // The value changes when the write completes, as a server's would.
     if (!fails)
       if (auto s = weak.lock()) {
         std::lock_guard lock(s->mutex);
-        s->values[path] = json;
+        auto kept = pruning ? StoredForm(json) : std::optional<std::string>(json);
+        if (kept)
+          s->values[path] = *kept;
+        else
+          s->values.erase(path);
       }
     if (onWorker) onWorker(!fails, fails ? error : std::string());
   });

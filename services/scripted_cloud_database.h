@@ -33,6 +33,9 @@ class ScriptedDatabase final : public DatabaseService {
   // --- script (read when a call is made) ---
   void SetGet(Get outcome, std::string error = "scripted read failure");
   void SetWriteFails(bool fails, std::string error = "scripted write failure");
+  // Writes keep what the real database keeps (clouddb::StoredForm: no nulls,
+  // no empty lists or records) instead of the text as written.
+  void StoreAsTheDatabaseDoes(bool on);
   // While holding, completions wait for Release().
   void Hold(bool hold);
   // Runs the held completions on the worker, in the order they were asked.

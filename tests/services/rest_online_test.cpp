@@ -293,6 +293,32 @@ TEST(RestDatabase, TheOwnRecordIsWrittenAndReadBackAsRawJson) {
   EXPECT_EQ(read.rawJson, record);
 }
 
+// The database keeps no nulls and no empty lists or records: what was written
+// with them reads back without them, and a value of nothing but those is no
+// value at all.
+TEST(RestDatabase, AValueReadsBackAsTheDatabaseKeepsIt) {
+  Online o;
+  ASSERT_TRUE(o.SignIn("fb-token-ann").succeeded());
+  const auto ref = UserRef(o.auth->CurrentUser()->userId);
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {R"({"coins":5,"date":null,"cells":[],"daily":{"rewards":[]},"info":{"gift":null,"ads":true}})",
+       R"({"coins":5,"info":{"ads":true}})"},
+      {R"({"games":[{"level":2,"hints":[]}],"empty":{}})", R"({"games":[{"level":2}]})"},
+      {R"({"words":["A",null,"B",null]})", R"({"words":["A",null,"B"]})"},
+      {R"({"date":null,"rewards":[]})", std::nullopt},
+      {"[]", std::nullopt},
+  };
+  for (const auto& [written, kept] : cases) {
+    SCOPED_TRACE(written);
+    EXPECT_EQ(services::clouddb::StoredForm(written), kept);
+    auto write = o.Set(ref, written);
+    EXPECT_TRUE(write.first) << write.second;
+    auto read = o.Get(ref);
+    EXPECT_EQ(read.status, GetResult::Status::Snapshot);
+    EXPECT_EQ(read.rawJson, kept);
+  }
+}
+
 TEST(RestDatabase, AnotherUsersRecordIsRefusedByTheServer) {
   Online o;
   o.server.Store("users/uid-2002", R"({"coins":1})");

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "services/cloud_database.h"
+
 namespace test {
 
 namespace {
@@ -107,7 +109,11 @@ RestBackend::RestBackend() : server_(std::make_unique<httplib::Server>()) {
     if (!own) return DbError(res, 401, "Permission denied");
     if (req.method == "PUT") {
       if (!json::accept(req.body)) return DbError(res, 400, "Invalid data; couldn't parse JSON object.");
-      store_[path] = req.body;
+      // Kept as the database keeps it: no nulls, no empty lists or records.
+      if (auto kept = services::clouddb::StoredForm(req.body))
+        store_[path] = *kept;
+      else
+        store_.erase(path);
       res.set_content(req.body, "application/json");
       return;
     }

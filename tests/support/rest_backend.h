@@ -4,7 +4,9 @@
 // accounts:signInWithIdp, the secure-token refresh, the realtime database's
 // GET and PUT of "<path>.json?auth=..." with the per-user rule (users/$uid
 // only with an unexpired ID token of that uid: 401 {"error":"Permission
-// denied"} otherwise), and the social network's device login with /me.
+// denied"} otherwise; a value kept as the database keeps it, with no nulls
+// and no empty lists or records), and the social network's device login
+// with /me.
 // Faults on command: 5xx answers, malformed JSON, oversize bodies, stalls.
 #include <atomic>
 #include <chrono>

@@ -3,6 +3,7 @@
 #include "kelvash/facebook/facebook_helper.h"
 #include "kelvash/serialization/database_manager.h"
 #include "kelvash/serialization/save_manager.h"
+#include "services/auth.h"
 #include "services/social.h"
 
 namespace {
@@ -14,9 +15,21 @@ void SetGroup(const LoginModal::Group& group, bool active) {
     if (auto* o = object.get()) o->SetActive(active);
 }
 
+// Logged in as far as the player can use it: the save says so and the
+// backend has a session (a save from an earlier run may say logged in while
+// nobody is signed in now; the player then needs the login button).
 bool LoggedIn() {
   auto* saves = kelvash::serialization::SaveManager::Instance();
-  return saves && saves->save() && saves->save()->userInfo->logged;
+  if (!saves || !saves->save() || !saves->save()->userInfo->logged) return false;
+  auto auth = services::auth::Auth();
+  return auth && auth->CurrentUser().has_value();
+}
+
+// The cloud copy could not be read, so saves stay on this device: the
+// restore-failed group says so until a read works.
+bool CloudCopyUnreadable() {
+  auto* cloud = kelvash::serialization::DatabaseManager::Instance();
+  return cloud && cloud->CloudCopyUnreadable();
 }
 
 }  // namespace
@@ -66,7 +79,7 @@ void LoginModal::Refresh() {
   SetGroup(enableIfLogged, logged);
   SetGroup(disableIfLogged, !logged);
   SetGroup(enableIfRestoreSuccess, false);
-  SetGroup(enableIfRestoreError, false);
+  SetGroup(enableIfRestoreError, logged && CloudCopyUnreadable());
 }
 
 void LoginModal::OnLoginSuccess() {

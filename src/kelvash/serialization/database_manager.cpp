@@ -19,49 +19,49 @@ namespace {
 constexpr const char* kTag = "DatabaseManager";
 constexpr const char* kUsersKey = "users";
 
-// Every key `shape` has must be in `value`, at every level; list elements
-// are held to the first element of the shape's list.
-bool Covers(const nlohmann::json& shape, const nlohmann::json& value) {
-  if (shape.is_object()) {
-    if (!value.is_object()) return false;
-    for (const auto& [key, part] : shape.items()) {
-      auto it = value.find(key);
-      if (it == value.end()) return false;
-      if ((part.is_object() || part.is_array()) && !Covers(part, *it)) return false;
-    }
-    return true;
-  }
-  if (shape.is_array()) {
-    if (!value.is_array()) return false;
-    if (shape.empty()) return true;
-    for (const auto& element : value)
-      if (!Covers(shape.front(), element)) return false;
-    return true;
-  }
-  return true;
+std::string CurrentUserId() {
+  auto auth = services::auth::Auth();
+  if (!auth) return {};
+  auto user = auth->CurrentUser();
+  return user ? user->userId : std::string();
 }
 
-// What a whole record looks like: every field, with one progress record so
-// that list elements are checked too.
-const nlohmann::json& SaveShape() {
-  static const nlohmann::json shape = [] {
-    SaveData sample;
-    sample.gameDatas->push_back(std::make_shared<GameplaySaveData>(Text("en")));
-    sample.dailyRewardsData->rewards->push_back(std::make_shared<DailyRewardSaveData>(Text("2020-01-01"), false));
-    return nlohmann::json::parse(ToJsonText(sample));
-  }();
-  return shape;
+bool LoggedOnDevice() {
+  auto* saves = SaveManager::Instance();
+  return saves && saves->save() && saves->save()->userInfo && saves->save()->userInfo->logged;
 }
 
 }  // namespace
 
-bool DatabaseManager::IsWholeSaveRecord(std::string_view json) {
+std::string DatabaseManager::RestoreRefusal(std::string_view json) {
   auto parsed = nlohmann::json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !Covers(SaveShape(), parsed)) return false;
-  // The restored parts are taken whole: a null in their place is no record.
-  for (const char* key : {"gameDatas", "userInfo", "rateData", "coins"})
-    if (parsed[key].is_null()) return false;
-  return true;
+  if (parsed.is_discarded()) return "not a valid JSON text";
+  if (!parsed.is_object()) return "not a JSON object";
+  for (const char* key : {"coins", "userInfo"}) {
+    auto it = parsed.find(key);
+    if (it == parsed.end() || it->is_null()) return std::string("no ") + key;
+  }
+  std::shared_ptr<SaveData> read;
+  try {
+    read = FromJsonText<SaveData>(json);
+  } catch (const SaveReadError& e) {
+    return e.what();
+  }
+  if (read->coins < 0) return "coins below 0";
+  if (read->gameDatas)
+    for (const auto& game : *read->gameDatas)
+      if (game && game->level < 1) return "a level below 1";
+  return {};
+}
+
+bool DatabaseManager::CloudCopyRead() const {
+  auto id = CurrentUserId();
+  return !id.empty() && id == readFor_;
+}
+
+bool DatabaseManager::CloudCopyUnreadable() const {
+  auto id = CurrentUserId();
+  return !id.empty() && id == unreadableFor_;
 }
 
 void DatabaseManager::Awake() {
@@ -78,22 +78,49 @@ void DatabaseManager::OnDisable() {
   if (auto* saves = saves_.get()) saves->OnGameSaved.Remove(this, kTag);
 }
 
+void DatabaseManager::Start() {
+  // Signed in from an earlier run: look at the cloud record before anything
+  // is uploaded over it.
+  if (LoggedOnDevice() && !CurrentUserId().empty()) StartRead(ReadKind::Check);
+}
+
 void DatabaseManager::OnGameSaved(std::shared_ptr<SaveData> saveData) {
-  auto auth = services::auth::Auth();
-  if (!auth) return;
-  auto user = auth->CurrentUser();
-  if (!user) return;
   if (!saveData || !saveData->userInfo || !saveData->userInfo->logged) return;
+  auto auth = services::auth::Auth();
+  auto user = auth ? auth->CurrentUser() : std::nullopt;
+  if (!user) {
+    if (auth && !std::exchange(toldNoSession_, true))
+      engine::Log::Info("Cloud save: nobody is signed in this session; saves stay on this device until the "
+                        "player logs in again");
+    return;
+  }
+  auto json = ToJsonText(*saveData);
+  if (user->userId != readFor_) {
+    // Not read yet (or unreadable): this save stays here; the newest one goes
+    // out once a check finds the record.
+    heldBackFor_ = user->userId;
+    heldBack_ = std::move(json);
+    if (!std::exchange(toldHeldBack_, true))
+      engine::Log::Info("Cloud save: the cloud copy has not been read in this session; saves stay on this "
+                        "device until it is");
+    return;
+  }
+  Upload(user->userId, std::move(json));
+}
+
+void DatabaseManager::Upload(const std::string& userId, std::string json) {
   auto db = services::clouddb::Database();
   if (!db) return;
-  db->SetRawJson(services::clouddb::Reference(kUsersKey).Child(user->userId), ToJsonText(*saveData),
+  db->SetRawJson(services::clouddb::Reference(kUsersKey).Child(userId), std::move(json),
                  [](bool ok, const std::string&) {
                    // The reason stays out of the log: it may quote the request.
                    if (!ok) engine::Log::Info("===>Firebase faulted !");
                  });
 }
 
-void DatabaseManager::LoadData() {
+void DatabaseManager::LoadData() { StartRead(ReadKind::Restore); }
+
+void DatabaseManager::StartRead(ReadKind kind) {
   auto auth = services::auth::Auth();
   if (!auth) return;
   auto user = auth->CurrentUser();
@@ -102,40 +129,54 @@ void DatabaseManager::LoadData() {
   auto db = services::clouddb::Database();
   if (!db) {
     // Signed in with no database to read from: the read can only fail.
-    raiseRestoreError.store(true, std::memory_order_release);
+    ReadFailed(user->userId, "no database");
     return;
   }
   auto ref = services::clouddb::Reference(kUsersKey).Child(user->userId);
   db->KeepSynced(ref, true);
   auto poster = world().mainThread().poster();
-  db->GetOnce(ref, [self, poster](services::clouddb::GetResult result) {
+  db->GetOnce(ref, [self, poster, kind, userId = user->userId](services::clouddb::GetResult result) {
     using Status = services::clouddb::GetResult::Status;
     if (result.status == Status::Cancelled) return;
-    poster.Post([self, result = std::move(result)]() mutable {
+    poster.Post([self, kind, userId, result = std::move(result)]() mutable {
       auto* manager = self.get();
       if (!manager) return;
-      if (result.status == Status::Failed) {
-        manager->raiseRestoreError.store(true, std::memory_order_release);
-        return;
-      }
-      manager->ApplyRead(std::move(result.rawJson));
+      if (result.status == Status::Failed) return manager->ReadFailed(userId, result.error);
+      manager->ApplyRead(std::move(result.rawJson), userId, kind);
     });
   });
 }
 
-void DatabaseManager::ApplyRead(Text json) {
-  restoreJson = json;
+void DatabaseManager::ReadFailed(const std::string& userId, const std::string& why) {
+  // Whatever this session saw before, the record is unknown now: nothing
+  // goes over it until a read works again.
+  if (readFor_ == userId) readFor_.clear();
+  unreadableFor_ = userId;
+  // The database clients' reasons name no token or address.
+  engine::Log::Error(std::string(kTag) + ": could not read the cloud copy (" + why +
+                     "); saves stay on this device");
+  raiseRestoreError.store(true, std::memory_order_release);
+}
+
+void DatabaseManager::ApplyRead(Text json, const std::string& userId, ReadKind kind) {
+  if (json) {
+    if (auto why = RestoreRefusal(*json); !why.empty())
+      return ReadFailed(userId, "the stored value is no save record: " + why);
+  }
+  readFor_ = userId;
+  if (unreadableFor_ == userId) unreadableFor_.clear();
   auto* saves = SaveManager::Instance();
+  if (kind == ReadKind::Check) {
+    // Seen, not restored: the device goes on with its own record.
+    if (heldBack_ && heldBackFor_ == userId) Upload(userId, *std::exchange(heldBack_, std::nullopt));
+    return;
+  }
+  heldBack_.reset();  // the restore's own save goes out instead
+  restoreJson = json;
   if (!saves || !saves->save()) return;
   auto& live = *saves->save();
   if (json) {
-    if (!IsWholeSaveRecord(*json)) return;  // not a save record: nothing changes
-    std::shared_ptr<SaveData> read;
-    try {
-      read = FromJsonText<SaveData>(*json);
-    } catch (const SaveReadError&) {
-      return;
-    }
+    auto read = FromJsonText<SaveData>(*json);  // checked above
     live.gameDatas = read->gameDatas;
     live.userInfo = read->userInfo;
     live.rateData = read->rateData;

@@ -1,11 +1,14 @@
-// Cloud save: uploads of announced saves while logged in, reads that restore
-// the progress, account, rating flags and coins (and nothing else), the
-// outcome announced in a later frame, and stored values that are not a save
-// record changing nothing.
+// Cloud save: uploads of announced saves while logged in, once the record has
+// been read in this session; reads that restore the progress, account, rating
+// flags and coins (and nothing else), the outcome announced in a later frame;
+// records as the database keeps them (no nulls, no empty lists) restored, and
+// stored values that are not a save record changing nothing, locally or in
+// the cloud.
 #include "kelvash/serialization/database_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -30,7 +33,21 @@ class DatabaseManagerTest : public test::OnlineFixture {
     });
     cloud()->OnErrorLoadingDataFromFirebase.Connect([this] { heard.push_back("error"); });
   }
+  // Lines of `level` holding `part`.
+  int Logged(engine::LogLevel level, const std::string& part) {
+    auto texts = log.Texts(level);
+    return static_cast<int>(std::count_if(texts.begin(), texts.end(),
+                                           [&](const std::string& t) { return t.find(part) != std::string::npos; }));
+  }
   void SaveAnnounced() { kelvash::serialization::SaveManager::Instance()->SaveGame(true); }
+  // A read of the signed-in player's record, settled; what it heard is forgotten.
+  void ReadCloud() {
+    cloud()->LoadData();
+    Settle();
+    db->Settle();
+    heard.clear();
+    jsons.clear();
+  }
 
   // A record as another device would have uploaded it.
   static SaveData CloudRecord() {
@@ -89,16 +106,18 @@ TEST_F(DatabaseManagerTest, AnAnnouncedSaveIsUploadedOnlyWhileLoggedInAndSignedI
     db = std::make_shared<ScriptedDatabase>();
     services::clouddb::SetDatabase(db);
     auth->SetCurrentUser(c.signedIn ? std::optional(player) : std::nullopt);
+    ReadCloud();
+    const auto before = db->Writes().size();
     save().userInfo->logged = c.logged;
     save().coins += 1;
     kelvash::serialization::SaveManager::Instance()->SaveGame(c.announced);
     db->Settle();
     if (c.uploads) {
-      ASSERT_EQ(db->Writes().size(), 1u);
-      EXPECT_EQ(db->Writes()[0].path, "users/uid-ana");
-      EXPECT_EQ(db->Writes()[0].json, kelvash::serialization::ToJsonText(save()));
+      ASSERT_EQ(db->Writes().size(), before + 1);
+      EXPECT_EQ(db->Writes().back().path, "users/uid-ana");
+      EXPECT_EQ(db->Writes().back().json, kelvash::serialization::ToJsonText(save()));
     } else {
-      EXPECT_TRUE(db->Writes().empty());
+      EXPECT_EQ(db->Writes().size(), before);
     }
   }
 }
@@ -106,6 +125,8 @@ TEST_F(DatabaseManagerTest, AnAnnouncedSaveIsUploadedOnlyWhileLoggedInAndSignedI
 TEST_F(DatabaseManagerTest, AFailedUploadIsLoggedAndASuccessfulOneIsSilent) {
   Start({});
   auth->SetCurrentUser(player);
+  ReadCloud();
+  const auto before = db->Writes().size();
   save().userInfo->logged = true;
   SaveAnnounced();
   db->Settle();
@@ -115,7 +136,7 @@ TEST_F(DatabaseManagerTest, AFailedUploadIsLoggedAndASuccessfulOneIsSilent) {
   SaveAnnounced();
   db->Settle();
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "===>Firebase faulted !"));
-  EXPECT_EQ(db->Writes().size(), 2u) << "nothing retried";
+  EXPECT_EQ(db->Writes().size(), before + 2) << "nothing retried";
 }
 
 TEST_F(DatabaseManagerTest, AReadWithNoRecordSetsTheAccountSavesUploadsAndSucceedsWithNoJson) {
@@ -167,9 +188,76 @@ TEST_F(DatabaseManagerTest, ARestoreReplacesProgressAccountRatingAndCoinsAndKeep
   EXPECT_EQ(db->Writes().back().json, kelvash::serialization::ToJsonText(save()));
 }
 
-TEST_F(DatabaseManagerTest, AStoredValueThatIsNotAWholeSaveRecordChangesNothing) {
+// The database drops nulls and empty lists and records: a fresh player's
+// record comes back without them, and a missing key reads as the
+// constructor's value.
+TEST_F(DatabaseManagerTest, ARecordAsTheDatabaseKeepsItRestores) {
+  auto fresh = CloudRecord();
+  fresh.gameDatas->front()->wordsFound->clear();  // nothing found, nothing bought, no cells
+  fresh.userInfo->lastGiftDate.reset();
+  fresh.userInfo->facebookId.reset();
+  fresh.dailyRewardsData->rewards->clear();
+  fresh.adsData->date.reset();
+  const auto written = kelvash::serialization::ToJsonText(fresh);
+  const auto kept = services::clouddb::StoredForm(written);
+  ASSERT_TRUE(kept);
+  auto keptJson = nlohmann::json::parse(*kept);
+  ASSERT_FALSE(keptJson.contains("dailyRewardsData"));
+  ASSERT_FALSE(keptJson["gameDatas"][0].contains("unlockedHints"));
+  ASSERT_FALSE(keptJson["userInfo"].contains("lastGiftDate"));
+
+  auto whole = nlohmann::json::parse(written);
+  auto edited = [&](auto edit) {
+    auto j = whole;
+    edit(j);
+    return j.dump();
+  };
+  struct Case {
+    const char* name;
+    std::string json;
+    int level;
+  };
+  const std::vector<Case> cases = {
+      {"as the database keeps a fresh record", *kept, 12},
+      {"no progress list", edited([](auto& j) { j.erase("gameDatas"); }), 1},
+      {"a progress record without its level", edited([](auto& j) { j["gameDatas"][0].erase("level"); }), 1},
+      {"a null progress list", edited([](auto& j) { j["gameDatas"] = nullptr; }), 1},
+      {"an account without its e-mail", edited([](auto& j) { j["userInfo"].erase("email"); }), 12},
+      {"no rating record", edited([](auto& j) { j.erase("rateData"); }), 12},
+  };
+  Start(LocalRecord());
+  Listen();
+  auth->SetCurrentUser(player);
+  auto levelIn = [&](const char* locale) {
+    for (const auto& g : *save().gameDatas)
+      if (g->locale == locale) return g->level;
+    return 1;  // none: a new record starts at 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db->Put("users/uid-ana", c.json);
+    cloud()->LoadData();
+    Settle();
+    EXPECT_EQ(heard, std::vector<std::string>{"success"});
+    EXPECT_EQ(save().coins, 700);
+    EXPECT_EQ(levelIn("fr"), c.level);
+    for (const auto& g : *save().gameDatas) EXPECT_TRUE(g->wordsFound->empty());
+    EXPECT_EQ(save().userInfo->lastGiftDate, std::nullopt);
+    EXPECT_TRUE(save().userInfo->IsGiftAvailable());
+    EXPECT_EQ(save().userInfo->userId, "uid-ana");
+    EXPECT_EQ(save().adsData->availableAds, 3) << "the local allowance stays";
+    db->Settle();
+    ASSERT_FALSE(db->Writes().empty()) << "the restored record goes back up";
+    EXPECT_EQ(db->Writes().back().json, kelvash::serialization::ToJsonText(save()));
+    heard.clear();
+    jsons.clear();
+    save().coins = 1;
+  }
+}
+
+TEST_F(DatabaseManagerTest, AStoredValueThatIsNoSaveRecordChangesNothingHereOrInTheCloud) {
   auto whole = nlohmann::json::parse(kelvash::serialization::ToJsonText(CloudRecord()));
-  auto without = [&](auto edit) {
+  auto edited = [&](auto edit) {
     auto j = whole;
     edit(j);
     return j.dump();
@@ -180,33 +268,149 @@ TEST_F(DatabaseManagerTest, AStoredValueThatIsNotAWholeSaveRecordChangesNothing)
       {"coins alone", "{\"coins\": 99999}"},
       {"an array", "[1, 2]"},
       {"a text", "\"users\""},
-      {"no progress list", without([](auto& j) { j.erase("gameDatas"); })},
-      {"no account record", without([](auto& j) { j.erase("userInfo"); })},
-      {"no calendar", without([](auto& j) { j.erase("dailyRewardsData"); })},
-      {"a null progress list", without([](auto& j) { j["gameDatas"] = nullptr; })},
-      {"a null account", without([](auto& j) { j["userInfo"] = nullptr; })},
-      {"coins as null", without([](auto& j) { j["coins"] = nullptr; })},
-      {"coins as a text", without([](auto& j) { j["coins"] = "700"; })},
-      {"a progress record without its level", without([](auto& j) { j["gameDatas"][0].erase("level"); })},
-      {"a progress record that is a number", without([](auto& j) { j["gameDatas"][0] = 3; })},
-      {"an account without logged", without([](auto& j) { j["userInfo"].erase("logged"); })},
+      {"no account record", edited([](auto& j) { j.erase("userInfo"); })},
+      {"no coins", edited([](auto& j) { j.erase("coins"); })},
+      {"a null account", edited([](auto& j) { j["userInfo"] = nullptr; })},
+      {"coins as null", edited([](auto& j) { j["coins"] = nullptr; })},
+      {"coins as a text", edited([](auto& j) { j["coins"] = "700"; })},
+      {"coins of 12.5", edited([](auto& j) { j["coins"] = 12.5; })},
+      {"coins of 2^31", edited([](auto& j) { j["coins"] = 2147483648LL; })},
+      {"coins of 2^53+1", edited([](auto& j) { j["coins"] = 9007199254740993LL; })},
+      {"coins of 2^63", edited([](auto& j) { j["coins"] = 9223372036854775808ULL; })},
+      {"coins of -5", edited([](auto& j) { j["coins"] = -5; })},
+      {"a level of 0", edited([](auto& j) { j["gameDatas"][0]["level"] = 0; })},
+      {"a level of -3", edited([](auto& j) { j["gameDatas"][0]["level"] = -3; })},
+      {"a progress record that is a number", edited([](auto& j) { j["gameDatas"][0] = 3; })},
+      {"a progress list that is an object", edited([](auto& j) { j["gameDatas"] = {{"level", 3}}; })},
+      {"an account that is a list", edited([](auto& j) { j["userInfo"] = {1, 2}; })},
+      {"logged as a text", edited([](auto& j) { j["userInfo"]["logged"] = "true"; })},
+      {"a found word that is a number", edited([](auto& j) { j["gameDatas"][0]["wordsFound"] = {7}; })},
   };
   Start(LocalRecord());
   Listen();
   auth->SetCurrentUser(player);
+  save().userInfo->logged = true;
+  SaveAnnounced();
   const auto before = kelvash::serialization::ToJsonText(save());
   const auto fileBefore = SavedFileJson();
   for (const auto& [name, json] : cases) {
     SCOPED_TRACE(name);
+    EXPECT_FALSE(DatabaseManager::RestoreRefusal(json).empty());
     db->Put("users/uid-ana", json);
     cloud()->LoadData();
     Settle();
     EXPECT_EQ(kelvash::serialization::ToJsonText(save()), before);
     EXPECT_EQ(SavedFileJson(), fileBefore);
-    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(heard, std::vector<std::string>{"error"}) << "refused, and the screen hears of it";
+    EXPECT_TRUE(cloud()->CloudCopyUnreadable());
+    // The next save stays here: the cloud record is not overwritten unasked.
+    SaveAnnounced();
+    db->Settle();
     EXPECT_TRUE(db->Writes().empty());
+    EXPECT_EQ(db->Value("users/uid-ana"), json);
+    heard.clear();
   }
-  EXPECT_TRUE(DatabaseManager::IsWholeSaveRecord(whole.dump()));
+  EXPECT_EQ(Logged(engine::LogLevel::Error, "no save record"), static_cast<int>(cases.size()));
+  EXPECT_EQ(DatabaseManager::RestoreRefusal(whole.dump()), "");
+}
+
+// Nothing replaces a cloud record this session has not read: after a failed
+// read saves stay here, and a read that works (the restore button) lets
+// uploads go out again.
+TEST_F(DatabaseManagerTest, NoUploadReplacesARecordThatCouldNotBeRead) {
+  Start(LocalRecord());
+  Listen();
+  auth->SetCurrentUser(player);
+  save().userInfo->logged = true;
+  const auto cloudJson = kelvash::serialization::ToJsonText(CloudRecord());
+  db->Put("users/uid-ana", cloudJson);
+  EXPECT_FALSE(cloud()->CloudCopyRead());
+  SaveAnnounced();  // before any read
+  db->Settle();
+  EXPECT_TRUE(db->Writes().empty());
+
+  db->SetGet(ScriptedDatabase::Get::Fail);
+  cloud()->LoadData();
+  Settle();
+  EXPECT_EQ(heard, std::vector<std::string>{"error"});
+  EXPECT_TRUE(cloud()->CloudCopyUnreadable());
+  save().coins = 90;
+  SaveAnnounced();
+  db->Settle();
+  EXPECT_TRUE(db->Writes().empty());
+  EXPECT_EQ(db->Value("users/uid-ana"), cloudJson);
+  EXPECT_EQ(Logged(engine::LogLevel::Error, "scripted read failure"), 1);
+
+  // The retry works: the record is restored and uploads follow.
+  db->SetGet(ScriptedDatabase::Get::Answer);
+  cloud()->LoadData();
+  Settle();
+  EXPECT_EQ(heard, (std::vector<std::string>{"error", "success"}));
+  EXPECT_EQ(save().coins, 700);
+  EXPECT_TRUE(cloud()->CloudCopyRead());
+  EXPECT_FALSE(cloud()->CloudCopyUnreadable());
+  save().coins = 710;
+  SaveAnnounced();
+  db->Settle();
+  EXPECT_EQ(nlohmann::json::parse(*db->Value("users/uid-ana"))["coins"], 710);
+
+  // A later read that fails closes the way again.
+  db->SetGet(ScriptedDatabase::Get::Fail);
+  cloud()->LoadData();
+  Settle();
+  const auto writes = db->Writes().size();
+  SaveAnnounced();
+  db->Settle();
+  EXPECT_EQ(db->Writes().size(), writes);
+}
+
+// Signed in from an earlier run: the record is looked at, not restored, and
+// the saves made meanwhile go out once it has been seen; when it cannot be
+// read they stay here and the screen is told.
+class StartSignedIn : public DatabaseManagerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartSignedIn, TheRecordIsCheckedBeforeAnyUpload) {
+  const bool readable = GetParam();
+  db->Put("users/uid-ana", kelvash::serialization::ToJsonText(CloudRecord()));
+  if (!readable) db->SetGet(ScriptedDatabase::Get::Fail);
+  db->Hold(true);
+  auto local = LocalRecord();
+  local.userInfo->logged = true;
+  auth->SetCurrentUser(player);
+  Start(local);
+  Listen();
+  ASSERT_EQ(db->Reads(), std::vector<std::string>{"users/uid-ana"});
+  save().coins = 55;
+  SaveAnnounced();  // while the check is under way
+  db->Hold(false);
+  db->Release();
+  Settle();
+  db->Settle();
+  EXPECT_EQ(save().coins, 55) << "nothing restored";
+  if (readable) {
+    EXPECT_TRUE(heard.empty());
+    ASSERT_EQ(db->Writes().size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(db->Writes()[0].json)["coins"], 55);
+  } else {
+    EXPECT_EQ(heard, std::vector<std::string>{"error"});
+    EXPECT_TRUE(db->Writes().empty());
+    EXPECT_TRUE(cloud()->CloudCopyUnreadable());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, StartSignedIn, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Readable" : "Unreadable"; });
+
+// With no session (the tokens of the last run are gone) saves stay here and
+// a line says so, once.
+TEST_F(DatabaseManagerTest, ALoggedSaveWithNobodySignedInSaysItStaysHere) {
+  Start({});
+  save().userInfo->logged = true;
+  SaveAnnounced();
+  SaveAnnounced();
+  db->Settle();
+  EXPECT_TRUE(db->Writes().empty());
+  EXPECT_EQ(Logged(engine::LogLevel::Info, "nobody is signed in"), 1);
 }
 
 TEST_F(DatabaseManagerTest, AnErrorAndASuccessPendingTogetherComeInTwoFramesErrorFirst) {
@@ -273,7 +477,7 @@ TEST_F(DatabaseManagerTest, AUserIdThatIsNotOnePathSegmentReadsAsAFailureAndTouc
   SaveAnnounced();
   db->Settle();
   EXPECT_EQ(db->Value("users/victim"), kelvash::serialization::ToJsonText(CloudRecord()));
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "===>Firebase faulted !"));
+  EXPECT_TRUE(db->Writes().empty()) << "a record never read is not written";
 }
 
 TEST_F(DatabaseManagerTest, ADisabledManagerNoLongerUploads) {

@@ -67,13 +67,19 @@ TEST_F(LoginModalTest, TheStartShowsTheSavedLoginStateAndHidesTheRestoreGroups) 
   Start({});
   struct Case {
     bool logged;
+    bool session;
     std::vector<std::string> shown;
   };
   for (const auto& c : std::vector<Case>{
-           {false, {"IfNotLogged", "IfLoginError", "UnlessLoginError", "UnlessRestoreSuccess"}},
-           {true, {"IfLogged", "IfLoginError", "UnlessLoginError", "UnlessRestoreSuccess"}}}) {
-    SCOPED_TRACE(c.logged);
+           {false, false, {"IfNotLogged", "IfLoginError", "UnlessLoginError", "UnlessRestoreSuccess"}},
+           {false, true, {"IfNotLogged", "IfLoginError", "UnlessLoginError", "UnlessRestoreSuccess"}},
+           {true, true, {"IfLogged", "IfLoginError", "UnlessLoginError", "UnlessRestoreSuccess"}},
+           // Saved as logged in by an earlier run whose session is gone: the
+           // player needs the login button again.
+           {true, false, {"IfNotLogged", "IfLoginError", "UnlessLoginError", "UnlessRestoreSuccess"}}}) {
+    SCOPED_TRACE(std::string(c.logged ? "logged" : "not logged") + (c.session ? ", session" : ", no session"));
     save().userInfo->logged = c.logged;
+    auth->SetCurrentUser(c.session ? std::optional(player) : std::nullopt);
     MakeScreen(true);
     EXPECT_EQ(Shown(), c.shown);
     world.Destroy(screen);
@@ -142,8 +148,8 @@ TEST_F(LoginModalTest, AnInactiveScreenStillLogsInAndReadsButNeverChangesItsObje
 TEST_F(LoginModalTest, ClosedAndOpenedAgainTheScreenStillFollowsTheOutcomes) {
   SaveData initial;
   initial.userInfo->logged = true;
-  StartScreen(initial, true);
   auth->SetCurrentUser(player);
+  StartScreen(initial, true);
   screen->SetActive(false);
   EXPECT_EQ(cloud()->OnDataLoadedFromFirebase.size(), 0u);
   EXPECT_EQ(helper()->OnFacebookLoginError.size(), 0u);

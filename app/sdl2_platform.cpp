@@ -15,6 +15,7 @@
 #include "app/window_state.h"
 #include "engine/application.h"
 #include "engine/frame_loop.h"
+#include "engine/frame_snapshot.h"
 #include "engine/input.h"
 #include "engine/log.h"
 
@@ -50,6 +51,7 @@ class SdlPlatform : public engine::Platform {
     return renderer_->images().SpriteSize(sprite, pixels);
   }
   void Present(const engine::DrawList& frame) override;
+  float displayRefreshRate() const override;
 
  private:
   bool Open(const AppOptions& options);
@@ -67,6 +69,8 @@ class SdlPlatform : public engine::Platform {
   std::filesystem::path dataDir_;   // where the window's place is kept; empty: not kept
   WindowState place_;               // the last place of the window while neither maximised nor full screen
   bool remembers_ = false;
+  engine::FrameSnapshot shown_;     // what the window shows now
+  bool hidden_ = false;             // minimised or hidden: nothing is drawn
 
   engine::Vec2 logical_{720, 1280};
   SDL_Window* window_ = nullptr;
@@ -126,7 +130,10 @@ bool SdlPlatform::Open(const AppOptions& options) {
   place_.rect = {x, y, w, h};
   NoteWindowPlace();
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
-  sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // Vertical sync where the renderer offers it; the frame loop paces the
+  // others to the display's refresh rate.
+  sdlRenderer_ = SDL_CreateRenderer(window_, -1, options.screenshot.empty() ? SDL_RENDERER_PRESENTVSYNC : 0);
+  if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!sdlRenderer_) {
     std::fprintf(stderr, "kelvash: cannot create a renderer: %s\n", SDL_GetError());
@@ -231,15 +238,22 @@ void SdlPlatform::HandleWindowEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
       if (sound_) sound_->SetPaused(true);
+      hidden_ = true;
       break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_MAXIMIZED:
       if (sound_) sound_->SetPaused(false);
+      hidden_ = false;
+      shown_.Forget();
       NoteWindowPlace();
       break;
+    case SDL_WINDOWEVENT_EXPOSED: shown_.Forget(); break;
     case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowPlace(); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      shown_.Forget();
+      NoteWindowPlace();
+      break;
     default: break;
   }
 }
@@ -255,10 +269,21 @@ bool SdlPlatform::PollEvents(engine::Input& input) {
 }
 
 void SdlPlatform::Present(const engine::DrawList& frame) {
+  // A frame that shows what the window shows already is not painted again,
+  // and nothing is painted while nobody can see the window.
+  if (!target_ && (hidden_ || !shown_.Take(frame))) return;
   // Screenshot mode draws off screen at the logical size and shows nothing.
   SDL_SetRenderTarget(sdlRenderer_, target_);
   renderer_->Render(frame, CurrentViewport());
   if (!target_) SDL_RenderPresent(sdlRenderer_);
+}
+
+float SdlPlatform::displayRefreshRate() const {
+  SDL_DisplayMode mode;
+  const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+    return static_cast<float>(mode.refresh_rate);
+  return 0;
 }
 
 bool SdlPlatform::WriteScreenshot(const std::filesystem::path& file) {

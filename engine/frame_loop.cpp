@@ -37,11 +37,10 @@ int FrameLoop::Run(World& world, Platform& platform, int maxFrames) {
     last = frameStart;
     if (!Frame(world, platform, std::clamp(dt, 0.0f, maxStep))) break;
     ++frames;
-    int fps = world.application().targetFrameRate();
-    if (fps > 0) {
-      auto next = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      if (now_() < next) sleepUntil_(next);
-    }
+    double fps = platform.displayRefreshRate() > 0 ? platform.displayRefreshRate() : kDefaultRefreshRate;
+    if (int target = world.application().targetFrameRate(); target > 0) fps = std::min<double>(fps, target);
+    auto next = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    if (now_() < next) sleepUntil_(next);
   }
   return frames;
 }

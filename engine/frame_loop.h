@@ -34,7 +34,11 @@ class FrameLoop {
   // stepped or drawn, when the platform reports the program closed.
   bool Frame(World& world, Platform& platform, float dt);
 
-  // Frames on the real clock at Application::targetFrameRate(), until the
+  // Frames per second when the display does not say.
+  static constexpr float kDefaultRefreshRate = 60;
+
+  // Frames on the real clock at Application::targetFrameRate(), at most the
+  // display's refresh rate (a frame nobody can see is heat), until the
   // platform closes, the application asks to quit or `maxFrames` frames have
   // run (negative: no limit). Returns the frames run.
   int Run(World& world, Platform& platform, int maxFrames = -1);

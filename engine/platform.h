@@ -8,7 +8,10 @@
 //  - UpdateSound(): after the world's step (music streams, ended sounds)
 //  - SpriteSize(): a picture's pixel size when the platform has it; pictures
 //    kept at their aspect ratio are drawn and tapped at that shape
-//  - Present(frame): shows the frame
+//  - Present(frame): shows the frame; it may leave the screen as it is when
+//    the frame is the one already shown, or while nothing is visible
+//  - displayRefreshRate(): frames per second the display shows, 0 if unknown;
+//    the real-clock loop never runs faster
 // HeadlessPlatform below is the one without a window; app/sdl2_platform.h is
 // the desktop one.
 #include <functional>
@@ -28,6 +31,7 @@ class Platform {
   virtual void UpdateSound() {}
   virtual bool SpriteSize(const Sprite&, Vec2& /*pixels*/) { return false; }
   virtual void Present(const DrawList& frame) = 0;
+  virtual float displayRefreshRate() const { return 0; }
 };
 
 // No window, no sound, no pictures: every frame is still laid out and

@@ -52,4 +52,14 @@ for prog in "$build"/bench/*_bench; do
     mono_comparison "$prog" "$log" || status=1
   fi
 done
+# Whole programs in a window: the idle game against a minimal SDL program.
+echo "== idle window"
+if [ -x "$build/bench/minimal_sdl_window" ] && [ -x "$build/app/kelvash" ]; then
+  idle=(python3 "$root/scripts/idle_cpu.py" "$build/app/kelvash" "$build/bench/minimal_sdl_window")
+  if [ -n "${DISPLAY:-}" ]; then "${idle[@]}" || status=1
+  else xvfb-run -a -s "-screen 0 1280x1400x24" "${idle[@]}" || status=1
+  fi
+else
+  echo "idle window: the program or its baseline was not built, skipped"
+fi
 exit $status

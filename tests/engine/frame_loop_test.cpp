@@ -154,3 +154,46 @@ TEST(FrameLoop, HeadlessTapsHitThePreviousFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display that says how fast it shows frames.
+class DisplayPlatform : public engine::HeadlessPlatform {
+ public:
+  explicit DisplayPlatform(float refresh) : refresh_(refresh) {}
+  float displayRefreshRate() const override { return refresh_; }
+
+ private:
+  float refresh_;
+};
+
+// The game asks for 300 frames a second; a window never runs faster than its
+// display shows them, and 60 a second when the display does not say.
+TEST(FrameLoop, RealClockFramesNeverOutrunTheDisplay) {
+  struct Case {
+    float refresh;
+    int target;
+    std::chrono::microseconds period;
+  };
+  const Case cases[] = {
+      {60, 300, 16667us}, {144, 300, 6944us}, {0, 300, 16667us}, {60, 30, 33333us}, {75, 0, 13333us},
+  };
+  for (const Case& c : cases) {
+    engine::World world;
+    world.application().SetTargetFrameRate(c.target);
+    engine::FrameLoop::Clock::time_point t{};
+    std::vector<engine::FrameLoop::Clock::time_point> sleeps;
+    engine::FrameLoop loop([&] { return t; },
+                           [&](engine::FrameLoop::Clock::time_point until) {
+                             sleeps.push_back(until);
+                             t = until;
+                           });
+    DisplayPlatform platform(c.refresh);
+    loop.Run(world, platform, 3);
+    ASSERT_EQ(sleeps.size(), 3u) << c.refresh << " Hz";
+    const auto period = std::chrono::duration_cast<std::chrono::microseconds>(sleeps[1] - sleeps[0]);
+    EXPECT_NEAR(period.count(), c.period.count(), 1) << c.refresh << " Hz, target " << c.target;
+  }
+}
+
+}  // namespace

@@ -30,6 +30,7 @@
 #include "kelvash/game/crossword_field.h"
 #include "kelvash/game/game_manager.h"
 #include "kelvash/game/levels.h"
+#include "kelvash/game/play_wiring.h"
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/game/unlock_handler.h"
 #include "kelvash/ui/game_loader.h"
@@ -419,9 +420,6 @@ void LetterPanel(engine::World& w, GameParts& g, const std::shared_ptr<GameAsset
     p.LevelDataVariable = assets->levelData;
     p.HideWhenWordSelected = {g.prompt->shared_from_this()};
   });
-  auto* panel = g.panel;
-  for (auto* b : g.letters->GetComponentsInChildren<TypingButton>(true))
-    OnClick(b->gameObject(), *b, [panel, b] { panel->OnChoiceClicked(b); });
 }
 
 // Free coins while the player is short of them: a rewarded video.
@@ -582,49 +580,13 @@ void Navigation(GameParts& g) {
   });
 }
 
-// The board and the panels talk through the channels.
-void WirePlayChannels(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
-  auto* listeners = w.CreateObject("Listeners");
-  auto* panel = g.panel;
-  auto* field = g.field;
-  auto* freeButton = g.freeCoins;
-  auto* end = g.end;
-  listeners->AddComponent<engine::EventListener>([&](engine::EventListener& l) {
-    l.channel = assets->wordChanged;
-    l.response = {[panel] { panel->OnWordChanged(); }};
-  });
-  listeners->AddComponent<engine::EventListener>([&](engine::EventListener& l) {
-    l.channel = assets->wordFound;
-    l.response = {[panel] { panel->OnWordFound(); }, [freeButton] { freeButton->OnWordFound(); },
-                  [end] { end->OnWordFoundEvent(true); }};
-  });
-  listeners->AddComponent<kelvash::core::FieldCellGameEventListener>([&](kelvash::core::FieldCellGameEventListener& l) {
-    l.channel = assets->fieldCellRemoved;
-    l.response = {[panel](FieldCell* cell) { panel->OnFieldCellRemoved(cell); }};
-  });
-  listeners->AddComponent<kelvash::core::TypingButtonGameEventListener>(
-      [&](kelvash::core::TypingButtonGameEventListener& l) {
-        l.channel = assets->typingButtonClicked;
-        l.response = {[field](TypingButton* b) { field->OnChoiceLetterClicked(b); }};
-      });
-  listeners->AddComponent<kelvash::core::RewardTypeResponseGameEventListener>(
-      [&](kelvash::core::RewardTypeResponseGameEventListener& l) {
-        l.channel = assets->unlockedReward;
-        l.response = {[field](kelvash::ads::RewardTypeResponse r) { field->OnRewardUnlocked(r); },
-                      [panel](kelvash::ads::RewardTypeResponse r) { panel->OnRewardUnlocked(r); },
-                      [freeButton](kelvash::ads::RewardTypeResponse r) { freeButton->OnRewardUnlocked(r); }};
-      });
-  // The ads' rewards: free coins and the doubled level coins. The listener
-  // lives here, not on the free-coins button, which hides itself.
-  listeners->AddComponent<kelvash::core::RewardTypeResponseGameEventListener>(
-      [&](kelvash::core::RewardTypeResponseGameEventListener& l) {
-        l.channel = assets->rewardAdWatched;
-        l.response = {[freeButton](kelvash::ads::RewardTypeResponse r) { freeButton->OnRewardUnlocked(r); },
-                      [end](kelvash::ads::RewardTypeResponse r) { end->OnAdWatched(r); }};
-      });
+// The board and the panels talk through the channels; typed keys press the letter buttons.
+void WirePlay(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
+  auto* listeners = kelvash::game::WirePlay(w, PlayChannelsOf(*assets),
+                                            {.field = g.field, .panel = g.panel, .freeCoins = g.freeCoins, .end = g.end});
   listeners->AddComponent<KeyboardTyping>([&](KeyboardTyping& k) {
-    k.panel = panel->RefTo<TypingPanel>();
-    k.field = field->RefTo<CrosswordField>();
+    k.panel = g.panel->RefTo<TypingPanel>();
+    k.field = g.field->RefTo<CrosswordField>();
   });
 }
 
@@ -659,11 +621,20 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   // Last, so the curtain covers everything, the panels too.
   g.loader = Curtain(w, g.canvas);
   Navigation(g);
-  WirePlayChannels(w, g, assets);
+  WirePlay(w, g, assets);
   FollowCoins(w, g.freeCoins);
 }
 
 }  // namespace
+
+kelvash::game::PlayChannels PlayChannelsOf(const GameAssets& assets) {
+  return {.wordChanged = assets.wordChanged,
+          .wordFound = assets.wordFound,
+          .fieldCellRemoved = assets.fieldCellRemoved,
+          .typingButtonClicked = assets.typingButtonClicked,
+          .unlockedReward = assets.unlockedReward,
+          .rewardAdWatched = assets.rewardAdWatched};
+}
 
 void RegisterGameScenes(engine::World& world, std::shared_ptr<GameAssets> assets) {
   world.RegisterScene(kMainMenuScene, [assets](engine::World& w) { BuildMainMenu(w, assets); });

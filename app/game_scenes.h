@@ -5,6 +5,7 @@
 #include "engine/channel.h"
 #include "engine/world.h"
 #include "kelvash/core/game_events.h"
+#include "kelvash/game/play_wiring.h"
 #include "services/image_download.h"
 
 namespace app {
@@ -33,6 +34,9 @@ struct GameAssets {
   // The store's review dialog ran to its end.
   std::shared_ptr<engine::BoolEventChannel> ratedEvent = std::make_shared<engine::BoolEventChannel>();
 };
+
+// The play channels among `assets`, for the play wiring.
+kelvash::game::PlayChannels PlayChannelsOf(const GameAssets& assets);
 
 // The decoder that checks downloaded pictures in full (SDL2_image).
 std::shared_ptr<const services::ImageDecoder> FullImageDecoder();

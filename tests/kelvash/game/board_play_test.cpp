@@ -1,7 +1,7 @@
 // The board and the typing panel in a small scene of their own: a level
 // written here, the play state the game manager builds from it, the board
 // with its camera and templates, a panel of letter buttons, the channels
-// wired as the game scene wires them. Taps go to the strips and cells the
+// wired by the game's own play wiring. Taps go to the strips and cells the
 // way the input layer delivers them; time moves in 60 Hz frames.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "engine/tween.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/game/crossword_field.h"
+#include "kelvash/game/play_wiring.h"
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/game/unlock_handler.h"
 #include "kelvash/serialization/data_serializer.h"
@@ -122,6 +123,7 @@ class Board : public test::PlayFixture {
     for (int i = 0; i < kelvash::game::kTypingButtonCount; ++i) {
       auto* b = world.CreateObject("Letter_" + std::to_string(i), panelObject);
       auto* label = b->AddComponent<engine::Text>();
+      b->AddComponent<engine::Button>();
       b->AddComponent<TypingButton>([&](TypingButton& t) { t.text = label->RefTo<engine::Text>(); });
     }
     prompt = world.CreateObject("Prompt");
@@ -136,21 +138,22 @@ class Board : public test::PlayFixture {
       p.HideWhenWordSelected = {prompt->shared_from_this()};
       p.ShowWhenWordSelected = {letters->shared_from_this()};
     });
-    wordChanged->Register(*panel, [this] { panel->OnWordChanged(); });
-    wordFound->Register(*panel, [this] { panel->OnWordFound(); });
-    cellRemoved->Register(*panel, [this](FieldCell* c) { panel->OnFieldCellRemoved(c); });
-    buttonClicked->Register(*field, [this](TypingButton* b) { field->OnChoiceLetterClicked(b); });
     buyLetter = world.CreateObject("BuyLetterButton");
     handler = buyLetter->AddComponent<UnlockHandler>([&](UnlockHandler& u) {
       u.GameData = levelData;
       u.levelData = levelData;
       u.unlockedRewardEvent = unlockedReward;
     });
-    unlockedReward->Register(*field, [this](kelvash::ads::RewardTypeResponse r) { field->OnRewardUnlocked(r); });
-    unlockedReward->Register(*panel, [this](kelvash::ads::RewardTypeResponse r) { panel->OnRewardUnlocked(r); });
+    auto* listeners = kelvash::game::WirePlay(world,
+                                              {.wordChanged = wordChanged,
+                                               .wordFound = wordFound,
+                                               .fieldCellRemoved = cellRemoved,
+                                               .typingButtonClicked = buttonClicked,
+                                               .unlockedReward = unlockedReward},
+                                              {.field = field, .panel = panel});
     if (!counting_) wordChanged->Register([this] { ++wordChanges; });
     counting_ = true;
-    sceneRoots = {board, panelObject, prompt, letters, buyHint, hint->gameObject(), buyLetter};
+    sceneRoots = {board, panelObject, prompt, letters, buyHint, hint->gameObject(), buyLetter, listeners};
   }
 
   // A fresh board on the same level: the scene's objects go, the level's
@@ -186,11 +189,11 @@ class Board : public test::PlayFixture {
   }
   void Select(const std::string& word) { world.Tap(Strip(word)->gameObject()); }
   void TapCell(FieldCell* cell) { world.Tap(cell->gameObject()); }
-  // Presses the first free button showing `letter`, as the player would.
+  // Taps the first free button showing `letter`, as the player would.
   TypingButton* Press(const std::string& letter) {
     for (auto* b : panel->TypingButtons)
       if (!b->used && b->letter == letter && b->gameObject()->activeSelf()) {
-        panel->OnChoiceClicked(b);
+        world.Tap(b->gameObject());
         return b;
       }
     ADD_FAILURE() << "no free button " << letter;

@@ -898,7 +898,7 @@ TEST_F(Board, EveryWordCanStillBeFinishedAfterAnyQuickSequence) {
         auto* b = panel->TypingButtons[below(5)];
         if (b->gameObject()->activeSelf()) {
           act("press:" + b->letter);
-          panel->OnChoiceClicked(b);
+          world.Tap(b->gameObject());
         }
       } else if (roll < 70) {
         if (auto word = gameData().selectedWord) {
@@ -939,7 +939,7 @@ TEST_F(Board, EveryWordCanStillBeFinishedAfterAnyQuickSequence) {
         if (cell->gameObject()->activeSelf()) continue;
         for (auto* b : panel->TypingButtons)
           if (!b->used && b->letter == cell->RightLetter() && b->gameObject()->activeSelf()) {
-            panel->OnChoiceClicked(b);
+            world.Tap(b->gameObject());
             break;
           }
       }

@@ -5,11 +5,20 @@
 // (see clouddb::IsValidKey) and escaped in the address.
 //
 // Each request runs on a worker thread of this client and completes there.
+// Writes of one path go out one at a time, in the order asked, so a slow
+// write never lands over a newer one; a write waiting behind another is
+// replaced by a newer one for the same path (its completion then reports
+// the outcome of the write that took its place).
 // No error text carries the address, whose query holds the ID token.
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "services/cloud_database.h"
 #include "services/online_config.h"
@@ -41,10 +50,23 @@ class RestDatabase final : public clouddb::DatabaseService {
   std::size_t inFlight() const { return workers_.inFlight(); }
 
  private:
+  struct Write {
+    std::string json;
+    std::vector<SetCompletion> completions;
+  };
+  // Per path: whether a write is under way, and the one waiting behind it.
+  struct WriteQueues {
+    std::mutex mutex;
+    std::map<std::string, std::optional<Write>> waiting;  // a key: a write under way
+  };
+  std::pair<bool, std::string> Put(const clouddb::Reference& ref, const std::string& json,
+                                   const std::atomic<bool>& stop) const;
+
   const OnlineConfig config_;
   const TokenSource tokens_;
   mutable std::mutex mutex_;
   std::set<std::string> synced_;  // paths the game asked to keep synced
+  const std::shared_ptr<WriteQueues> queues_ = std::make_shared<WriteQueues>();
   WorkerThreads workers_;
 };
 

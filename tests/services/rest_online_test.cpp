@@ -5,6 +5,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "services/online_config.h"
 #include "services/rest_auth.h"
@@ -317,6 +320,45 @@ TEST(RestDatabase, AValueReadsBackAsTheDatabaseKeepsIt) {
     EXPECT_EQ(read.status, GetResult::Status::Snapshot);
     EXPECT_EQ(read.rawJson, kept);
   }
+}
+
+// Saves made close together (the level end and the doubled coins) reach the
+// server in their order even when the first is slow; a newer one waiting
+// behind it takes the place of an older one still waiting.
+TEST(RestDatabase, WritesOfOnePathGoOutOneAtATimeInOrder) {
+  Online o;
+  ASSERT_TRUE(o.SignIn("fb-token-ann").succeeded());
+  const auto ref = UserRef(o.auth->CurrentUser()->userId);
+  o.server.DelayNext(Route::Database, std::chrono::milliseconds(400));
+  std::mutex mutex;
+  std::vector<std::pair<std::string, bool>> completed;
+  std::promise<void> all;
+  auto write = [&](std::string coins) {
+    o.db->SetRawJson(ref, R"({"coins":)" + coins + "}", [&, coins](bool ok, std::string) {
+      std::lock_guard lock(mutex);
+      completed.emplace_back(coins, ok);
+      if (completed.size() == 3) all.set_value();
+    });
+  };
+  const int before = o.server.Count(Route::Database);
+  write("105");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the first is on its way
+  write("108");
+  write("110");
+  auto f = all.get_future();
+  ASSERT_EQ(f.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(o.server.Stored(ref.Path()), R"({"coins":110})");
+  EXPECT_EQ(o.server.Count(Route::Database) - before, 2) << "the waiting 108 was replaced by 110";
+  EXPECT_EQ(completed, (std::vector<std::pair<std::string, bool>>{{"105", true}, {"108", true}, {"110", true}}));
+  // Another path is not held up by this one.
+  o.server.DelayNext(Route::Database, std::chrono::milliseconds(700));
+  auto slow = std::async(std::launch::async, [&] { return o.Set(ref, R"({"coins":120})"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto other = o.Set(UserRef("uid-2002"), R"({"coins":1})");
+  EXPECT_FALSE(other.first) << "answered (refused) while the slow one still waits";
+  EXPECT_EQ(slow.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  EXPECT_TRUE(slow.get().first);
+  EXPECT_EQ(o.server.Stored(ref.Path()), R"({"coins":120})");
 }
 
 TEST(RestDatabase, AnotherUsersRecordIsRefusedByTheServer) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 #include "services/cloud_database.h"
 
@@ -225,6 +226,11 @@ void RestBackend::SetDeviceLogin(int pendingPolls, DeviceAnswer answer, std::str
   deviceToken_ = std::move(accessToken);
 }
 
+void RestBackend::DelayNext(Route route, std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  delays_[route] = delay;
+}
+
 int RestBackend::Count(Route route) const {
   std::lock_guard lock(mutex_);
   auto it = counts_.find(route);
@@ -266,12 +272,17 @@ std::string RestBackend::IssueIdToken(const std::string& uid) {
 
 bool RestBackend::Faulted(Route route, const httplib::Request& req, httplib::Response& res) {
   Fault fault;
+  std::chrono::milliseconds delay{0};
   {
     std::lock_guard lock(mutex_);
     everything_ += req.body + "\n";
     ++counts_[route];
     fault = faults_[route];
+    delay = std::exchange(delays_[route], std::chrono::milliseconds(0));
   }
+  const auto until = std::chrono::steady_clock::now() + delay;
+  while (!stopping_.load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   switch (fault) {
     case Fault::None: return false;
     case Fault::ServerError:

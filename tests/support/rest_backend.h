@@ -68,6 +68,9 @@ class RestBackend {
   void SetLocalIdOverride(std::optional<std::string> localId);
 
   void SetFault(Route route, Fault fault);
+  // The next call of `route` waits this long before it is answered (a slow
+  // network or server), then is answered as usual.
+  void DelayNext(Route route, std::chrono::milliseconds delay);
   void SetDeviceLogin(int pendingPolls, DeviceAnswer answer, std::string accessToken);
 
   int Count(Route route) const;
@@ -106,6 +109,7 @@ class RestBackend {
   std::map<std::string, std::string> store_;
   std::map<Route, Fault> faults_;
   std::map<Route, int> counts_;
+  std::map<Route, std::chrono::milliseconds> delays_;
   std::vector<std::string> targets_, dbTokens_;
   std::string everything_;
   int lifetime_ = 3600;

@@ -156,7 +156,9 @@ void CrosswordField::CheckIfWordFound() {
     data->wordsFound->push_back(word->word);
     if (auto* saves = kelvash::serialization::SaveManager::Instance())
       saves->GetSavedData()->getGameData()->wordsFound = data->wordsFound;
-    kelvash::game::SaveProgress(false);
+    // Announced, so a logged-in player's cloud copy holds the word too and a
+    // restore does not take it away again.
+    kelvash::game::SaveProgress(true);
     kelvash::audio::AudioManager::Play("word_found");
     for (std::size_t i = 0; i < cells.size(); ++i) {
       data->unlockedCells->push_back(cells[i]->Coords());

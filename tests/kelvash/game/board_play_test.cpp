@@ -22,6 +22,7 @@
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/game/unlock_handler.h"
 #include "kelvash/serialization/data_serializer.h"
+#include "kelvash/serialization/save_manager.h"
 #include "support/play_fixture.h"
 
 namespace {
@@ -442,6 +443,13 @@ TEST_F(Board, ACorrectWordIsSavedAnnouncedWhileSelectedThenDeselected) {
     int stripOrder = 0;
     int raises = 0;
   } seen;
+  // The saves that announce themselves (the cloud copy follows those).
+  std::vector<bool> announcedWithCat;
+  auto announcing = kelvash::serialization::SaveManager::Instance()->OnGameSaved.Connect(
+      [&](std::shared_ptr<kelvash::serialization::SaveData> s) {
+        auto words = s->getGameData()->wordsFound;
+        announcedWithCat.push_back(std::find(words->begin(), words->end(), "CAT") != words->end());
+      });
   const auto& cells = Cells("CAT");
   wordFound->Register([&] {
     ++seen.raises;
@@ -492,10 +500,11 @@ TEST_F(Board, ACorrectWordIsSavedAnnouncedWhileSelectedThenDeselected) {
     EXPECT_EQ(cells[i]->BgImage->sprite->name, "found") << i;
     EXPECT_TRUE(gameData().IsCellUnlocked(cells[i]->Coords())) << i;
   }
-  // The save on disk holds the word.
+  // The save on disk holds the word, and it was announced for the cloud copy.
   auto onDisk = kelvash::serialization::DataSerializer().Load(data / "01bdf2e457674.bin");
   auto list = onDisk->getGameData()->wordsFound;
   EXPECT_NE(std::find(list->begin(), list->end(), "CAT"), list->end());
+  EXPECT_EQ(announcedWithCat, std::vector<bool>{true});
 }
 
 TEST_F(Board, AWrongWordShakesEveryCellThatIsNotAnimatingAndKeepsItsLetters) {

@@ -108,7 +108,8 @@ void EndPanel::OnWordFoundEvent(bool giveCoins) {
 
   if (CoinsDisplayer) {
     auto save = Save();
-    CoinsDisplayer->ChangeDisplayedCoins((save ? save->coins : 0) - coinsToGive);
+    CoinsDisplayer->ChangeDisplayedCoins(
+        kelvash::serialization::CoinsPlus(save ? save->coins : 0, -static_cast<long long>(coinsToGive)));
   }
   if (content) content->SetActive(true);
   Invoke([this] { PlayEndLevelAnimation(); }, kAnimationDelaySeconds, "PlayEndLevelAnimation");
@@ -128,7 +129,7 @@ void EndPanel::AdvanceSavedLevel(bool pay) {
   progress->unlockedCells = kelvash::serialization::NewList<kelvash::serialization::Text>();
   progress->unlockedHints = kelvash::serialization::NewList<kelvash::serialization::Text>();
   progress->wordsFound = kelvash::serialization::NewList<kelvash::serialization::Text>();
-  if (pay) save->coins += coinsToGive;
+  if (pay) kelvash::serialization::AddCoins(*save, coinsToGive);
   // Announced, so a logged-in player's cloud copy gets the finished level at
   // once, not only with some later purchase.
   kelvash::game::SaveProgress(true);
@@ -227,7 +228,7 @@ void EndPanel::OnAdWatched(const kelvash::ads::RewardTypeResponse& reward) {
     auto save = Save();
     if (!save) return;
     doubled_ = true;
-    save->coins += coinsToGive;
+    kelvash::serialization::AddCoins(*save, coinsToGive);
     kelvash::game::SaveProgress(true);  // the cloud copy follows, as for the level's coins
     kelvash::audio::AudioManager::Play("unlock");
     if (CoinsDisplayer) CoinsDisplayer->AnimateCoinsWon(coinsToGive);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "kelvash/serialization/clock.h"
 
@@ -26,6 +27,15 @@ void SaveData::Init(const Text& locale) {
   fresh->push_back(std::make_shared<GameplaySaveData>(locale));
   gameDatas = std::move(fresh);
 }
+
+int CoinsPlus(int coins, long long amount) {
+  // Both lie within a long long's range, so the sum cannot overflow before the clamp.
+  constexpr long long kLowest = std::numeric_limits<int>::min(), kHighest = std::numeric_limits<int>::max();
+  const long long step = std::clamp(amount, kLowest - kHighest, kHighest - kLowest);
+  return static_cast<int>(std::clamp(static_cast<long long>(coins) + step, kLowest, kHighest));
+}
+
+void AddCoins(SaveData& save, int amount) { save.coins = CoinsPlus(save.coins, amount); }
 
 bool DailyRewardsSaveData::UpdateDailyData() {
   auto& days = *rewards;

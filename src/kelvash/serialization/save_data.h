@@ -199,6 +199,12 @@ class SaveData {
   std::shared_ptr<RatingSaveData> rateData = std::make_shared<RatingSaveData>();
 };
 
+// `coins` plus `amount`, held within what the balance can count: a balance at
+// the top stays there instead of wrapping round to a negative one.
+int CoinsPlus(int coins, long long amount);
+// Adds `amount` to the record's coins the same way.
+void AddCoins(SaveData& save, int amount);
+
 template <>
 struct RecordInfo<SaveData> {
   using R = SaveData;

@@ -54,6 +54,22 @@ bool AlreadyMigrated(const SaveData& save, const OldSaveData& old) {
   return false;
 }
 
+// A level below 1 names no level of any pack and would leave an empty board
+// for ever; a balance below 0 could never pay. Both read as the nearest
+// value the game can play on, with an error line.
+void KeepInRange(SaveData& save) {
+  if (save.coins < 0) {
+    engine::Log::Error("Saved coins " + std::to_string(save.coins) + " are below 0: read as 0");
+    save.coins = 0;
+  }
+  for (const auto& progress : *save.gameDatas) {
+    if (!progress || progress->level >= 1) continue;
+    engine::Log::Error("Saved level " + std::to_string(progress->level) + " of locale \"" +
+                       progress->locale.value_or("") + "\" is below 1: read as level 1");
+    progress->level = 1;
+  }
+}
+
 }  // namespace
 
 void SaveManager::Awake() {
@@ -136,6 +152,7 @@ void SaveManager::LoadAndStartUp() {
   // written, so a stop before it is on disk leaves the old file to migrate.
   save_ = old && !Exists(path) ? std::make_shared<SaveData>() : dataSerializer.Load(path);
   if (old) MigrateOrKeepAside(*old);
+  KeepInRange(*save_);
 
   if (world().application().isEditor()) engine::Log::Info("====> " + ToJsonText(*save_));
 

@@ -33,7 +33,7 @@ void FreeCoinsButton::OnRewardUnlocked(ads::RewardTypeResponse response) {
     text->gameObject()->SetActive(true);
   }
   if (auto* saves = serialization::SaveManager::Instance(); saves && saves->GetSavedData()) {
-    saves->GetSavedData()->coins += response.amount;
+    serialization::AddCoins(*saves->GetSavedData(), response.amount);
     saves->SaveGame(true);
   }
   if (auto* audio = audio::AudioManager::Instance()) audio->PlaySound("unlock");

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -500,6 +501,40 @@ TEST_F(EndPanelTest, TheDoubleCoinsAdPaysOnceWhateverItsAmount) {
   EXPECT_EQ(Count(Earn(5)), 2);
   EXPECT_FALSE(GainShowing());
 }
+
+// Coins near the top of what the balance counts stop there: the level's
+// coins and the double-coins ad never wrap the balance round to a negative one.
+struct TopCase {
+  int coins;
+  int afterLevel, afterAd;
+};
+
+class CoinsAtTheTop : public EndPanelTest, public ::testing::WithParamInterface<TopCase> {};
+
+TEST_P(CoinsAtTheTop, ALevelEndAndItsAdAddUpToTheLargestBalanceAndStay) {
+  const auto c = GetParam();
+  Play(7, 10);
+  save().coins = c.coins;
+  FindLastWord();
+  EXPECT_EQ(save().coins, c.afterLevel);
+  Seconds(6);
+  ASSERT_TRUE(buttonAd->activeSelf());
+  panel->WatchAdForCoins();
+  Pump();
+  EXPECT_EQ(save().coins, c.afterAd);
+  auto onDisk = kelvash::serialization::DataSerializer().Load(data / "01bdf2e457674.bin");
+  ASSERT_NE(onDisk, nullptr);
+  EXPECT_EQ(onDisk->coins, c.afterAd);
+  Seconds(1.1f);
+  EXPECT_EQ(CoinsShown(), std::to_string(c.afterAd));
+}
+
+constexpr int kMostCoins = std::numeric_limits<int>::max();
+INSTANTIATE_TEST_SUITE_P(Balances, CoinsAtTheTop,
+                         ::testing::Values(TopCase{kMostCoins - 10, kMostCoins - 5, kMostCoins},
+                                           TopCase{kMostCoins - 7, kMostCoins - 2, kMostCoins},
+                                           TopCase{kMostCoins - 2, kMostCoins, kMostCoins},
+                                           TopCase{kMostCoins, kMostCoins, kMostCoins}));
 
 // The ads flag takes away the interstitial only, never the double-coins ad.
 TEST_F(EndPanelTest, WithTheAdsFlagOffTheDoubleCoinsAdStillShowsAndPays) {

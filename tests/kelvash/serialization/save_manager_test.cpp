@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,55 @@ TEST_F(SaveManagerTest, AnExistingSaveIsLoadedAsStoredAndNotRewritten) {
   EXPECT_EQ(fs::last_write_time(SavePath()), stamp);
   EXPECT_EQ(test::ListNames(data_), std::vector<std::string>{kSaveName}) << "no temporary file left either";
 }
+
+// Values no play can reach (a hand-edited or damaged file, an old save)
+// read as the nearest playable ones, each with an error line.
+struct RangeCase {
+  const char* name;
+  bool oldFormat;  // stored in the previous format's file, migrated at start
+  int coins, level;
+  int coinsRead, levelRead;
+  std::vector<std::string> errors;
+};
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadedRange : public SaveManagerTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(LoadedRange, LevelsBelowOneReadAsOneAndCoinsBelowZeroAsZero) {
+  const auto& c = GetParam();
+  if (c.oldFormat) {
+    WriteOld(OldSaveFile(*OldSave(c.coins, {{"de", c.level}})));
+  } else {
+    auto saved = GermanSave();
+    saved->coins = c.coins;
+    saved->getGameData()->level = c.level;
+    WriteCurrent(*saved);
+  }
+  auto* manager = StartUp();
+  const auto& save = manager->save();
+  EXPECT_EQ(save->coins, c.coinsRead);
+  EXPECT_EQ(save->currentLocale, "de");
+  EXPECT_EQ(save->getGameData()->level, c.levelRead);
+  EXPECT_EQ(log_.Texts(LogLevel::Error), c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadedRange,
+    ::testing::Values(
+        RangeCase{"InRange", false, 0, 1, 0, 1, {}},
+        RangeCase{"LevelZero", false, 350, 0, 350, 1, {"Saved level 0 of locale \"de\" is below 1: read as level 1"}},
+        RangeCase{"LevelMinusSeven", false, 350, -7, 350, 1,
+                  {"Saved level -7 of locale \"de\" is below 1: read as level 1"}},
+        RangeCase{"NegativeCoins", false, -5, 4, 0, 4, {"Saved coins -5 are below 0: read as 0"}},
+        RangeCase{"TheLowestInt", false, std::numeric_limits<int>::min(), std::numeric_limits<int>::min(), 0, 1,
+                  {"Saved coins -2147483648 are below 0: read as 0",
+                   "Saved level -2147483648 of locale \"de\" is below 1: read as level 1"}},
+        RangeCase{"TheLargestCoinsStay", false, std::numeric_limits<int>::max(), 4, std::numeric_limits<int>::max(),
+                  4, {}},
+        RangeCase{"AnOldSave", true, -40, 0, 0, 1,
+                  {"Saved coins -40 are below 0: read as 0",
+                   "Saved level 0 of locale \"de\" is below 1: read as level 1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveManagerTest, MigrationTakesTheOldCoinsFirstLocaleAndLevelAndSavesWithTheEvent) {
   world_.application().SetDevelopment(true);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {AdType::RewardedInterstitial, RewardType::EndGameDoubleCoins, 5, ""},
                   70,
                   false,
+                  true},
+        // A balance near the top stops there instead of wrapping round to a negative one.
+        GrantCase{"FreeCoinsNearTheTopStopThere",
+                  std::numeric_limits<int>::max() - 3,
+                  {AdType::RewardedVideo, RewardType::AddFreeCoins, 15, ""},
+                  std::numeric_limits<int>::max(),
+                  true,
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 

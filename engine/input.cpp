@@ -124,6 +124,31 @@ void Input::Pinch(Vec2 center, float amount) {
 }
 
 void Input::KeyDown(Key key) { keys_.insert(key); }
+
+bool Input::GetKeyDown(Key key) const {
+  if (key == Key::Back && BackKeyOwner()) return false;
+  return keys_.count(key) > 0;
+}
+
+void Input::ClaimBackKey(GameObject& owner) {
+  std::erase_if(backClaims_, [](const std::weak_ptr<GameObject>& claim) {
+    auto o = claim.lock();
+    return !o || o->IsDestroyed();
+  });
+  backClaims_.push_back(owner.shared_from_this());
+}
+
+const GameObject* Input::BackKeyOwner() const {
+  for (auto it = backClaims_.rbegin(); it != backClaims_.rend(); ++it) {
+    auto o = it->lock();
+    if (o && !o->IsDestroyed()) return o.get();
+  }
+  return nullptr;
+}
+
+bool Input::BackKeyDownFor(const GameObject& owner) const {
+  return keys_.count(Key::Back) > 0 && BackKeyOwner() == &owner;
+}
 void Input::TextTyped(std::string_view utf8) { typed_ += utf8; }
 
 void Input::FrameShown(const DrawList& frame) {

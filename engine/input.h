@@ -48,9 +48,16 @@ class Input {
   // Out of range reads as no touch.
   Touch GetTouch(int index) const;
   const std::vector<Touch>& touches() const { return touches_; }
-  // The system back key (Escape on a desktop) went down in this frame.
+  // The system back key (Escape on a desktop) went down in this frame, and no
+  // layer has claimed it (see ClaimBackKey).
   bool backKeyDown() const { return GetKeyDown(Key::Back); }
-  bool GetKeyDown(Key key) const { return keys_.count(key) > 0; }
+  bool GetKeyDown(Key key) const;
+  // A full-screen layer over the window (an ad) takes the back key while it
+  // is up, as a phone gives it to the topmost activity: until `owner` is
+  // destroyed nobody else reads the key, and the owner reads it through
+  // BackKeyDownFor. The latest claim still standing holds.
+  void ClaimBackKey(GameObject& owner);
+  bool BackKeyDownFor(const GameObject& owner) const;
   // Text typed in this frame (UTF-8).
   const std::string& inputString() const { return typed_; }
   // An interface element that takes pointer hits lies under the mouse or a
@@ -96,12 +103,15 @@ class Input {
     ScreenRect rect;
   };
   Touch* FindTouch(int id);
+  // The owner of the newest claim on the back key still standing, if any.
+  const GameObject* BackKeyOwner() const;
   bool OverUI(Vec2 p) const;
 
   World& world_;
   Vec2 screen_{720, 1280};
   std::vector<Touch> touches_;
   std::set<Key> keys_;
+  std::vector<std::weak_ptr<GameObject>> backClaims_;
   std::string typed_;
   Vec2 mouse_{};
   bool mouseSeen_ = false;

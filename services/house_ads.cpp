@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/graphics.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/ui_builder.h"
 #include "engine/world.h"
@@ -31,7 +32,12 @@ using Core = HouseAdsService::Core;
 // ---------------------------------------------------------------------------
 // The overlay
 
+void HouseAdOverlay::Awake() { world().input().ClaimBackKey(*gameObject()); }
+
 void HouseAdOverlay::Update() {
+  // The scene under the ad never sees the key: closing by back earns what
+  // closing by the button would.
+  if (world().input().BackKeyDownFor(*gameObject())) return Close();
   if (ended_) return;
   remaining -= world().time().unscaledDeltaTime;
   if (remaining > 0) {

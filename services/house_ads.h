@@ -43,7 +43,8 @@ struct HouseAdsOptions {
 inline constexpr const char* kAdOverlayName = "AdOverlay";
 inline constexpr const char* kMediationSuiteName = "MediationTestSuite";
 
-// The overlay's own component, on its root. Main thread.
+// The overlay's own component, on its root. Main thread. While it is up the
+// back key is its own: it closes the ad as the close button does.
 class HouseAdOverlay : public engine::Component {
  public:
   bool rewarded = false;
@@ -52,6 +53,7 @@ class HouseAdOverlay : public engine::Component {
   std::function<void()> onCountdownEnd;
   std::function<void()> onClosed;
 
+  void Awake() override;
   void Update() override;
   void OnDestroy() override;
   // The close button: ends the ad, whether or not the countdown has ended.

@@ -31,6 +31,7 @@
 #include "kelvash/game/crossword_field.h"
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/game/unlock_handler.h"
+#include "kelvash/ui/game_loader.h"
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_manager.h"
 #include "services/ads.h"
@@ -833,6 +834,71 @@ TEST_F(EndOfLevel, AnAdClosedBeforeItsCountdownEndsPaysNothing) {
   EXPECT_EQ(Find("AdOverlay"), nullptr);
   EXPECT_EQ(save().coins, 105);
 }
+
+// While a rewarded ad is up the back key is the ad's: it closes the ad as
+// its close button would, and the scene stays. A reward earned after the
+// scene has gone is paid all the same.
+struct AdBackCase {
+  const char* name;
+  bool doubleCoins;  // the end panel's ad, else the free-coins video
+  float watched;     // seconds of the ad before back (or before the end, when leaving)
+  bool leave;        // the scene goes under the ad instead
+  int coins;         // saved at the end
+};
+void PrintTo(const AdBackCase& c, std::ostream* os) { *os << c.name; }
+
+class AdAndBackKey : public EndOfLevel, public ::testing::WithParamInterface<AdBackCase> {};
+
+TEST_P(AdAndBackKey, TheBackKeyClosesTheAdAndEveryEarnedRewardIsPaid) {
+  const auto& c = GetParam();
+  if (c.doubleCoins) {
+    Start(OneWordLevels(2), 100);
+    FinishCat();
+    Seconds(6);
+    ASSERT_TRUE(Tap("DoubleCoinsButton"));
+  } else {
+    Start(OneWordLevels(2), 70);
+    ASSERT_TRUE(Tap("FreeCoinsButton"));
+  }
+  Frames(2);
+  ASSERT_NE(Find("AdOverlay"), nullptr);
+  if (c.leave) {
+    Seconds(0.5f);
+    world.FindObjectOfType<GameLoader>()->ToMainMenu();
+    Seconds(1.5f);
+    ASSERT_EQ(world.activeScene()->name(), app::kMainMenuScene);
+    ASSERT_NE(Find("AdOverlay"), nullptr) << "the ad stays over the new scene";
+    Seconds(c.watched);
+    EXPECT_EQ(TextOf("AdOverlay/Countdown"), "Reward earned!");
+    EXPECT_EQ(OnDisk()->coins, c.coins) << "paid and saved with no scene to ask for it";
+    ASSERT_TRUE(Tap(At("AdOverlay/CloseButton")));
+    Seconds(0.5f);
+    EXPECT_EQ(save().coins, c.coins) << "and only once";
+    return;
+  }
+  Seconds(c.watched);
+  Key(engine::Key::Back);
+  Frames(3);
+  EXPECT_EQ(Find("AdOverlay"), nullptr) << "the back key closed the ad";
+  EXPECT_EQ(Find("Curtain"), nullptr) << "and did nothing under it";
+  Seconds(1.5f);
+  EXPECT_EQ(world.activeScene()->name(), app::kGameScene);
+  EXPECT_EQ(save().coins, c.coins);
+  EXPECT_EQ(OnDisk()->coins, c.coins);
+  Key(engine::Key::Back);
+  Seconds(1.5f);
+  EXPECT_EQ(world.activeScene()->name(), app::kMainMenuScene) << "with the ad gone the key goes home again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ads, AdAndBackKey,
+    ::testing::Values(AdBackCase{"FreeCoinsClosedEarly", false, 1, false, 70},
+                      AdBackCase{"FreeCoinsClosedAfterTheCountdown", false, 5.5f, false, 85},
+                      AdBackCase{"DoubleCoinsClosedEarly", true, 1, false, 105},
+                      AdBackCase{"DoubleCoinsClosedAfterTheCountdown", true, 5.5f, false, 110},
+                      AdBackCase{"FreeCoinsEarnedAfterTheSceneWent", false, 4, true, 85},
+                      AdBackCase{"DoubleCoinsEarnedAfterTheSceneWent", true, 4, true, 110}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EndOfLevel, AfterThePacksLastLevelTheMaxLevelNoticeTakesTheButtonsPlace) {
   Start(OneWordLevels(1), 100);

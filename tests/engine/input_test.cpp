@@ -262,6 +262,41 @@ TEST_F(InputTest, BackKeyAndTypedTextLastOneFrame) {
   EXPECT_EQ(input.inputString(), "");
 }
 
+// A layer that claims the back key has it to itself until it goes: the
+// others read no back key, and a newer claim takes it from an older one.
+TEST_F(InputTest, AClaimedBackKeyBelongsToItsOwnerUntilTheOwnerGoes) {
+  auto* ad = world.CreateObject("ad");
+  auto* dialog = world.CreateObject("dialog");
+  auto press = [&] {
+    input.BeginFrame();
+    input.KeyDown(engine::Key::Back);
+  };
+  press();
+  input.ClaimBackKey(*ad);
+  EXPECT_FALSE(input.backKeyDown());
+  EXPECT_FALSE(input.GetKeyDown(engine::Key::Back));
+  EXPECT_TRUE(input.BackKeyDownFor(*ad));
+  EXPECT_FALSE(input.BackKeyDownFor(*dialog));
+
+  input.ClaimBackKey(*dialog);
+  EXPECT_FALSE(input.BackKeyDownFor(*ad)) << "the newest claim holds";
+  EXPECT_TRUE(input.BackKeyDownFor(*dialog));
+
+  world.Destroy(dialog);
+  world.Step(1.0f / 60);
+  EXPECT_TRUE(input.BackKeyDownFor(*ad)) << "back to the older claim once the newer owner has gone";
+  world.Step(1.0f / 60);
+  world.Destroy(ad);
+  world.Step(1.0f / 60);
+  press();
+  EXPECT_TRUE(input.backKeyDown()) << "nobody claims it any more";
+
+  input.BeginFrame();
+  auto* other = world.CreateObject("other");
+  input.ClaimBackKey(*other);
+  EXPECT_FALSE(input.BackKeyDownFor(*other)) << "no press in this frame";
+}
+
 // A picture kept at its aspect ratio takes taps where it was drawn, not over
 // the whole rectangle it was fitted in: a 400x100 picture in a 400x400
 // rectangle is 100 points tall, and a tap 150 points below its centre reaches

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/graphics.h"
+#include "engine/input.h"
 #include "engine/world.h"
 
 namespace {
@@ -76,6 +77,14 @@ struct WatchCase {
   AdKind kind;
   float closeAfter;  // seconds of the countdown the player sits through
   Strings expected;
+  bool byBackKey = false;  // closed with the back key rather than the button
+};
+
+// A scene's own back-key handler, under the ad.
+class BackReader : public engine::Component {
+ public:
+  int seen = 0;
+  void Update() override { seen += world().input().backKeyDown(); }
 };
 
 class HouseAdsWatchTest : public HouseAdsTest, public ::testing::WithParamInterface<WatchCase> {};
@@ -133,9 +142,19 @@ TEST_P(HouseAdsWatchTest, TheRewardComesWithTheEndOfTheCountdownOnly) {
   Frames(0.5f);
   EXPECT_EQ(CountdownText(), c.kind == AdKind::Interstitial ? "Ad ends in 2" : "Reward in 2");
   Frames(c.closeAfter - 0.5f);
-  // The player taps the close button.
-  world.Tap(CloseButton());
+  auto* scene = world.CreateObject("SceneBackHandler")->AddComponent<BackReader>();
+  if (c.byBackKey) {
+    world.input().BeginFrame();
+    world.input().KeyDown(engine::Key::Back);
+    service->WaitIdle();
+    world.Step(kFrame);
+    world.input().BeginFrame();
+  } else {
+    // The player taps the close button.
+    world.Tap(CloseButton());
+  }
   Frames(0);
+  EXPECT_EQ(scene->seen, 0) << "the back key belongs to the ad";
   EXPECT_EQ(events, c.expected);
   EXPECT_EQ(CloseButton(), nullptr);
   EXPECT_FALSE(service->showing());
@@ -149,7 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         WatchCase{AdKind::RewardedVideo, 1.5f, {"loaded", "opening", "closed"}},
         WatchCase{AdKind::RewardedInterstitial, 2.5f, {"loaded", "opening", "reward coins 2.900000", "closed"}},
         WatchCase{AdKind::RewardedInterstitial, 1.5f, {"loaded", "opening", "closed"}},
-        WatchCase{AdKind::Interstitial, 2.5f, {"loaded", "opening", "closed"}}));
+        WatchCase{AdKind::Interstitial, 2.5f, {"loaded", "opening", "closed"}},
+        WatchCase{AdKind::RewardedVideo, 2.5f, {"loaded", "opening", "reward coins 2.900000", "closed"}, true},
+        WatchCase{AdKind::RewardedVideo, 1.5f, {"loaded", "opening", "closed"}, true},
+        WatchCase{AdKind::RewardedInterstitial, 1.5f, {"loaded", "opening", "closed"}, true},
+        WatchCase{AdKind::Interstitial, 1.0f, {"loaded", "opening", "closed"}, true}));
 
 TEST_F(HouseAdsTest, AdsThatCannotShowSayWhyAndOpenNothing) {
   auto video = service->CreateRewardedAd("unit");

@@ -7,6 +7,7 @@
 #include "engine/graphics.h"
 #include "engine/world.h"
 #include "kelvash/firebase/analytics_manager.h"
+#include "kelvash/serialization/save_manager.h"
 
 namespace kelvash::ads {
 
@@ -85,11 +86,27 @@ void AdsManager::SetInterStatus(std::string_view text) {
 }
 
 void AdsManager::OnSceneLoaded() {
+  ++sceneLoads_;
   statusLabels.clear();
   for (auto* label : world().FindObjectsOfType<AdsLoadingLabel>(true))
     statusLabels.push_back(label->RefTo<AdsLoadingLabel>());
   WriteLabels(rewardVideoStatus);
   WriteLabels(rewardInterStatus);
+}
+
+void AdsManager::Grant(const RewardTypeResponse& reward, int askedIn) {
+  if (askedIn == sceneLoads_) {
+    if (RewardAdWatched) RewardAdWatched->Raise(reward);
+    return;
+  }
+  // The panel or button that would pay went with its scene; the player sat
+  // through the ad all the same.
+  auto* saves = serialization::SaveManager::Instance();
+  auto save = saves ? saves->GetSavedData() : nullptr;
+  if (!save || reward.amount <= 0) return;
+  const long long coins = static_cast<long long>(save->coins) + reward.amount;
+  save->coins = coins > INT_MAX ? INT_MAX : static_cast<int>(coins);
+  saves->SaveGame(true);
 }
 
 // --- interstitial ---
@@ -149,9 +166,7 @@ void AdsManager::RequestAndLoadRewardedAd() {
   // The service's own reward type and amount are not used: the response
   // handed to the show request is what the video grants.
   rewardedAd->OnUserEarnedReward.Subscribe([executor, self](const sdk::Reward&) {
-    OnMain(executor, self, [](AdsManager& m) {
-      if (m.RewardAdWatched) m.RewardAdWatched->Raise(m.currentReward);
-    });
+    OnMain(executor, self, [](AdsManager& m) { m.Grant(m.currentReward, m.videoAskedIn_); });
   });
   std::weak_ptr<sdk::RewardedAd> ad = rewardedAd;
   rewardedAd->OnAdClosed.Subscribe([executor, self, ad] {
@@ -165,6 +180,7 @@ void AdsManager::RequestAndLoadRewardedAd() {
 void AdsManager::ShowRewardVideo(RewardTypeResponse reward) {
   if (rewardedAd) {
     currentReward = std::move(reward);
+    videoAskedIn_ = sceneLoads_;
     rewardedAd->Show();
     return;
   }
@@ -222,13 +238,14 @@ void AdsManager::ShowRewardedInterstitialAd() {
   }
   auto executor = sdk_->executor();
   auto self = RefTo<AdsManager>();
-  ad->Show([executor, self](const sdk::Reward& reward) {
+  const int askedIn = sceneLoads_;
+  ad->Show([executor, self, askedIn](const sdk::Reward& reward) {
     double amount = reward.amount;
-    OnMain(executor, self, [amount](AdsManager& m) {
+    OnMain(executor, self, [amount, askedIn](AdsManager& m) {
       m.AdStats.rewardedInterWatched++;
-      if (m.RewardAdWatched)
-        m.RewardAdWatched->Raise(
-            RewardTypeResponse(AdType::RewardedInterstitial, RewardType::EndGameDoubleCoins, TruncateRewardAmount(amount), ""));
+      m.Grant(RewardTypeResponse(AdType::RewardedInterstitial, RewardType::EndGameDoubleCoins,
+                                 TruncateRewardAmount(amount), ""),
+              askedIn);
       m.WriteLabels("+" + RewardAmountText(amount) + " coins");
     });
   });

@@ -1,9 +1,11 @@
 #pragma once
 // The game's side of the ads service: initialises it once per process, keeps
 // one ad of each kind loaded or loading, shows them on request and announces
-// an earned reward on RewardAdWatched. It knows nothing of coins: whoever
-// listens to that channel pays. The status of the two rewarded kinds shows
-// on every AdsLoadingLabel of the loaded scenes.
+// an earned reward on RewardAdWatched; whoever listens to that channel pays.
+// A reward earned after the scene that asked for it has gone (an ad stays up
+// across scene changes) has no one left to pay it: the manager adds its
+// coins to the save itself. The status of the two rewarded kinds shows on
+// every AdsLoadingLabel of the loaded scenes.
 //
 // Main thread. The service's events arrive on its own thread and are handed
 // over with its executor, except the reference to a loaded rewarded
@@ -90,6 +92,9 @@ class AdsManager : public core::Singleton<AdsManager> {
   void SetInterStatus(std::string_view text);
   void WriteLabels(std::string_view text);
   std::string UnitId(std::string setting::GameSettings::*field) const;
+  // Announces `reward` to the scene that asked for it in `askedIn` (a count
+  // of scene loads), or pays it into the save when that scene has gone.
+  void Grant(const RewardTypeResponse& reward, int askedIn);
   // Hands `step` to the main thread through the service's executor; it runs
   // only if the manager is still there.
   template <class Fn>
@@ -100,6 +105,8 @@ class AdsManager : public core::Singleton<AdsManager> {
   }
 
   std::shared_ptr<services::ads::AdsService> sdk_;
+  int sceneLoads_ = 0;   // scenes loaded so far; names the scene of a request
+  int videoAskedIn_ = 0; // the scene that handed currentReward over
 };
 
 }  // namespace kelvash::ads

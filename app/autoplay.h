@@ -9,6 +9,8 @@
 namespace app {
 
 struct AutoplayOptions {
+  // Levels to play: every one to the end of the pack.
+  static constexpr int kAll = 1 << 30;
   int levels = 1;
   unsigned seed = 1;
 };

@@ -20,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/world.h"
+#include "kelvash/game/pack_builder.h"
 #include "kelvash/serialization/save_tool.h"
 #include "services/ads.h"
 #include "services/local_account_folder.h"
@@ -73,6 +74,10 @@ struct CommandLine {
   CLI::App* write = nullptr;
   CLI::App* report = nullptr;
   std::filesystem::path dumpFile, writeJson, writeOut, reportFile;
+  std::string autoplayLevels;
+  CLI::App* packBuild = nullptr;
+  CLI::App* packCheck = nullptr;
+  std::filesystem::path packSource, packOut, packFile, packContent;
 };
 
 void DefinePlayOptions(CommandLine& c) {
@@ -97,8 +102,9 @@ void DefinePlayOptions(CommandLine& c) {
   cli.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles)");
   cli.add_option("--scene", options.scene, "Scene to open first");
   c.autoplayOption =
-      cli.add_option("--autoplay", c.autoplay.levels, "With --headless: a built-in player plays N levels, then exits")
-          ->check(CLI::PositiveNumber);
+      cli.add_option("--autoplay", c.autoplayLevels,
+                     "With --headless: a built-in player plays N levels (or all: to the end of the pack), then exits")
+          ->check(WholeNumber(1, AutoplayOptions::kAll, "a number of levels") | CLI::IsMember({"all"}));
   cli.add_option("--seed", c.autoplay.seed, "Seed of the built-in player's choices and of bought letters");
   cli.add_flag("--drive", options.drive,
                "With --headless: read one command a line on standard input and answer each with one line of JSON "
@@ -120,6 +126,19 @@ void DefineTools(CommandLine& c) {
   c.report = c.cli.add_subcommand("report", "Write a bug report file (version, system, last logs, save; no secrets)");
   c.report->add_option("FILE", c.reportFile, "Report file to write")->required();
   c.report->fallthrough();  // `kelvash report FILE --data-dir DIR` reads that data folder
+
+  // Level packs: made from a level source, and checked as the game checks them.
+  auto* pack = c.cli.add_subcommand("pack", "Build or check level packs (see docs/level_format.md)");
+  pack->require_subcommand(1);
+  c.packBuild = pack->add_subcommand("build", "Lay out a level source's crosswords and write the pack");
+  c.packBuild->add_option("SOURCE", c.packSource, "Level source (content/levels/<locale>.json)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  c.packBuild->add_option("OUT", c.packOut, "Pack to write")->required();
+  c.packCheck = pack->add_subcommand("check", "Check a pack against everything the game relies on");
+  c.packCheck->add_option("FILE", c.packFile, "Pack to check")->required();
+  c.packCheck->add_option("--content-dir", c.packContent, "Content folder holding the pictures (default: the bundled one)")
+      ->check(CLI::ExistingDirectory);
 }
 
 // -1 when the command line parsed, else the exit code.
@@ -202,6 +221,12 @@ int RunProgram(int argc, char** argv) {
   if (int code = Parse(c, argc, argv); code >= 0) return code;
   if (*c.dump) return kelvash::serialization::SaveDump(c.dumpFile, std::cout, std::cerr);
   if (*c.write) return kelvash::serialization::SaveWrite(c.writeJson, c.writeOut, std::cerr);
+  if (*c.packBuild) return kelvash::game::RunPackBuild(c.packSource, c.packOut, std::cerr);
+  if (*c.packCheck)
+    return kelvash::game::RunPackCheck(c.packFile, c.packContent.empty() ? DefaultContentDir(argv[0]) : c.packContent,
+                                       std::cout);
+  if (*c.autoplayOption)
+    c.autoplay.levels = c.autoplayLevels == "all" ? AutoplayOptions::kAll : std::stoi(c.autoplayLevels);
   auto& options = c.options;
 
   const std::filesystem::path dataDir =

@@ -35,3 +35,25 @@ if(TARGET kelvash)
   set_tests_properties(program.help_lists_subcommands PROPERTIES
                        PASS_REGULAR_EXPRESSION "Subcommands:.*save  +[A-Z][^\n]*\n.*report  +Write a bug report")
 endif()
+# Every bundled pack played to its end, one test per locale, with LANG set
+# as a player's desktop would.
+if(TARGET kelvash)
+  file(GLOB KELVASH_BUNDLED_SOURCES CONFIGURE_DEPENDS ${KELVASH_CONTENT_DIR}/levels/*.json)
+  foreach(source ${KELVASH_BUNDLED_SOURCES})
+    get_filename_component(locale ${source} NAME_WE)
+    add_test(NAME program.autoplay_all.${locale}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/autoplay_all_test.sh $<TARGET_FILE:kelvash> ${KELVASH_CONTENT_DIR}
+                     ${CMAKE_CURRENT_BINARY_DIR}/autoplay-all-${locale} ${locale})
+    set_tests_properties(program.autoplay_all.${locale} PROPERTIES TIMEOUT 300)
+  endforeach()
+  # The pack commands as an author runs them: the bundled packs check clean,
+  # a source that cannot be laid out fails and writes nothing.
+  add_test(NAME program.pack_check_bundled
+           COMMAND bash -c "for p in \"$1\"/Assets/Data/Levels/*.asset; do \"$0\" pack check \"$p\" || exit 1; done"
+                   $<TARGET_FILE:kelvash> ${KELVASH_CONTENT_DIR})
+  add_test(NAME program.pack_build_refuses
+           COMMAND bash -c "printf '%s' '{\"locale\": \"en\", \"levels\": [{\"image\": \"farm.svg\", \"words\": [{\"word\": \"CAT\", \"hint\": \"h\"}, {\"word\": \"DOG\", \"hint\": \"h\"}]}]}' >\"$1/refused.json\"; rm -f \"$1/refused.asset\"; \
+out=$(\"$0\" pack build \"$1/refused.json\" \"$1/refused.asset\" 2>&1); rc=$?; echo \"$out\"; \
+[ $rc -eq 1 ] && [ ! -e \"$1/refused.asset\" ] && printf '%s' \"$out\" | grep -q 'level 1: cannot lay out \"CAT\", \"DOG\"'"
+                   $<TARGET_FILE:kelvash> ${CMAKE_CURRENT_BINARY_DIR})
+endif()

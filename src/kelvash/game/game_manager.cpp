@@ -48,13 +48,16 @@ engine::Routine GameManager::LoadLevels() {
 std::shared_ptr<Level> GameManager::GetCurrentLevel() const {
   if (!Levels || !_saveData) return nullptr;
   const int saved = _saveData->getGameData()->level;
-  auto at = [&](long long position) -> std::shared_ptr<Level> {
-    if (position < 1 || position > static_cast<long long>(Levels->levels.size())) return nullptr;
-    return Levels->levels[static_cast<std::size_t>(position - 1)];
-  };
-  const bool testing = world().application().isEditor() || world().application().isDevelopmentBuild();
-  if (testing && settings && settings->overrideDefaultlevel && saved == 1) return at(settings->overrideLevelNumber);
+  // A level the load check refused is passed over: the next good one is played.
+  auto at = [&](long long position) { return kelvash::game::PlayableLevelFrom(*Levels, position); };
+  if (OverridesLevel()) return at(settings->overrideLevelNumber);
   return at(saved);
+}
+
+bool GameManager::OverridesLevel() const {
+  if (!_saveData) return false;
+  const bool testing = world().application().isEditor() || world().application().isDevelopmentBuild();
+  return testing && settings && settings->overrideDefaultlevel && _saveData->getGameData()->level == 1;
 }
 
 std::shared_ptr<GameData> GameManager::NewGameData() {
@@ -66,6 +69,10 @@ std::shared_ptr<GameData> GameManager::NewGameData() {
 
 void GameManager::ParseCurrentLevel(GameData& state) {
   if (auto level = GetCurrentLevel()) {
+    // Saved on a level that was passed over: the progress moves on to the one
+    // played, so its end leads to the level after it.
+    auto progress = _saveData->getGameData();
+    if (progress->level >= 1 && progress->level < level->level && !OverridesLevel()) progress->level = level->level;
     state.ParseFromSavedData(level, *_saveData);
   } else {
     engine::Log::Error("No level found kelvash.serialization.GameplaySaveData");

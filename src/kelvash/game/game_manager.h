@@ -35,6 +35,7 @@ class GameManager : public kelvash::core::Singleton<GameManager> {
   // Called once by the save manager during start-up.
   void Init();
   // The level the saved progress points at, or none when the pack is finished.
+  // Levels the load check refused are passed over.
   std::shared_ptr<Level> GetCurrentLevel() const;
   void Play();
   void ToMainMenu();
@@ -59,5 +60,7 @@ class GameManager : public kelvash::core::Singleton<GameManager> {
   engine::Routine LoadLevels();
   void InitLevel();
   void ParseCurrentLevel(GameData& state);
+  // The development switch that plays a chosen level in place of level 1.
+  bool OverridesLevel() const;
   std::shared_ptr<GameData> NewGameData();
 };

@@ -91,12 +91,48 @@ bool SplitCharacters(std::string_view s, std::vector<std::string_view>& out, std
 
 }  // namespace
 
-std::optional<std::string> CheckLevel(const Level& level, std::size_t position, int buttonCount) {
+std::string LevelProblem::Text() const {
+  std::string text = fmt::format("level {}: ", level);
+  if (word) text += fmt::format("word \"{}\": ", *word);
+  if (warning) text += "warning: ";
+  return text + what;
+}
+
+namespace {
+
+// A picture name is a plain file name: nothing that climbs out of the
+// pictures folder or into another one.
+bool PlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<LevelProblem> CheckLevelProblems(const Level& level, std::size_t position, const CheckOptions& options) {
+  std::vector<LevelProblem> problems;
+  auto levelError = [&](std::string what) { problems.push_back({position, std::nullopt, std::move(what), false}); };
+  auto wordProblem = [&](const std::string& word, std::string what, bool warning = false) {
+    problems.push_back({position, word, std::move(what), warning});
+  };
+
   if (level.level != static_cast<int>(position))
-    return fmt::format("its number is {} but it stands at position {}", level.level, position);
-  if (level.gridSize.x <= 0 || level.gridSize.y <= 0)
-    return fmt::format("its grid is {} x {}", level.gridSize.x, level.gridSize.y);
-  if (level.words.empty()) return std::string("it has no word");
+    levelError(fmt::format("its number is {} but it stands at position {}", level.level, position));
+  const bool gridOk = level.gridSize.x > 0 && level.gridSize.y > 0;
+  if (!gridOk) levelError(fmt::format("its grid is {} x {}", level.gridSize.x, level.gridSize.y));
+  if (level.words.empty()) levelError("it has no word");
+  const bool authoring = !options.contentDir.empty();
+  if (authoring) {
+    if (level.image.empty()) levelError("it names no picture");
+    else if (!PlainFileName(level.image))
+      levelError(fmt::format("the picture name \"{}\" is not a plain file name", level.image));
+    else {
+      std::error_code ec;
+      const auto picture = options.contentDir / "Assets/Texture/Levels" / level.image;
+      if (!std::filesystem::is_regular_file(picture, ec))
+        levelError(fmt::format("the picture \"{}\" is not in {}", level.image, picture.parent_path().string()));
+    }
+  }
 
   // Levels are small: flat lists searched in order beat any map here.
   struct Placed {
@@ -111,47 +147,77 @@ std::optional<std::string> CheckLevel(const Level& level, std::size_t position, 
 
   for (std::size_t w = 0; w < level.words.size(); ++w) {
     const auto* entry = level.words[w].get();
-    if (!entry) return std::string("it has an empty word entry");
-    const auto word = [&] { return fmt::format("word \"{}\": ", entry->word); };
+    if (!entry) {
+      levelError("it has an empty word entry");
+      continue;
+    }
     if (!SplitCharacters(entry->word, letters, error) || !SplitCharacters(entry->letters, offered, error) ||
-        !SplitCharacters(entry->hint, scratch, error))
-      return word() + error;
-    if (letters.empty()) return word() + "the word is empty";
-    for (std::size_t o = 0; o < w; ++o)
-      if (level.words[o] && level.words[o]->word == entry->word) return word() + "the level has this word twice";
+        !SplitCharacters(entry->hint, scratch, error)) {
+      wordProblem(entry->word, error);
+      continue;
+    }
+    if (letters.empty()) {
+      wordProblem(entry->word, "the word is empty");
+      continue;
+    }
+    if (authoring && scratch.empty()) wordProblem(entry->word, "the hint is empty");
+    bool twice = false;
+    for (std::size_t o = 0; o < w && !twice; ++o) twice = level.words[o] && level.words[o]->word == entry->word;
+    if (twice) wordProblem(entry->word, "the level has this word twice");
 
-    if (static_cast<int>(offered.size()) > buttonCount)
-      return word() + fmt::format("{} letters offered, the panel has {} buttons", offered.size(), buttonCount);
-    // Every letter of the answer must be on a button of its own.
+    if (static_cast<int>(offered.size()) > options.buttonCount)
+      wordProblem(entry->word, fmt::format("{} letters offered, the panel has {} buttons", offered.size(),
+                                           options.buttonCount));
+    // A letter missing from the buttons can still be bought, so the word can
+    // be finished; the author should hear of it all the same.
     std::sort(offered.begin(), offered.end());
     scratch = letters;
     std::sort(scratch.begin(), scratch.end());
     if (!std::includes(offered.begin(), offered.end(), scratch.begin(), scratch.end()))
-      return word() + fmt::format("the offered letters \"{}\" cannot spell it", entry->letters);
+      wordProblem(entry->word, fmt::format("the offered letters \"{}\" cannot spell it", entry->letters), true);
+    if (!gridOk) continue;
 
     for (std::size_t i = 0; i < letters.size(); ++i) {
       const int step = static_cast<int>(i);
       const Vector2Int at = entry->vertical ? Vector2Int{entry->startPosition.x, entry->startPosition.y + step}
                                             : Vector2Int{entry->startPosition.x + step, entry->startPosition.y};
-      if (at.x < 0 || at.y < 0 || at.x >= level.gridSize.x || at.y >= level.gridSize.y)
-        return word() + fmt::format("letter {} at ({}, {}) is outside the {} x {} grid", i + 1, at.x, at.y,
-                                    level.gridSize.x, level.gridSize.y);
+      if (at.x < 0 || at.y < 0 || at.x >= level.gridSize.x || at.y >= level.gridSize.y) {
+        wordProblem(entry->word, fmt::format("letter {} at ({}, {}) is outside the {} x {} grid", i + 1, at.x, at.y,
+                                             level.gridSize.x, level.gridSize.y));
+        break;
+      }
       auto same = std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return p.at == at; });
       if (same != placed.end()) {
         if (same->letter != letters[i])
-          return word() + fmt::format("it crosses \"{}\" at ({}, {}) with \"{}\" against \"{}\"", *same->word,
-                                      at.x, at.y, letters[i], same->letter);
+          wordProblem(entry->word, fmt::format("it crosses \"{}\" at ({}, {}) with \"{}\" against \"{}\"",
+                                               *same->word, at.x, at.y, letters[i], same->letter));
         continue;
       }
       placed.push_back({at, letters[i], &entry->word});
       auto key = CellKey(at.x, at.y);
       auto clash = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first == key; });
-      if (clash != keys.end())
-        return word() + fmt::format("cells ({}, {}) and ({}, {}) share the key \"{}\"", clash->second.x,
-                                    clash->second.y, at.x, at.y, key);
+      if (clash != keys.end()) {
+        wordProblem(entry->word, fmt::format("cells ({}, {}) and ({}, {}) share the key \"{}\"", clash->second.x,
+                                             clash->second.y, at.x, at.y, key));
+        continue;
+      }
       keys.emplace_back(std::move(key), at);
     }
   }
+  // A given cell that is no letter cell shows nothing; harmless, but a slip.
+  if (gridOk)
+    for (const auto& key : level.unlockedLetters)
+      if (std::none_of(keys.begin(), keys.end(), [&](const auto& k) { return k.first == key; }))
+        problems.push_back({position, std::nullopt,
+                            fmt::format("the given cell \"{}\" is no letter cell of the level", key), true});
+  return problems;
+}
+
+std::optional<std::string> CheckLevel(const Level& level, std::size_t position, int buttonCount) {
+  CheckOptions options;
+  options.buttonCount = buttonCount;
+  for (const auto& problem : CheckLevelProblems(level, position, options))
+    if (!problem.warning) return problem.word ? fmt::format("word \"{}\": {}", *problem.word, problem.what) : problem.what;
   return std::nullopt;
 }
 
@@ -170,7 +236,8 @@ T Optional(const nlohmann::json& j, const char* key, T fallback) {
 
 }  // namespace
 
-std::shared_ptr<Levels> ParseLevels(std::string_view json) {
+std::shared_ptr<Levels> ParseLevels(std::string_view json,
+                                    std::vector<std::pair<std::size_t, std::string>>* unreadable) {
   auto doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
   if (doc.is_discarded()) throw SaveReadError("not JSON");
   if (!doc.is_object()) throw SaveReadError("a level pack is a JSON object");
@@ -182,8 +249,8 @@ std::shared_ptr<Levels> ParseLevels(std::string_view json) {
     pack->levels.reserve(levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
       const auto& l = levels[i];
+      auto level = std::make_shared<Level>();
       try {
-        auto level = std::make_shared<Level>();
         level->level = l.at("level").get<int>();
         level->image = Optional<std::string>(l, "image", {});
         level->unlockedLetters = Optional<std::vector<std::string>>(l, "unlockedLetters", {});
@@ -200,10 +267,15 @@ std::shared_ptr<Levels> ParseLevels(std::string_view json) {
           word->hint = Optional<std::string>(w, "hint", {});
           level->words.push_back(std::move(word));
         }
-        pack->levels.push_back(std::move(level));
-      } catch (const nlohmann::json::exception& e) {
-        throw SaveReadError(fmt::format("level at position {}: {}", i + 1, e.what()));
+      } catch (const std::exception& e) {
+        // Only this level is lost; it keeps its place so the later levels
+        // keep their numbers.
+        level = std::make_shared<Level>();
+        level->level = static_cast<int>(i + 1);
+        level->skipped = true;
+        if (unreadable) unreadable->emplace_back(i + 1, e.what());
       }
+      pack->levels.push_back(std::move(level));
     }
   } catch (const nlohmann::json::exception& e) {
     throw SaveReadError(e.what());
@@ -211,23 +283,49 @@ std::shared_ptr<Levels> ParseLevels(std::string_view json) {
   return pack;
 }
 
+std::shared_ptr<Levels> CheckPack(std::string_view json, const CheckOptions& options,
+                                  std::vector<LevelProblem>& problems) {
+  std::vector<std::pair<std::size_t, std::string>> unreadable;
+  auto pack = ParseLevels(json, &unreadable);
+  auto next = unreadable.begin();
+  for (std::size_t i = 0; i < pack->levels.size(); ++i) {
+    auto& level = *pack->levels[i];
+    if (next != unreadable.end() && next->first == i + 1) {
+      problems.push_back({i + 1, std::nullopt, "cannot be read: " + next->second, false});
+      ++next;
+      continue;
+    }
+    auto found = CheckLevelProblems(level, i + 1, options);
+    for (auto& problem : found) {
+      if (!problem.warning) level.skipped = true;
+      problems.push_back(std::move(problem));
+    }
+  }
+  return pack;
+}
+
 std::shared_ptr<Levels> LoadLevels(std::string_view json, std::string_view packName, int buttonCount) {
   std::shared_ptr<Levels> pack;
+  std::vector<LevelProblem> problems;
+  CheckOptions options;
+  options.buttonCount = buttonCount;
   try {
-    pack = ParseLevels(json);
+    pack = CheckPack(json, options, problems);
   } catch (const SaveReadError& e) {
     engine::Log::Error(fmt::format("Level pack {}: cannot be read: {}", packName, e.what()));
     return std::make_shared<Levels>();
   }
-  std::size_t playable = pack->levels.size();
-  for (std::size_t i = 0; i < pack->levels.size(); ++i) {
-    if (auto problem = CheckLevel(*pack->levels[i], i + 1, buttonCount)) {
-      engine::Log::Error(fmt::format("Level pack {}: level {}: {}", packName, i + 1, *problem));
-      playable = std::min(playable, i);
-    }
-  }
-  if (playable < pack->levels.size()) pack->levels.resize(playable);
+  for (const auto& problem : problems)
+    engine::Log::Write(problem.warning ? engine::LogLevel::Warning : engine::LogLevel::Error,
+                       fmt::format("Level pack {}: {}", packName, problem.Text()));
   return pack;
+}
+
+std::shared_ptr<Level> PlayableLevelFrom(const Levels& pack, long long position) {
+  if (position < 1) return nullptr;
+  for (auto i = static_cast<std::size_t>(position - 1); i < pack.levels.size(); ++i)
+    if (pack.levels[i] && !pack.levels[i]->skipped) return pack.levels[i];
+  return nullptr;
 }
 
 }  // namespace kelvash::game

@@ -1,13 +1,15 @@
 #pragma once
 // Level packs: one per locale, the ordered crosswords of that language. A
-// pack is authored JSON (docs/level_format.md); the loader checks every level
-// and keeps only the playable run from the first level on, so bad data never
-// reaches the board.
+// pack is built from a level source (docs/level_format.md); the loader checks
+// every level and marks the ones that cannot be played, so bad data never
+// reaches the board and one bad level leaves the others playable.
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Grid coordinates: x is the column, y the row, both from 0.
@@ -33,6 +35,9 @@ class Level {
   std::vector<std::string> unlockedLetters;  // cell keys shown from the start
   Vector2Int gridSize;
   std::vector<std::shared_ptr<WordData>> words;
+  // Not part of the pack: set by the load check when the level cannot be
+  // played; play passes over it to the next good level.
+  bool skipped = false;
 };
 
 class Levels {
@@ -86,18 +91,57 @@ std::size_t CharacterCount(std::string_view utf8);
 // The grid positions of a word's letters, in letter order.
 std::vector<Vector2Int> WordCells(const WordData& word);
 
-// What is wrong with a level at `position` (from 1), or nothing when it can be
-// played: the message names the word at fault where there is one.
+// One thing wrong with a level. An error keeps the level from being played;
+// a warning is worth fixing but play copes with it.
+struct LevelProblem {
+  std::size_t level = 0;       // position in the pack, from 1
+  std::optional<std::string> word;  // the word at fault, when there is one
+  std::string what;
+  bool warning = false;
+
+  // "level 3: word \"FISH\": what" (warnings say so after the word).
+  std::string Text() const;
+};
+
+struct CheckOptions {
+  int buttonCount = kTypingButtonCount;
+  // Authoring checks on top of what play needs: every picture is a plain file
+  // name found under <contentDir>/Assets/Texture/Levels, no hint is empty.
+  // Off when empty.
+  std::filesystem::path contentDir;
+};
+
+// Every problem of the level at `position` (from 1), in word order; none when
+// it can be played as it is. The game's load check and `kelvash pack check`
+// both come here.
+std::vector<LevelProblem> CheckLevelProblems(const Level& level, std::size_t position,
+                                             const CheckOptions& options = {});
+
+// The first error of a level, as text; nothing when it can be played.
 std::optional<std::string> CheckLevel(const Level& level, std::size_t position,
                                       int buttonCount = kTypingButtonCount);
 
-// Reads a pack's JSON. Throws SaveReadError when it is not a pack at all.
-std::shared_ptr<Levels> ParseLevels(std::string_view json);
+// Reads a pack's JSON. Throws SaveReadError when it is not a pack at all. A
+// level whose own fields are not shaped right comes back marked skipped, with
+// the reason in `unreadable` (position from 1, why) when given.
+std::shared_ptr<Levels> ParseLevels(std::string_view json,
+                                    std::vector<std::pair<std::size_t, std::string>>* unreadable = nullptr);
 
-// Reads and checks a pack. Every level that cannot be played is logged as an
-// error naming the pack, the level and the word; play ends before the first
-// of them. A pack that does not parse is logged and comes back empty.
+// Reads and checks a pack: the problems of every level, in order (unreadable
+// levels too), and each level with an error marked skipped. Throws
+// SaveReadError when it is not a pack at all.
+std::shared_ptr<Levels> CheckPack(std::string_view json, const CheckOptions& options,
+                                  std::vector<LevelProblem>& problems);
+
+// Reads and checks a pack for play. Every problem is logged naming the pack,
+// the level and the word (errors as errors, warnings as warnings); a level
+// with an error is skipped, the others stay playable. A pack that does not
+// parse is logged and comes back empty.
 std::shared_ptr<Levels> LoadLevels(std::string_view json, std::string_view packName,
                                    int buttonCount = kTypingButtonCount);
+
+// The first level at `position` (from 1) or after it that is not skipped;
+// none past the end.
+std::shared_ptr<Level> PlayableLevelFrom(const Levels& pack, long long position);
 
 }  // namespace kelvash::game

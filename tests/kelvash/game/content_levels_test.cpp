@@ -1,5 +1,6 @@
 // The level packs shipped in the content folder: every level can be played,
-// its words make one crossword, and every picture it names is there.
+// its words make one crossword, every picture it names is there, and each
+// pack is exactly what its level source builds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "engine/log.h"
 #include "kelvash/game/levels.h"
+#include "kelvash/game/pack_builder.h"
 
 namespace {
 
@@ -67,9 +69,9 @@ TEST(ContentLevels, EveryShippedLevelIsPlayableAndHasItsPicture) {
       EXPECT_GE(level->words.size(), 3u) << "level " << level->level;
       EXPECT_LE(level->words.size(), 6u) << "level " << level->level;
       EXPECT_EQ(WordsConnectedToFirst(*level), level->words.size()) << "level " << level->level;
-      // The board camera fits nine rows, and keys stay unique below ten columns.
-      EXPECT_LE(level->gridSize.x, 9) << "level " << level->level;
-      EXPECT_LE(level->gridSize.y, 9) << "level " << level->level;
+      // Cell keys stay unique up to ten columns and rows (the sources' size).
+      EXPECT_LE(level->gridSize.x, 10) << "level " << level->level;
+      EXPECT_LE(level->gridSize.y, 10) << "level " << level->level;
       for (const auto& word : level->words) EXPECT_FALSE(word->hint.empty()) << word->word;
     }
   }
@@ -80,6 +82,37 @@ TEST(ContentLevels, EveryShippedLevelIsPlayableAndHasItsPicture) {
               return s.str();
             }())->levels.size(),
             20u);
+}
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every pack has its source and is what the source builds, byte for byte,
+// and the checker finds it clean.
+TEST(ContentLevels, EveryPackIsBuiltFromItsSourceAndChecksClean) {
+  const fs::path content = KELVASH_CONTENT_DIR;
+  std::set<std::string> sources, packs;
+  for (const auto& entry : fs::directory_iterator(content / "levels"))
+    if (entry.path().extension() == ".json") sources.insert(entry.path().stem().string());
+  for (const auto& entry : fs::directory_iterator(content / "Assets/Data/Levels"))
+    if (entry.path().extension() == ".asset") packs.insert(entry.path().stem().string());
+  EXPECT_EQ(packs, sources);
+  for (const auto& locale : sources) {
+    SCOPED_TRACE(locale);
+    const auto built = kelvash::game::BuildPack(Read(content / "levels" / (locale + ".json")));
+    ASSERT_TRUE(built.ok()) << built.errors.front();
+    for (const auto& warning : built.warnings) ADD_FAILURE() << warning;
+    EXPECT_TRUE(built.pack == Read(content / "Assets/Data/Levels" / (locale + ".asset")))
+        << "the pack differs from what content/levels/" << locale << ".json builds; build and commit it";
+    std::ostringstream out;
+    EXPECT_EQ(kelvash::game::RunPackCheck(content / "Assets/Data/Levels" / (locale + ".asset"), content, out), 0)
+        << out.str();
+    EXPECT_EQ(out.str(), "");
+  }
 }
 
 }  // namespace

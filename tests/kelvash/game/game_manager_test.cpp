@@ -95,6 +95,43 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelChoice{"ReleaseIgnoresOverride", false, true, 7, 1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Levels 3 and 4 of six break the board's rules: the levels after them stay
+// playable, and a player saved on one of them goes on at level 5.
+struct SkippedLevel {
+  const char* name;
+  int savedLevel;
+  int played;  // 0: none
+};
+
+class BadLevelsInThePack : public test::PlayFixture, public ::testing::WithParamInterface<SkippedLevel> {};
+
+TEST_P(BadLevelsInThePack, ArePassedOverAlone) {
+  const auto& c = GetParam();
+  auto pack = Pack(6);
+  for (const char* bad : {R"("word": "L3", "letters": "L3", "startPosition": {"x": 0, "y": 0})",
+                          R"("word": "L4", "letters": "L4", "startPosition": {"x": 0, "y": 0})"}) {
+    std::string spoiled = bad;
+    spoiled.replace(spoiled.find("\"x\": 0"), 6, "\"x\": 3");  // runs off the 4 x 1 grid
+    pack.replace(pack.find(bad), std::string_view(bad).size(), spoiled);
+  }
+  WritePack(pack);
+  WriteSave(SavedAtLevel(c.savedLevel));
+  StartUp();
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Level pack Assets/Data/Levels/en.asset: level 3: word \"L3\": letter 2 at (4, 0) is outside the 4 x 1 grid"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Level pack Assets/Data/Levels/en.asset: level 4: word \"L4\": letter 2 at (4, 0) is outside the 4 x 1 grid"));
+  auto level = GameManager::Instance()->GetCurrentLevel();
+  EXPECT_EQ(level ? level->level : 0, c.played);
+  EXPECT_EQ(gameData().currentLevel ? gameData().currentLevel->level : 0, c.played);
+  // The progress moves on to the level played, so its end leads past it.
+  EXPECT_EQ(save().getGameData()->level, c.played ? c.played : c.savedLevel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadLevelsInThePack,
+                         ::testing::Values(SkippedLevel{"BeforeThem", 2, 2}, SkippedLevel{"OnTheFirst", 3, 5},
+                                           SkippedLevel{"OnTheSecond", 4, 5}, SkippedLevel{"AfterThem", 6, 6},
+                                           SkippedLevel{"PastTheEnd", 7, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GameManagerTest, AMissingPackStillMakesTheManagerReady) {
   StartUp();
   EXPECT_EQ(readyCount, 1);

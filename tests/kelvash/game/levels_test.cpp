@@ -90,14 +90,48 @@ INSTANTIATE_TEST_SUITE_P(
                  "word \"CD\": cells (1, 12) and (11, 2) share the key \"112\""},
         BadLevel{"NumberNotItsPosition", [](Level& l) { l.level = 2; }, "its number is 2 but it stands at position 1"},
         BadLevel{"EmptyWord", [](Level& l) { l.words[0]->word = ""; }, "word \"\": the word is empty"},
-        BadLevel{"LettersCannotSpell", [](Level& l) { l.words[0]->letters = "CATS"; l.words[0]->word = "CATT"; },
-                 "word \"CATT\": the offered letters \"CATS\" cannot spell it"},
         BadLevel{"TooManyLetters", [](Level& l) { l.words[0]->letters = "CATABCDEFGHIJKL"; },
                  "word \"CAT\": 15 letters offered, the panel has 14 buttons"},
         BadLevel{"NoWord", [](Level& l) { l.words.clear(); }, "it has no word"},
         BadLevel{"NoGrid", [](Level& l) { l.gridSize = {0, 5}; }, "its grid is 0 x 5"},
         BadLevel{"HintNotUtf8", [](Level& l) { l.words[1]->hint = "\xFF"; }, "word \"COW\": not UTF-8"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Play copes with these (a missing letter can be bought; a stray given key
+// shows nothing), so they are warnings and the level stays playable.
+TEST(LevelCheck, WarnsOfWhatPlayCopesWith) {
+  struct Case {
+    const char* name;
+    std::function<void(Level&)> spoil;
+    const char* text;
+  };
+  for (const auto& c : {Case{"LettersCannotSpell", [](Level& l) { l.words[0]->letters = "CATS"; l.words[0]->word = "CATT"; },
+                             "level 1: word \"CATT\": warning: the offered letters \"CATS\" cannot spell it"},
+                        Case{"GivenCellIsNoLetterCell", [](Level& l) { l.unlockedLetters = {"44"}; },
+                             "level 1: warning: the given cell \"44\" is no letter cell of the level"}}) {
+    auto level = GoodLevel();
+    c.spoil(*level);
+    EXPECT_EQ(CheckLevel(*level, 1), std::nullopt) << c.name;
+    auto problems = CheckLevelProblems(*level, 1);
+    ASSERT_EQ(problems.size(), 1u) << c.name;
+    EXPECT_TRUE(problems[0].warning) << c.name;
+    EXPECT_EQ(problems[0].Text(), c.text) << c.name;
+  }
+}
+
+TEST(LevelCheck, ListsEveryProblemNotOnlyTheFirst) {
+  auto level = GoodLevel();
+  level->level = 4;
+  level->words[0]->startPosition = {4, 0};
+  level->words[1]->letters = "XY";
+  auto problems = CheckLevelProblems(*level, 2);
+  std::vector<std::string> texts;
+  for (const auto& p : problems) texts.push_back(p.Text());
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "level 2: its number is 4 but it stands at position 2",
+                       "level 2: word \"CAT\": letter 2 at (5, 0) is outside the 5 x 5 grid",
+                       "level 2: word \"COW\": warning: the offered letters \"XY\" cannot spell it"}));
+}
 
 TEST(LevelCheckLetters, AcceptsEveryScript) {
   Level level;
@@ -107,9 +141,12 @@ TEST(LevelCheckLetters, AcceptsEveryScript) {
                  std::make_shared<WordData>(WordData{"МОРЕ", "ЕРОМ", {0, 1}, false, "Вода"}),
                  std::make_shared<WordData>(WordData{"قمر", "رمق", {0, 2}, false, "ليل"}),
                  std::make_shared<WordData>(WordData{"ねこ", "こね", {0, 3}, false, "にゃ"})};
-  EXPECT_EQ(CheckLevel(level, 1), std::nullopt);
-  level.words[1]->letters = "ЕРО";  // one letter short
-  EXPECT_NE(CheckLevel(level, 1), std::nullopt);
+  EXPECT_TRUE(CheckLevelProblems(level, 1).empty());
+  level.words[1]->letters = "ЕРО";  // one letter short: the player buys the missing one
+  auto problems = CheckLevelProblems(level, 1);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].warning);
+  EXPECT_EQ(problems[0].word, "МОРЕ");
 }
 
 constexpr const char* kPack = R"({
@@ -127,11 +164,19 @@ constexpr const char* kPack = R"({
   ]
 })";
 
-TEST(LoadLevels, ReadsEveryFieldAndStopsBeforeTheFirstBadLevel) {
+TEST(LoadLevels, ReadsEveryFieldAndSkipsABadLevelAlone) {
   engine::LogCapture log;
   auto pack = LoadLevels(kPack, "Assets/Data/Levels/en.asset");
   EXPECT_EQ(pack->locale, "en");
-  ASSERT_EQ(pack->levels.size(), 2u);  // level 3 is bad, so 4 is out of reach too
+  ASSERT_EQ(pack->levels.size(), 4u);
+  EXPECT_EQ(std::vector<bool>({pack->levels[0]->skipped, pack->levels[1]->skipped, pack->levels[2]->skipped,
+                               pack->levels[3]->skipped}),
+            std::vector<bool>({false, false, true, false}))
+      << "level 3 is bad; level 4 after it stays playable";
+  EXPECT_EQ(PlayableLevelFrom(*pack, 3), pack->levels[3]);
+  EXPECT_EQ(PlayableLevelFrom(*pack, 2), pack->levels[1]);
+  EXPECT_EQ(PlayableLevelFrom(*pack, 5), nullptr);
+  EXPECT_EQ(PlayableLevelFrom(*pack, 0), nullptr);
   const auto& first = *pack->levels[0];
   EXPECT_EQ(first.level, 1);
   EXPECT_EQ(first.image, "farm.svg");
@@ -148,17 +193,31 @@ TEST(LoadLevels, ReadsEveryFieldAndStopsBeforeTheFirstBadLevel) {
                                      "(2, 0) is outside the 2 x 1 grid"});
 }
 
+// A level whose own fields are misshapen is lost alone: the others keep
+// their places and stay playable.
+TEST(LoadLevels, ALevelThatCannotBeReadIsSkippedAlone) {
+  constexpr const char* kGood =
+      R"({"level": 2, "image": "a.svg", "gridSize": [3, 1], "words": [{"word": "SUN", "letters": "NUS", "startPosition": [0, 0]}]})";
+  for (const char* bad : {R"({"level": "one"})", R"({"level": 1, "gridSize": {"x": 1}})",
+                          R"({"level": 1, "gridSize": [1, 1], "words": [{"word": 5}]})", "7"}) {
+    engine::LogCapture log;
+    auto pack = LoadLevels(std::string(R"({"levels": [)") + bad + "," + kGood + "]}", "p");
+    ASSERT_EQ(pack->levels.size(), 2u) << bad;
+    EXPECT_TRUE(pack->levels[0]->skipped) << bad;
+    EXPECT_EQ(PlayableLevelFrom(*pack, 1), pack->levels[1]) << bad;
+    auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u) << bad;
+    EXPECT_EQ(errors[0].rfind("Level pack p: level 1: cannot be read: ", 0), 0u) << errors[0];
+  }
+}
+
 TEST(LoadLevels, APackThatDoesNotParseHasNoLevel) {
   struct Case {
     const char* json;
     const char* message;
   };
   for (auto c : {Case{"", "not JSON"}, Case{"[1, 2]", "a level pack is a JSON object"},
-                 Case{R"({"levels": 3})", "\"levels\" is not a list"},
-                 Case{R"({"levels": [{"level": "one"}]})", "level at position 1"},
-                 Case{R"({"levels": [{"level": 1, "gridSize": {"x": 1}}]})", "level at position 1"},
-                 Case{R"({"levels": [{"level": 1, "gridSize": [1, 1], "words": [{"word": 5}]}]})",
-                      "level at position 1"}}) {
+                 Case{R"({"levels": 3})", "\"levels\" is not a list"}, Case{R"({"locale": "en"})", "levels"}}) {
     engine::LogCapture log;
     auto pack = LoadLevels(c.json, "p");
     EXPECT_TRUE(pack->levels.empty()) << c.json;

@@ -77,8 +77,9 @@ constexpr Box kVersion{360, 1236, 400, 34};
 
 // Where the play screen's parts sit, band by band.
 namespace game_layout {
-// The board camera's half height: a 9-row board fits between the picture and the hint line.
-constexpr float kBoardCameraSize = 20;
+// The board camera's half height: a 10 x 10 board (the level sources' largest)
+// fits between the picture and the hint line.
+constexpr float kBoardCameraSize = 25;
 constexpr float kCellPixelsPerUnit = 60;
 constexpr engine::Vec2 kCellSize{1.6f, 1.6f};
 constexpr engine::Vec2 kStripSize{1.8f, 1.8f};

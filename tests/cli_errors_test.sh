@@ -28,6 +28,11 @@ save dump|2|kelvash save dump: FILE is required
 report|2|kelvash report: FILE is required
 save dump a b|2|kelvash save dump: 
 --autoplay 1|2|--autoplay runs without a window; add --headless
+--autoplay 0|2|--autoplay: (takes a number of levels from 1 to
+--autoplay some|2|not in {all}
+pack|2|kelvash pack: A subcommand is required
+pack check|2|kelvash pack check: FILE is required
+pack build /no/such.json out.asset|2|kelvash pack build: SOURCE: File does not exist
 --help|0|
 --version|0|
 CASES

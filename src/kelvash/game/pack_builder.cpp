@@ -525,8 +525,20 @@ PackBuild BuildPack(std::string_view text, int buttonCount) {
       error(fmt::format("cannot lay out {} within {} x {}: {}", WordList(level.words), maxSize, maxSize, why));
       continue;
     }
-    // Without pins the grid starts at the crossword's corner.
+    // Without pins the grid starts at the crossword's corner, and lies wider
+    // than tall: the board's band on the portrait screen is a wide strip.
     const bool pinned = std::any_of(level.words.begin(), level.words.end(), [](const auto& w) { return w.pin; });
+    if (!pinned) {
+      int minX = 0, minY = 0, maxX = 0, maxY = 0;  // the first word sits at the origin
+      for (std::size_t i = 0; i < level.words.size(); ++i) {
+        const auto& s = (*slots)[i];
+        const int n = static_cast<int>(level.words[i].chars.size()) - 1;
+        minX = std::min(minX, s.x), minY = std::min(minY, s.y);
+        maxX = std::max(maxX, s.x + (s.vertical ? 0 : n)), maxY = std::max(maxY, s.y + (s.vertical ? n : 0));
+      }
+      if (maxY - minY > maxX - minX)
+        for (auto& s : *slots) s = Slot{s.y, s.x, !s.vertical};
+    }
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool first = true;
     for (std::size_t w = 0; w < level.words.size(); ++w) {

@@ -104,8 +104,7 @@ void AdsManager::Grant(const RewardTypeResponse& reward, int askedIn) {
   auto* saves = serialization::SaveManager::Instance();
   auto save = saves ? saves->GetSavedData() : nullptr;
   if (!save || reward.amount <= 0) return;
-  const long long coins = static_cast<long long>(save->coins) + reward.amount;
-  save->coins = coins > INT_MAX ? INT_MAX : static_cast<int>(coins);
+  serialization::AddCoins(*save, reward.amount);
   saves->SaveGame(true);
 }
 

@@ -178,7 +178,7 @@ void BM_BackendFrame(benchmark::State& state) {
   state.counters["draws"] = static_cast<double>(s.renderer->lastFrame().items.size());
   state.counters["text_renders"] = s.renderer->texts().renders();
 }
-BENCHMARK(BM_BackendFrame)->Arg(1)->ArgName("present")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BackendFrame)->Arg(1)->ArgName("present")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // The backend's own share of a frame: laying out and sorting what is drawn.
 void BM_DrawListBuild(benchmark::State& state) {
@@ -191,7 +191,47 @@ void BM_DrawListBuild(benchmark::State& state) {
     benchmark::DoNotOptimize(list.items.data());
   }
 }
-BENCHMARK(BM_DrawListBuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawListBuild)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The baseline of the build: plain loops over the same heap objects, in the
+// same order, emitting the same items. Layout is the build's own work, so
+// the baseline takes each item's rectangle as the last build left it; what
+// remains between the two is the walk: finding what to draw and sorting it.
+void BM_PlainDrawItems(benchmark::State& state) {
+  Setup& s = *g_setup;
+  engine::DrawList built;
+  built.Build(*s.world, {kWidth, kHeight}, [&](const engine::Sprite& sprite, engine::Vec2& px) {
+    return s.renderer->images().SpriteSize(sprite, px);
+  });
+  struct Source {
+    engine::GameObject* object;
+    const engine::Graphic* graphic;
+    engine::DrawKind kind;
+    engine::ScreenRect rect;
+  };
+  std::vector<Source> sources;
+  for (const auto& item : built.items) sources.push_back({item.object, item.graphic, item.kind, item.rect});
+  std::vector<engine::DrawItem> items;
+  for (auto _ : state) {
+    items.clear();
+    for (const Source& src : sources) {
+      if (!src.object->activeInHierarchy() || !src.graphic->enabled()) continue;
+      engine::DrawItem item;
+      item.kind = src.kind;
+      item.object = src.object;
+      item.graphic = src.graphic;
+      item.rect = src.rect;
+      item.color = src.graphic->color;
+      if (src.kind == engine::DrawKind::Image) item.sprite = static_cast<const engine::Image*>(src.graphic)->sprite.get();
+      if (src.kind == engine::DrawKind::Sprite)
+        item.sprite = static_cast<const engine::SpriteRenderer*>(src.graphic)->sprite.get();
+      items.push_back(item);
+    }
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.counters["items"] = static_cast<double>(items.size());
+}
+BENCHMARK(BM_PlainDrawItems)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // The same frame as hand-written SDL calls: textures and rectangles fixed in
 // advance, nothing looked up or laid out.
@@ -239,7 +279,7 @@ void BM_DirectSdlFrame(benchmark::State& state) {
   }
   state.counters["draws"] = static_cast<double>(calls.size());
 }
-BENCHMARK(BM_DirectSdlFrame)->Arg(1)->ArgName("present")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectSdlFrame)->Arg(1)->ArgName("present")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // Keeps each run's time per iteration to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -248,7 +288,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-        perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        perIteration[r.benchmark_name()] = r.GetAdjustedCPUTime();  // the whole process's CPU
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -271,15 +311,19 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("renderer: %s\n", setup.driver.c_str());
-  auto backend = reporter.perIteration.find("BM_BackendFrame/present:1");
-  auto direct = reporter.perIteration.find("BM_DirectSdlFrame/present:1");
-  auto layout = reporter.perIteration.find("BM_DrawListBuild");
+  auto backend = reporter.perIteration.find("BM_BackendFrame/present:1/process_time");
+  auto direct = reporter.perIteration.find("BM_DirectSdlFrame/present:1/process_time");
+  auto layout = reporter.perIteration.find("BM_DrawListBuild/process_time");
+  auto plain = reporter.perIteration.find("BM_PlainDrawItems/process_time");
   if (backend != reporter.perIteration.end() && direct != reporter.perIteration.end() && direct->second > 0) {
     std::printf("one frame: backend %.1f us, direct SDL calls %.1f us, ratio %.2fx (goal: at most 1.25x)\n",
                 backend->second, direct->second, backend->second / direct->second);
     if (layout != reporter.perIteration.end())
       std::printf("of which laying out the draw list: %.1f us\n", layout->second);
   }
+  if (layout != reporter.perIteration.end() && plain != reporter.perIteration.end() && plain->second > 0)
+    std::printf("draw-list build %.2f us, plain loops over the same objects %.2f us: %.2fx (goal: at most 2x)\n",
+                layout->second, plain->second, layout->second / plain->second);
   g_setup = nullptr;
   setup.renderer.reset();
   setup.world.reset();

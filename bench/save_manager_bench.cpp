@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -133,6 +134,47 @@ void BM_InterleavedRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_InterleavedRatio)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// Records from empty to 14 locales with `range(0)` texts in each list: the
+// cost of a save must grow with its bytes, not faster.
+void FillLocales(SaveData& s, int texts) {
+  static const char* kLocales[] = {"fr", "en", "ru", "pt", "es", "it", "de", "ar", "no", "da", "nl", "jp", "tr", "se"};
+  s.gameDatas->clear();
+  if (texts == 0) return;
+  for (const char* locale : kLocales) {
+    auto g = std::make_shared<kelvash::serialization::GameplaySaveData>(std::string(locale));
+    g->level = texts;
+    for (int i = 0; i < texts; ++i) {
+      g->unlockedCells->push_back(std::to_string(i % 100) + std::to_string(i / 100));
+      g->wordsFound->push_back(std::string(locale) + "WORD" + std::to_string(i));
+      g->unlockedHints->push_back("HINT" + std::to_string(i));
+    }
+    s.gameDatas->push_back(g);
+  }
+}
+
+void BM_InterleavedRatioBySize(benchmark::State& state) {
+  Setup setup;
+  FillLocales(*setup.manager->save(), static_cast<int>(state.range(0)));
+  const auto bytes = kelvash::serialization::nrbf::EncodeSaveData(*setup.manager->save());
+  const auto baselinePath = setup.folder / "baseline.bin";
+  using Clock = std::chrono::steady_clock;
+  Clock::duration saveTime{}, baseTime{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    setup.manager->SaveGame(true);
+    const auto t1 = Clock::now();
+    engine::WriteFileAtomic(baselinePath, bytes);
+    const auto t2 = Clock::now();
+    saveTime += t1 - t0;
+    baseTime += t2 - t1;
+  }
+  state.counters["ratio"] = std::chrono::duration<double>(saveTime).count() /
+                            std::chrono::duration<double>(baseTime).count();
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_InterleavedRatioBySize)->ArgName("texts")->Arg(0)->Arg(100)->Arg(1000)->Arg(3000)
+    ->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
 // What SaveGame adds to the baseline, on its own: encoding the record.
 void BM_EncodeRecord(benchmark::State& state) {
   Setup setup;
@@ -148,8 +190,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // With --benchmark_repetitions the median stands for the function.
     for (const auto& run : runs) {
       const auto& name = run.run_name.function_name;
-      if (auto r = run.counters.find("ratio"); r != run.counters.end() && run.run_type == Run::RT_Iteration)
-        interleaved_ = r->second.value;
+      if (auto r = run.counters.find("ratio"); r != run.counters.end() && run.run_type == Run::RT_Iteration) {
+        if (name == "BM_InterleavedRatio") interleaved_ = r->second.value;
+        else if (name == "BM_InterleavedRatioBySize") {
+          auto b = run.counters.find("bytes");
+          bySize_.push_back({run.run_name.args, r->second.value, b == run.counters.end() ? 0 : b->second.value});
+        }
+      }
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
         times_[name] = run.GetAdjustedRealTime();
         medians_.insert(name);
@@ -166,12 +213,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (save != times_.end() && base != times_.end() && base->second > 0)
       std::printf("SaveGame / atomic write of the same bytes: %.3fx separately, %.3fx interleaved (goal: at most 1.10x)\n",
                   save->second / base->second, interleaved_);
+    if (!bySize_.empty()) {
+      std::printf("SaveGame / atomic write of its bytes, 14 locales (goal: at most 1.50x at every size)\n");
+      std::printf("  %-14s %12s %8s %s\n", "texts per list", "bytes", "ratio", "goal");
+      for (const auto& r : bySize_)
+        std::printf("  %-14s %12.0f %7.3fx %s\n", r.args.c_str(), r.bytes, r.ratio, r.ratio <= 1.5 ? "held" : "MISSED");
+    }
   }
 
  private:
   std::map<std::string, double> times_;
   std::set<std::string> medians_;
   double interleaved_ = 0;
+  struct SizeRow {
+    std::string args;
+    double ratio;
+    double bytes;
+  };
+  std::vector<SizeRow> bySize_;
 };
 
 }  // namespace

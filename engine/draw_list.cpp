@@ -50,7 +50,10 @@ struct Pending {
 class Walker {
  public:
   Walker(DrawList& out, Vec2 screen, const ScreenView& view, const DrawList::SpriteSize& size, double now)
-      : out_(out), screen_(screen), view_(view), spriteSize_(size), now_(now) {}
+      : out_(out), screen_(screen), view_(view), spriteSize_(size), now_(now) {
+    pending.clear();
+    canvasOrder_.clear();
+  }
 
   void Walk(GameObject& object, const Context& parent) {
     if (!object.activeInHierarchy()) return;
@@ -61,7 +64,18 @@ class Walker {
     ctx.position = object.parent() ? parent.position + Vec3::Scale(t.localPosition, parent.scale) : t.localPosition;
     ctx.scale = object.parent() ? Vec3::Scale(parent.scale, t.localScale) : t.localScale;
 
-    auto* canvas = object.GetComponent<Canvas>();
+    // One pass over the components finds the canvas and the sorting order.
+    Canvas* canvas = nullptr;
+    bool sorted = false;
+    for (auto& c : object.components()) {
+      const DrawRole role = c->drawRole();
+      if (role == DrawRole::Canvas && !canvas) canvas = static_cast<Canvas*>(c.get());
+      if (sorted || !c->enabled() || c->IsDestroyed()) continue;
+      if (role == DrawRole::Graphic || role == DrawRole::Sprite || role == DrawRole::Image || role == DrawRole::Text) {
+        ctx.sortingOrder = static_cast<Graphic*>(c.get())->sortingOrder;
+        sorted = true;
+      }
+    }
     if (canvas && canvas->enabled() && !parent.ui) {
       ctx.ui = true;
       ctx.canvasIndex = static_cast<int>(canvasOrder_.size());
@@ -73,21 +87,24 @@ class Walker {
       ctx.node = LayOutChild(object, parent.node);
     }
 
-    for (auto& c : object.components()) {
-      if (!c->enabled() || c->IsDestroyed()) continue;
-      if (auto* g = dynamic_cast<Graphic*>(c.get())) {
-        ctx.sortingOrder = g->sortingOrder;
-        break;
-      }
-    }
     Emit(object, ctx);
     ++order_;
     // Nothing runs game code during the walk, so the tree cannot change under it.
     for (auto& child : object.children()) Walk(*child, ctx);
   }
 
-  std::vector<Pending> pending;
-  std::vector<int> canvasOrder_;
+  // Kept from frame to frame on the thread that draws: no frame allocates.
+  std::vector<Pending>& pending = Buffers().pending;
+  std::vector<int>& canvasOrder_ = Buffers().canvasOrder;
+
+  struct Scratch {
+    std::vector<Pending> pending;
+    std::vector<int> canvasOrder;
+  };
+  static Scratch& Buffers() {
+    thread_local Scratch scratch;
+    return scratch;
+  }
 
  private:
   ScreenRect ToScreen(const Context& ctx, const LayoutRect& r, bool& mirrored) const {
@@ -117,7 +134,10 @@ class Walker {
     for (auto& c : object.components()) {
       if (!c->enabled() || c->IsDestroyed()) continue;
       Component* comp = c.get();
-      if (auto* sr = dynamic_cast<SpriteRenderer*>(comp); sr && !ctx.ui) {
+      const DrawRole role = comp->drawRole();
+      if (role == DrawRole::None || role == DrawRole::Graphic || role == DrawRole::Canvas || role == DrawRole::Camera)
+        continue;
+      if (auto* sr = role == DrawRole::Sprite ? static_cast<SpriteRenderer*>(comp) : nullptr; sr && !ctx.ui) {
         Vec2 size = sr->size, px;
         if (sr->sprite && spriteSize_ && spriteSize_(*sr->sprite, px) && sr->sprite->pixelsPerUnit > 0)
           size = {px.x / sr->sprite->pixelsPerUnit, px.y / sr->sprite->pixelsPerUnit};
@@ -131,7 +151,7 @@ class Walker {
         item.mirrored = size.x < 0;
         item.color = sr->color;
         Push(item, ctx);
-      } else if (auto* image = dynamic_cast<Image*>(comp); image && ctx.ui) {
+      } else if (auto* image = role == DrawRole::Image ? static_cast<Image*>(comp) : nullptr; image && ctx.ui) {
         DrawItem item;
         item.kind = DrawKind::Image;
         item.object = &object;
@@ -148,7 +168,7 @@ class Walker {
         item.color = image->color;
         item.raycastTarget = image->raycastTarget;
         Push(item, ctx);
-      } else if (auto* text = dynamic_cast<Text*>(comp)) {
+      } else if (auto* text = role == DrawRole::Text ? static_cast<Text*>(comp) : nullptr) {
         if (text->text.empty()) continue;
         DrawItem item;
         item.kind = DrawKind::Text;
@@ -169,7 +189,7 @@ class Walker {
           item.rect = {c.x, c.y - item.fontPoints / 2, 0, item.fontPoints};
         }
         Push(item, ctx);
-      } else if (auto* burst = dynamic_cast<ParticleBurst*>(comp)) {
+      } else if (auto* burst = role == DrawRole::Particles ? static_cast<ParticleBurst*>(comp) : nullptr) {
         if (burst->startedAt < 0) continue;
         float t = static_cast<float>(now_ - burst->startedAt);
         Vec2 origin;
@@ -191,7 +211,8 @@ class Walker {
           item.color = p.color;
           Push(item, ctx);
         }
-      } else if (auto* collider = dynamic_cast<TapCollider*>(comp); collider && !ctx.ui) {
+      } else if (auto* collider = role == DrawRole::TapBox ? static_cast<TapCollider*>(comp) : nullptr;
+                 collider && !ctx.ui) {
         Vec3 center = ctx.position + Vec3{collider->offset.x * ctx.scale.x, collider->offset.y * ctx.scale.y, 0};
         Vec2 size{collider->size.x * ctx.scale.x * flip, collider->size.y * ctx.scale.y};
         out_.colliders.push_back({&object, WorldBox(center, size), ctx.sortingOrder, order_});
@@ -226,11 +247,7 @@ Vec2 ScreenView::ScreenToWorld(Vec2 screen) const {
 void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spriteSize) {
   items.clear();
   colliders.clear();
-  const Camera* camera = nullptr;
-  for (auto* c : world.FindObjectsOfType<Camera>()) {
-    camera = c;
-    break;
-  }
+  const Camera* camera = world.mainCamera();
   hasCamera = camera != nullptr;
   background = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   ScreenView view(screenSize, camera);
@@ -244,7 +261,7 @@ void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spri
   auto& canvases = walker.canvasOrder_;
   // World first by sorting order, then canvases by theirs; hierarchy order
   // breaks ties, so later siblings draw over earlier ones.
-  std::stable_sort(p.begin(), p.end(), [&](const Pending& a, const Pending& b) {
+  const auto before = [&](const Pending& a, const Pending& b) {
     if ((a.canvas < 0) != (b.canvas < 0)) return a.canvas < 0;
     if (a.canvas < 0) return a.sortingOrder < b.sortingOrder;
     if (a.canvas != b.canvas) {
@@ -252,7 +269,9 @@ void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spri
       return sa != sb ? sa < sb : a.canvas < b.canvas;
     }
     return false;
-  });
+  };
+  // Most frames come out of the walk in drawing order already.
+  if (!std::is_sorted(p.begin(), p.end(), before)) std::stable_sort(p.begin(), p.end(), before);
   items.reserve(p.size());
   for (auto& e : p) items.push_back(e.item);
 }

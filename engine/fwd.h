@@ -16,6 +16,7 @@ class Application;
 class MainThreadQueue;
 class Assets;
 class Canvas;
+class Camera;
 struct Sprite;
 class DrawList;
 class Input;

@@ -6,7 +6,7 @@ namespace engine {
 
 Camera* Camera::main() {
   auto* world = World::CurrentOrNull();
-  return world ? world->FindObjectOfType<Camera>() : nullptr;
+  return world ? world->mainCamera() : nullptr;
 }
 
 void ParticleBurst::Play() { startedAt = world().time().time; }

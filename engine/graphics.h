@@ -27,12 +27,17 @@ struct Sprite {
 // Anything drawn with a colour; tweens fade its alpha.
 class Graphic : public Component {
  public:
+  Graphic() : Component(DrawRole::Graphic) {}
   Color color{};
   int sortingOrder = 0;
+
+ protected:
+  explicit Graphic(DrawRole role) : Component(role) {}
 };
 
 class SpriteRenderer : public Graphic {
  public:
+  SpriteRenderer() : Graphic(DrawRole::Sprite) {}
   std::shared_ptr<Sprite> sprite;
   Vec2 size{1, 1};  // world units, when the sprite gives no size
 };
@@ -54,6 +59,7 @@ class RectTransform : public Component {
 // to the unit, so a move of the interface by world units is a move on screen.
 class Canvas : public Component {
  public:
+  Canvas() : Component(DrawRole::Canvas) {}
   int sortingOrder = 0;
   Vec2 referenceResolution{720, 1280};
   float pointsPerUnit = 100;
@@ -61,6 +67,7 @@ class Canvas : public Component {
 
 class Image : public Graphic {
  public:
+  Image() : Graphic(DrawRole::Image) {}
   std::shared_ptr<Sprite> sprite;
   bool preserveAspect = false;
   bool raycastTarget = true;
@@ -70,6 +77,7 @@ enum class TextAlign { Left, Center, Right };
 
 class Text : public Graphic {
  public:
+  Text() : Graphic(DrawRole::Text) {}
   std::string text;
   float fontSize = 36;
   TextAlign alignment = TextAlign::Center;
@@ -111,12 +119,14 @@ class Toggle : public Component {
 // Makes a world-space object tappable: a box of `size` world units around it.
 class TapCollider : public Component {
  public:
+  TapCollider() : Component(DrawRole::TapBox) {}
   Vec2 size{1, 1};
   Vec2 offset{};
 };
 
 class Camera : public Component {
  public:
+  Camera() : Component(DrawRole::Camera) {}
   float orthographicSize = 5;  // half the visible height in world units
   Color backgroundColor{0.1f, 0.1f, 0.15f, 1};
   static Camera* main();
@@ -125,6 +135,7 @@ class Camera : public Component {
 // A one-shot burst of particles from the object's position.
 class ParticleBurst : public Component {
  public:
+  ParticleBurst() : Component(DrawRole::Particles) {}
   int count = 24;
   float speed = 3;
   float lifetime = 0.8f;

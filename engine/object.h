@@ -26,10 +26,15 @@ enum HideFlags : std::uint32_t {
   DontSave = DontSaveInEditor | DontSaveInBuild | DontUnloadUnusedAsset,
 };
 
+// What the draw list makes of a component, fixed by its type when it is
+// made, so the walk of every frame needs no type test.
+enum class DrawRole : std::uint8_t { None, Graphic, Sprite, Image, Text, Particles, TapBox, Canvas, Camera };
+
 class Component : public std::enable_shared_from_this<Component> {
  public:
   virtual ~Component() = default;
   Component() = default;
+  explicit Component(DrawRole role) : drawRole_(role) {}
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
@@ -50,6 +55,7 @@ class Component : public std::enable_shared_from_this<Component> {
   // Enabled, awake and on an object that is active in the hierarchy.
   bool isActiveAndEnabled() const { return live_; }
   bool IsDestroyed() const { return destroyed_; }
+  DrawRole drawRole() const { return drawRole_; }
 
   // The type name shown in text forms; managers give their namespaced name.
   virtual std::string TypeName() const;
@@ -84,6 +90,7 @@ class Component : public std::enable_shared_from_this<Component> {
   bool hasStart_ = true;
   bool hasUpdate_ = true;
   int updateSlot_ = -1;
+  DrawRole drawRole_ = DrawRole::None;
   int routines_ = 0;  // scheduled routines not yet stopped
   std::uint64_t enabledFrame_ = 0;
 };

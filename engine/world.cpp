@@ -1,5 +1,7 @@
 #include "engine/world.h"
 
+#include "engine/graphics.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -313,6 +315,7 @@ void World::SetActiveInHierarchy(GameObject& object, bool parentActive, HookFail
 }
 
 void World::Register(Component& c) {
+  if (c.drawRole_ == DrawRole::Camera) cameras_.push_back(static_cast<Camera*>(&c));
   if (c.hasUpdate_ && c.updateSlot_ < 0) {
     c.updateSlot_ = static_cast<int>(updateList_.size());
     updateList_.push_back(&c);
@@ -321,6 +324,7 @@ void World::Register(Component& c) {
 }
 
 void World::Unregister(Component& c) {
+  if (c.drawRole_ == DrawRole::Camera) std::erase(cameras_, static_cast<Camera*>(&c));
   // A pending start is dropped by the start pass, which sees it is not live.
   if (c.updateSlot_ < 0) return;
   updateList_[c.updateSlot_] = nullptr;

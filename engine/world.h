@@ -99,6 +99,10 @@ class World {
     auto all = FindObjectsOfType<T>(includeInactive);
     return all.empty() ? nullptr : all.front();
   }
+  // The cameras that are on, in the order they came on; the first is the
+  // main one. Kept as they switch, so no frame searches the world for one.
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  Camera* mainCamera() const { return cameras_.empty() ? nullptr : cameras_.front(); }
   GameObject* FindObject(std::string_view name) const;
   void ForEachComponent(const std::function<void(Component&)>& fn) const;
   void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = false) const;
@@ -226,6 +230,7 @@ class World {
   // Live components with an Update of their own, in the order they were
   // enabled; holes are null.
   std::vector<Component*> updateList_;
+  std::vector<Camera*> cameras_;  // live cameras, in the order they came on
   size_t updateHoles_ = 0;
   std::vector<Component*> pendingStart_;
   std::vector<std::weak_ptr<GameObject>> destroyQueue_;

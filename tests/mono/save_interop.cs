@@ -191,6 +191,14 @@ static class Samples {
         s.userInfo.email = "all@example.com";
         return s;
       }
+      case "sharedTexts": {
+        string[] locales = {"fr", "en", "ru", "pt", "es", "it", "de", "ar", "no", "da", "nl", "jp", "tr"};
+        var words = new string[1200];
+        for (int w = 0; w < 1200; ++w) words[w] = ("SHARED TEXT " + w).PadRight(60, '.');
+        s.currentLocale = "en";
+        for (int i = 0; i < 13; ++i) s.gameDatas.Add(Progress(locales[i], 40, new[] {"00"}, words, new string[0]));
+        return s;
+      }
     }
     throw new ArgumentException("no such sample: " + name);
   }

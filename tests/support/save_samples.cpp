@@ -11,7 +11,7 @@ const char* const kNonAsciiSampleText = "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k
                                          "\xD9\x8A\xD8\xA9 \xF0\x9F\x98\x80";
 
 std::vector<std::string> SampleNames() {
-  return {"fresh", "typical", "nulls", "long", "shared", "locales", "noneTexts"};
+  return {"fresh", "typical", "nulls", "long", "shared", "locales", "noneTexts", "sharedTexts"};
 }
 
 std::string LongSampleText() {
@@ -110,6 +110,20 @@ std::shared_ptr<SaveData> SampleSave(std::string_view name) {
     s->userInfo->userId = "user-0001";
     s->userInfo->facebookId = "1234567890";
     s->userInfo->email = "all@example.com";
+    return s;
+  }
+  if (name == "sharedTexts") {
+    // Thirteen locales that found the same 1,200 words: on disk each later use
+    // of a word is a 5-byte reference to the first.
+    const char* locales[] = {"fr", "en", "ru", "pt", "es", "it", "de", "ar", "no", "da", "nl", "jp", "tr"};
+    std::vector<Text> words;
+    for (int w = 0; w < 1200; ++w) {
+      std::string word = "SHARED TEXT " + std::to_string(w);
+      word.resize(60, '.');
+      words.push_back(word);
+    }
+    s->currentLocale = "en";
+    for (int i = 0; i < 13; ++i) s->gameDatas->push_back(Progress(locales[i], 40, {"00"}, words, {}));
     return s;
   }
   throw std::invalid_argument("no such sample");

@@ -814,8 +814,12 @@ bool ValidUtf8(std::string_view s) {
 class Builder {
  public:
   Builder(const Parser& parser, size_t inputSize, std::vector<std::shared_ptr<void>>& memo)
-      : parser_(parser), memo_(memo), budget_(inputSize * 8 + 65536) {
+      : parser_(parser),
+        memo_(memo),
+        budget_(inputSize * 8 + 65536),
+        copyBudget_(std::max<size_t>(kCopyFloor, inputSize * 64)) {
     memo_.assign(parser.ObjectCount(), nullptr);
+    stringCharged_.assign(parser.ObjectCount(), false);
   }
 
   std::shared_ptr<SaveData> Root() {
@@ -841,6 +845,23 @@ class Builder {
     budget_ -= n;
   }
 
+  // Every distinct object is charged once against the budget of the message.
+  // A text used again is a copy in the record, 5 bytes on disk each: those
+  // copies draw on an allowance of their own, far above what any real record
+  // repeats, that still keeps a hostile file from growing without bound.
+  static constexpr size_t kCopyFloor = 64 * 1024 * 1024;
+  void SpendText(const Object& o) {
+    const std::uint32_t index = parser_.IndexOf(&o);
+    if (!stringCharged_[index]) {
+      stringCharged_[index] = true;
+      Spend(o.text.size() + 32);
+      return;
+    }
+    const size_t n = o.text.size() + 32;
+    if (n > copyBudget_) Fail("graph expands far beyond the message");
+    copyBudget_ -= n;
+  }
+
   const Object& Resolve(const Value& v) const {
     if (v.kind != ValueKind::Reference) Fail("expected an object");
     const Object* o = parser_.Find(v.ref);
@@ -859,7 +880,7 @@ class Builder {
     const Object& o = Resolve(v);
     if (o.kind != ObjectKind::String) Fail("expected a string");
     if (!ValidUtf8(o.text)) Fail("string is not UTF-8");
-    Spend(o.text.size() + 32);
+    SpendText(o);
     return o.text;
   }
 
@@ -1023,6 +1044,8 @@ class Builder {
   const Parser& parser_;
   std::vector<std::shared_ptr<void>>& memo_;
   size_t budget_;
+  size_t copyBudget_;
+  std::vector<bool> stringCharged_;
 };
 
 }  // namespace

@@ -165,39 +165,56 @@ constexpr int kRecordArraySlot = 1 + kRecordIndex<R>;
 // --- the writer ----------------------------------------------------------------
 
 // Equal texts are one string object in the message: a later use is a
-// MemberReference to the first. Open addressing, one allocation.
+// MemberReference to the first. Open addressing, one allocation, kept from
+// one save to the next: a slot counts only when it was filled in the current
+// round, so a new save neither clears nor regrows a table the last one sized.
 class StringTable {
  public:
   StringTable() : slots_(64) {}
 
+  // Forgets every text at once, keeping the slots.
+  void Reset() {
+    texts_.clear();
+    if (++round_ == 0) {  // after 2^32 saves: start the count again
+      for (Slot& slot : slots_) slot.round = 0;
+      round_ = 1;
+    }
+  }
+
   // The id of an equal text already written, or 0 after remembering `id`.
   std::int32_t FindOrAdd(std::string_view s, std::int32_t id) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
     const size_t mask = slots_.size() - 1;
     const std::uint64_t h = Hash(s);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (slot.id == 0) {
-        slot = Slot{s.data(), static_cast<std::uint32_t>(s.size()), id, h};
-        ++used_;
+      if (slot.round != round_) {
+        slot = Slot{round_, tag, id, static_cast<std::uint32_t>(texts_.size())};
+        texts_.push_back(s);
         return 0;
       }
-      if (slot.hash == h && slot.size == s.size() && std::memcmp(slot.data, s.data(), s.size()) == 0) return slot.id;
+      if (slot.tag == tag && texts_[slot.text] == s) return slot.id;
     }
   }
 
  private:
+  // Small slots keep the probes in cache; the texts themselves sit apart.
   struct Slot {
-    const char* data = nullptr;
-    std::uint32_t size = 0;
+    std::uint32_t round = 0;
+    std::uint32_t tag = 0;  // high half of the text's hash
     std::int32_t id = 0;
-    std::uint64_t hash = 0;
+    std::uint32_t text = 0;  // index into texts_
   };
 
   static std::uint64_t Hash(std::string_view s) {
     std::uint64_t h = 1469598103934665603ULL;
     for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    return h;
+    // FNV's low bits barely change between texts that differ in their last
+    // characters ("WORD17", "WORD18"); the slot index comes from them.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 33);
   }
 
   void Grow() {
@@ -205,15 +222,16 @@ class StringTable {
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
-      if (s.id == 0) continue;
-      size_t i = s.hash & mask;
-      while (slots_[i].id != 0) i = (i + 1) & mask;
+      if (s.round != round_) continue;
+      size_t i = Hash(texts_[s.text]) & mask;
+      while (slots_[i].round == round_) i = (i + 1) & mask;
       slots_[i] = s;
     }
   }
 
   std::vector<Slot> slots_;
-  size_t used_ = 0;
+  std::vector<std::string_view> texts_;
+  std::uint32_t round_ = 1;
 };
 
 // Objects already given an id, by address: open addressing, one allocation.
@@ -263,10 +281,20 @@ class ObjectTable {
   size_t used_ = 0;
 };
 
+// What one save leaves for the next on the same thread: the text table at
+// the size the record needed, and the size of the message.
+struct WriterScratch {
+  StringTable strings;
+  size_t lastSize = 4096;
+};
+
 class Writer {
  public:
+  explicit Writer(WriterScratch& scratch) : strings_(scratch.strings), scratch_(scratch) { strings_.Reset(); }
+
   std::string Write(const SaveData& data) {
-    out_.resize(4096);
+    // Room for a message like the last one, so it is written without regrowing.
+    out_.resize(scratch_.lastSize);
     data_ = out_.data();
     end_ = out_.size();
     Byte(static_cast<std::uint8_t>(RecordType::SerializedStreamHeader));
@@ -288,6 +316,7 @@ class Writer {
     }
     Byte(static_cast<std::uint8_t>(RecordType::MessageEnd));
     out_.resize(used_);
+    scratch_.lastSize = std::max<size_t>(4096, used_ + used_ / 8);
     return std::move(out_);
   }
 
@@ -490,7 +519,8 @@ class Writer {
   size_t used_ = 0;
   std::vector<Pending> queue_;
   ObjectTable objects_;
-  StringTable strings_;
+  StringTable& strings_;
+  WriterScratch& scratch_;
   std::int32_t metaId_[kClassSlots] = {};
   std::int32_t emptyArray_[1 + kRecordCount] = {};
   std::int32_t nextId_ = kFirstObjectId;
@@ -498,7 +528,10 @@ class Writer {
 
 }  // namespace
 
-std::string EncodeSaveData(const SaveData& data) { return Writer().Write(data); }
+std::string EncodeSaveData(const SaveData& data) {
+  thread_local WriterScratch scratch;
+  return Writer(scratch).Write(data);
+}
 
 std::string EncodeStringMessage(std::string_view text) {
   std::string out;

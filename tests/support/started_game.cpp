@@ -17,10 +17,15 @@ kelvash::serialization::SaveManager* StartGame(engine::World& world, const std::
   world.RegisterScene("MainMenu", [extra](engine::World& w) {
     w.CreateObject("LocalizationManager")
         ->AddComponent<kelvash::localization::LocalizationManager>([](kelvash::localization::LocalizationManager& m) {
-          auto en = std::make_shared<kelvash::localization::LocaleTranslation>();
-          en->locale = "en";
-          en->translations = {{"level_label", "Level #n, yes #n"}};
-          m.localesTranslations = {en};
+          auto table = [](std::string locale, std::string label) {
+            auto t = std::make_shared<kelvash::localization::LocaleTranslation>();
+            t->locale = std::move(locale);
+            t->translations = {{"level_label", std::move(label)}};
+            return t;
+          };
+          auto en = table("en", "Level #n, yes #n");
+          m.localesTranslations = {en, table("fr", "Niveau #n"), table("es", "Nivel #n"), table("pt", "Nível #n"),
+                                   table("de", "Level #n"), table("it", "Livello #n"), table("ru", "Уровень #n")};
           m.defaultTrans = en;
         });
     w.CreateObject("GameManager")->AddComponent<GameManager>();

@@ -21,7 +21,11 @@ std::string FpsDisplayer::FormatReading(float value) {
 void FpsDisplayer::Update() {
   frameCount += 1;
   dt += world().time().unscaledDeltaTime;
-  if (updateRateSeconds > 0 && dt > 1.0f / updateRateSeconds) {
+  // Due once the interval has passed; frame times summed in single precision
+  // fall a hair short of it (15 frames of 1/60 s), which would drop a
+  // reading every second.
+  constexpr float kSlack = 1e-5f;
+  if (updateRateSeconds > 0 && dt > 1.0f / updateRateSeconds - kSlack) {
     fps = static_cast<float>(frameCount) / dt;
     // The elapsed time starts again with the count, so no frame is dropped
     // from the next reading.

@@ -18,6 +18,7 @@ struct AppOptions {
   bool fullscreen = false;
   std::string scene;                 // first scene; empty: the game's own
   bool drive = false;                // headless: commands on stdin, answers on stdout
+  std::string today;                 // with --headless or --dev: the calendar's date, YYYY-MM-DD
 };
 
 // The content folder beside the program: ../share/kelvash/content.

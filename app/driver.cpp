@@ -223,6 +223,14 @@ Driver::Found Driver::Resolve(std::string_view path) const {
     for (auto* scene : Scenes(world_))
       for (auto& root : scene->roots())
         if (!root->IsDestroyed() && root->name() == names.front()) level.push_back(root.get());
+    // A path whose first name is no root starts at the one object of that
+    // name, wherever it is ("Day_1/Claim").
+    if (level.empty())
+      for (auto* scene : Scenes(world_))
+        for (auto& root : scene->roots())
+          Walk(*root, [&](engine::GameObject& o) {
+            if (o.name() == names.front()) level.push_back(&o);
+          });
     for (size_t i = 1; i < names.size() && !level.empty(); ++i) {
       std::vector<engine::GameObject*> next;
       for (auto* o : level)

@@ -6,6 +6,7 @@
 #include "app/audio_authoring.h"
 #include "app/core_services.h"
 #include "app/play_widgets.h"
+#include "app/reward_panels.h"
 #include "app/ui_authoring.h"
 #include "engine/application.h"
 #include "engine/graphics.h"
@@ -22,7 +23,9 @@
 #include "kelvash/rating/store_rating_manager.h"
 #include "kelvash/serialization/database_manager.h"
 #include "kelvash/serialization/save_manager.h"
+#include "kelvash/core/version_displayer.h"
 #include "kelvash/ui/coins_displayer.h"
+#include "kelvash/ui/small_widgets.h"
 #include "kelvash/ui/free_coins_button.h"
 #include "kelvash/update/update_modal_activator.h"
 #include "services/file_storage.h"
@@ -73,6 +76,12 @@ constexpr Box kLogo{360, 320, 520, 200};
 constexpr Box kLevelNumber{360, 570, 600, 80};
 constexpr Box kPlayButton{360, 710, 420, 140};
 constexpr Box kVersion{360, 1236, 400, 34};
+constexpr Box kFirstStartHint{360, 656, 680, 44};
+constexpr Box kPromotedGame{75, 1122, 130, 96};
+constexpr PanelButtonsDef kPanelButtons{.shop = {500, 20, 64, 64},
+                                        .settings = {90, 20, 150, 64},
+                                        .dailyRewards = {75, 720, 120, 120},
+                                        .gift = {645, 720, 120, 120}};
 }  // namespace menu_layout
 
 // Where the play screen's parts sit, band by band.
@@ -88,7 +97,11 @@ constexpr engine::Color32 kStripSelected{0xFF, 0xD6, 0x59, 255};
 constexpr engine::Color32 kCellInk{0x24, 0x26, 0x40, 255};
 // Top bar, 0-100.
 constexpr Box kHomeButton{80, 20, 120, 64};
-constexpr Box kLevelNumber{360, 20, 300, 64};
+constexpr Box kLevelNumber{360, 20, 220, 64};
+constexpr PanelButtonsDef kPanelButtons{.shop = {505, 20, 56, 64},
+                                        .settings = {195, 20, 80, 64},
+                                        .dailyRewards = {55, 1170, 96, 90},
+                                        .gift = {150, 1170, 88, 90}};
 // The picture card, 100-470.
 constexpr Box kPictureCard{360, 110, 600, 350};
 constexpr Box kPicture{300, 10, 580, 330};  // in the card
@@ -107,10 +120,6 @@ constexpr Box kFreeCoins{615, 1170, 170, 90};
 constexpr Box kFreeCoinsIcon{34, 25, 40, 40};
 constexpr Box kFreeCoinsPop{615, 1090, 170, 70};  // beside the button, not on it
 // Shop panel.
-constexpr Box kShopContent{360, 380, 560, 420};
-constexpr Box kShopTitle{280, 40, 520, 70};
-constexpr Box kShopBody{280, 150, 520, 120};
-constexpr Box kShopClose{500, 16, 80, 64};
 // End panel; the background starts a screen below, the picture card above.
 constexpr Box kEndBackground{360, 1280, 720, 1280};
 constexpr Box kEndImageSlot{360, 110, 600, 350};
@@ -248,18 +257,41 @@ void LevelNumber(engine::World& w, GameObject* parent, const Box& box, const Lab
   level->AddComponent<LevelLabel>([&](LevelLabel& l) { l.levelData = assets->levelData; });
 }
 
+// "Level N" of the saved progress, from the translation table.
+void MenuLevel(engine::World& w, GameObject* canvas) {
+  auto* label = Label(w, canvas, "LevelNumber", menu_layout::kLevelNumber,
+                      {.text = "menu_level", .size = 48, .color = kSoft, .bold = true});
+  label->gameObject()->AddComponent<LevelDisplay>([&](LevelDisplay& d) {
+    d.textToUpdate = label->RefTo<engine::Text>();
+    d.stringTochange = ":nb";
+  });
+}
+
+std::shared_ptr<const kelvash::setting::GameSettings> GameSettingsOfTheGame() {
+  auto* manager = GameManager::Instance();
+  return manager ? manager->settings : nullptr;
+}
+
 void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   using namespace menu_layout;
   AuthorServices(w, assets);
   auto* canvas = Canvas(w);
   CoinCounter(w, canvas, false);
   MenuTitle(w, canvas);
-  LevelNumber(w, canvas, kLevelNumber, {.size = 48, .color = kSoft, .bold = true}, assets);
+  MenuLevel(w, canvas);
   auto* play = Button(w, canvas, {.name = "PlayButton", .box = kPlayButton, .text = "Play", .fontSize = 72});
-  Label(w, canvas, "Version", kVersion, {.text = "v" + engine::Application::version(), .size = 28, .color = kSoft});
+  FirstStartHint(w, canvas, kFirstStartHint);
+  Label(w, canvas, "Version", kVersion, {.size = 28, .color = kSoft})->gameObject()->AddComponent<kelvash::core::VersionDisplayer>();
+  // Under the panels, so an open panel covers them.
+  auto* buttons = Rect(w, canvas, "PanelButtons");
   AuthorAccountScreens(w, canvas);
+  PromotedGame(w, canvas, kPromotedGame);
+  auto panels = AuthorRewardPanels(w, canvas, GameSettingsOfTheGame(), assets->firebaseInitialzed);
+  AuthorPanelButtons(w, buttons, panels, kPanelButtons);
+  FrameCounter(w, canvas);
   UpdatePrompt(w, canvas, assets);
   auto* loader = Curtain(w, canvas);
+  ConnectSettings(panels, loader);
   OnClick(play, *loader, [loader] { loader->PlayGame(); });
 }
 
@@ -286,6 +318,8 @@ struct GameParts {
   EndPanel* end = nullptr;
   engine::Image* endPicture = nullptr;  // the end panel's copy of the level picture
   Modal* shop = nullptr;
+  RewardPanels panels;
+  GameObject* panelButtons = nullptr;  // in the bars, under the panels
   GameLoader* loader = nullptr;
 };
 
@@ -377,6 +411,7 @@ void TopBar(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& a
   // Takes taps, as the rest of the bar does, so none reach a board zoomed in beneath it.
   LevelNumber(w, g.top, kLevelNumber, {.size = 40, .bold = true, .takesHits = true}, assets);
   CoinCounter(w, g.top, false);
+  g.panelButtons = Rect(w, g.top, "PanelButtons");
 }
 
 // The level's picture on a rounded card, its loading label over it; a tap zooms it.
@@ -551,24 +586,6 @@ void PictureLoading(engine::World& w, GameParts& g, const std::shared_ptr<GameAs
   });
 }
 
-// The shop that short coins open; its packs come with the shop itself.
-void ShopPanel(engine::World& w, GameParts& g) {
-  using namespace game_layout;
-  auto shop = Panel(w, g.canvas, {.name = "ShopModal", .content = kShopContent});
-  // The shop's title and body sit on its card, which takes the taps.
-  Label(w, shop.content, "Title", kShopTitle, {.text = "Coin shop", .size = 48, .color = kGold, .bold = true});
-  Label(w, shop.content, "Body", kShopBody, {.text = "Coin packs are coming soon.", .size = 32});
-  auto* close = Button(w, shop.content, {.name = "CloseButton", .box = kShopClose, .text = "X"});
-  g.shop = shop.root->AddComponent<Modal>([&](Modal& m) {
-    m._content = shop.content->shared_from_this();
-    m._openEventName = "shop_opened";
-  });
-  auto* modal = g.shop;
-  OnClick(close, *modal, [modal] { modal->Close(); });
-  shop.root->SetActive(false);
-  g.unlock->shopModal = shop.root->shared_from_this();
-}
-
 // Home through the curtain; the back key closes the open panel, or with none
 // open goes home.
 void Navigation(GameParts& g) {
@@ -576,7 +593,8 @@ void Navigation(GameParts& g) {
   g.end->gameLoader = loader->RefTo<GameLoader>();
   OnClick(g.home, *loader, [loader] { loader->ToMainMenu(); });
   g.canvas->AddComponent<BackKey>([&](BackKey& b) {
-    b.panels = {g.shop->RefTo<Modal>()};
+    b.panels = {g.shop->RefTo<Modal>(), g.panels.dailyRewards->RefTo<Modal>(), g.panels.gift->RefTo<Modal>(),
+                g.panels.settings->RefTo<Modal>()};
     b.loader = loader->RefTo<GameLoader>();
   });
 }
@@ -617,10 +635,15 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   BottomBar(w, g, assets);
   EndOfLevelPanel(w, g, assets);
   PictureLoading(w, g, assets);
-  ShopPanel(w, g);
+  g.panels = AuthorRewardPanels(w, g.canvas, GameSettingsOfTheGame(), assets->firebaseInitialzed);
+  g.shop = g.panels.shop;
+  g.unlock->shopModal = g.shop->gameObject()->shared_from_this();
+  AuthorPanelButtons(w, g.panelButtons, g.panels, game_layout::kPanelButtons);
+  FrameCounter(w, g.canvas);
   UpdatePrompt(w, g.canvas, assets);
   // Last, so the curtain covers everything, the panels too.
   g.loader = Curtain(w, g.canvas);
+  ConnectSettings(g.panels, g.loader);
   Navigation(g);
   WirePlay(w, g, assets);
   FollowCoins(w, g.freeCoins);

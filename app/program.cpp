@@ -14,6 +14,7 @@
 #include "app/log_file.h"
 #include "app/online_setup.h"
 #include "app/scenes.h"
+#include "app/shop_setup.h"
 #include "app/sdl2_platform.h"
 #include "engine/application.h"
 #include "engine/frame_loop.h"
@@ -100,6 +101,9 @@ void DefinePlayOptions(CommandLine& c) {
   cli.add_option("--height", options.height, "Logical window height")
       ->check(WholeNumber(200, 4000, "a height in points"));
   cli.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles)");
+  cli.add_option("--today", options.today,
+                 "With --headless or --dev: the date the daily rewards and the gift count by (YYYY-MM-DD)")
+      ->check(CLI::Validator([](std::string& v) { return CheckToday(v); }, "YYYY-MM-DD"));
   cli.add_option("--scene", options.scene, "Scene to open first");
   c.autoplayOption =
       cli.add_option("--autoplay", c.autoplayLevels,
@@ -190,6 +194,10 @@ int RunWorld(engine::World& world, CommandLine& c) {
     std::cerr << "kelvash: no scene named '" << first << "'\n";
     return 2;
   }
+  if (!options.today.empty() && !options.headless && !options.dev) {
+    std::cerr << "kelvash: --today fixes the date only with --headless or --dev\n";
+    return 2;
+  }
   if (*c.autoplayOption && !options.headless) {
     std::cerr << "kelvash: --autoplay runs without a window; add --headless\n";
     return 2;
@@ -261,6 +269,7 @@ int RunProgram(int argc, char** argv) {
   struct AdsRelease {
     ~AdsRelease() { services::ads::SetAds(nullptr); }
   } adsRelease;
+  ShopServices shop(dataDir, world.application().contentPath(), !options.headless, options.today);
   RegisterScenes(world);
   return RunWorld(world, c);
 }

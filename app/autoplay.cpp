@@ -43,6 +43,7 @@ class Player {
       return 0;
     }
     WaitForCurtain();
+    ClaimRewards();
     if (!Tap(world_.FindObject("PlayButton"))) {
       out_ << "autoplay: no play button on the menu\n";
       return 1;
@@ -291,6 +292,10 @@ class Player {
         out_ << "free-coins button, coins " << before << " -> " << Coins() << "\n";
         continue;
       }
+      if (Coins() < 10 && Chance(0.25)) {
+        BuyCoins();
+        continue;
+      }
       const auto coins = Coins();
       if (Chance(0.1) && coins >= 10) {
         Tap(world_.FindObject("BuyLetterButton"));
@@ -318,6 +323,57 @@ class Player {
   }
 
   void TapCellLetter(FieldCell& cell) { Tap(cell.gameObject()); }
+
+  static engine::GameObject* Child(engine::GameObject* o, const std::string& name) {
+    return o ? o->FindChild(name) : nullptr;
+  }
+
+  // Today's daily rewards and the gift, when they are there to take.
+  void ClaimRewards() {
+    if (Tap(world_.FindObject("DailyRewardsButton"))) {
+      Wait(0.6f);
+      auto* content = Child(world_.FindObject("DailyRewardsPanel"), "Content");
+      for (int n = 1; n <= 8; ++n) {
+        auto* claim = Child(Child(content, "Day_" + std::to_string(n)), "Claim");
+        if (!Ready(claim)) continue;
+        const int before = Coins();
+        Tap(claim);
+        Wait(0.3f);
+        out_ << "daily reward, day " << n << ", coins " << before << " -> " << Coins() << "\n";
+      }
+      Tap(Child(content, "CloseButton"));
+      Wait(0.5f);
+    }
+    if (Tap(world_.FindObject("GiftButton"))) {
+      Wait(0.6f);
+      auto* panel = world_.FindObject("GiftPanel");
+      if (auto* claim = Child(panel, "Claim"); Ready(claim)) {
+        const int before = Coins();
+        Tap(claim);
+        Wait(0.3f);
+        out_ << "gift, coins " << before << " -> " << Coins() << "\n";
+      }
+      Tap(Child(Child(panel, "Content"), "CloseButton"));
+      Wait(0.5f);
+    }
+  }
+
+  // Short of coins: a small pack from the test store (the small ones keep the
+  // interstitials, which the run also meets).
+  void BuyCoins() {
+    if (!Tap(world_.FindObject("ShopButton"))) return;
+    Wait(0.6f);
+    const std::string id = Chance(0.5) ? "coins_100" : "coins_250";
+    const int before = Coins();
+    if (Tap(world_.FindObject("Pack_" + id))) {
+      Wait(0.3f);
+      Tap(Child(world_.FindObject("TestStore"), "BuyButton"));
+      Wait(0.5f);
+      out_ << "bought " << id << ", coins " << before << " -> " << Coins() << "\n";
+    }
+    Tap(Child(Child(world_.FindObject("ShopModal"), "Content"), "CloseButton"));
+    Wait(0.5f);
+  }
 
   engine::World& world_;
   engine::HeadlessPlatform platform_{kScreen};

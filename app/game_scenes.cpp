@@ -293,6 +293,11 @@ void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) 
   auto* loader = Curtain(w, canvas);
   ConnectSettings(panels, loader);
   OnClick(play, *loader, [loader] { loader->PlayGame(); });
+  // The back key closes the open panel; the menu itself stays.
+  canvas->AddComponent<BackKey>([&](BackKey& b) {
+    b.panels = {panels.shop->RefTo<Modal>(), panels.dailyRewards->RefTo<Modal>(), panels.gift->RefTo<Modal>(),
+                panels.settings->RefTo<Modal>()};
+  });
 }
 
 // ---- Game ----

@@ -37,6 +37,9 @@ def total(name):
 
 # Free coins are not an analytics event; the player prints each grant.
 free = sum(int(b) - int(a) for a, b in re.findall(r"free-coins button, coins (\d+) -> (\d+)", out))
+# Daily rewards, the gift and packs bought from the test store: printed too.
+free += sum(int(b) - int(a) for a, b in
+            re.findall(r"^(?:daily reward, day \d+|gift|bought coins_\d+), coins (\d+) -> (\d+)$", out, re.M))
 expected = initial + total("earn_virtual_currency") + free - total("spend_virtual_currency")
 if save["coins"] != expected:
     sys.exit(f"saved coins {save['coins']}, expected {expected}")

@@ -6,6 +6,10 @@ if(TARGET kelvash)
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_test.py $<TARGET_FILE:kelvash>
                      ${KELVASH_CONTENT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drive-data)
     set_tests_properties(program.drive_level_one PROPERTIES TIMEOUT 120)
+    add_test(NAME program.drive_shop_rewards_settings
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_shop_test.py $<TARGET_FILE:kelvash>
+                     ${CMAKE_CURRENT_BINARY_DIR}/drive-shop-data)
+    set_tests_properties(program.drive_shop_rewards_settings PROPERTIES TIMEOUT 120 ENVIRONMENT "TZ=Europe/Paris")
   endif()
   add_test(NAME program.drive_needs_headless COMMAND $<TARGET_FILE:kelvash> --drive)
   set_tests_properties(program.drive_needs_headless PROPERTIES WILL_FAIL TRUE)

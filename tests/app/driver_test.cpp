@@ -166,7 +166,11 @@ TEST_F(DriverTest, FindsObjectsByPathOrUniqueNameWithTheirTextAndDrawnRectangle)
       {"get Canvas/Dup", R"({"ok":false,"error":"ambiguous: 2 objects match Canvas/Dup"})"},
       {"get Nope", R"({"ok":false,"error":"not found: Nope"})"},
       {"get Canvas/Nope/Play", R"({"ok":false,"error":"not found: Canvas/Nope/Play"})"},
-      {"get Play/Label", R"({"ok":false,"error":"not found: Play/Label"})"},
+      // A path may start below the root, at the one object of its first name.
+      {"get Play/Label", R"({"ok":true,"object":{"path":"Canvas/Play/Label","active":true,"text":"Play",
+                             "rect":[260,290,200,100]}})"},
+      {"get Hidden/Nope", R"({"ok":false,"error":"not found: Hidden/Nope"})"},
+      {"get Dup/Label", R"({"ok":false,"error":"not found: Dup/Label"})"},
       {"get", R"({"ok":false,"error":"missing object path"})"},
       {"tree Canvas/Panel", R"({"ok":true,"objects":[
           {"path":"Canvas/Panel","active":false,"text":null,"rect":null},

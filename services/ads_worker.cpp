@@ -1,4 +1,4 @@
-#include "services/ads_worker.h"
+#include "services/internal/ads_worker.h"
 
 #include <exception>
 #include <string>

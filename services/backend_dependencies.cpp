@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "services/main_thread_delivery.h"
+#include "services/internal/main_thread_delivery.h"
 
 namespace services {
 

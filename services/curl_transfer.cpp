@@ -1,4 +1,4 @@
-#include "services/curl_transfer.h"
+#include "services/internal/curl_transfer.h"
 
 #include <mutex>
 

@@ -24,7 +24,7 @@
 #include "engine/main_thread.h"
 #include "engine/object.h"
 #include "services/online_config.h"
-#include "services/online_http.h"
+#include "services/internal/online_http.h"
 #include "services/social.h"
 
 namespace engine {

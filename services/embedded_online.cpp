@@ -9,7 +9,7 @@
 #include "engine/log.h"
 #include "engine/world.h"
 #include "services/account_dialog.h"
-#include "services/main_thread_delivery.h"
+#include "services/internal/main_thread_delivery.h"
 
 namespace services {
 namespace {

@@ -29,7 +29,7 @@
 #include "services/cloud_database.h"
 #include "services/local_account_folder.h"
 #include "services/social.h"
-#include "services/task_worker.h"
+#include "services/internal/task_worker.h"
 
 namespace services {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/log.h"
-#include "services/main_thread_delivery.h"
+#include "services/internal/main_thread_delivery.h"
 
 namespace services {
 

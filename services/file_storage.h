@@ -4,13 +4,9 @@
 //
 // - EmbeddedFileStorage: this machine has no storage; every request fails,
 //   so callers take their fallback address.
-// - ScriptedFileStorage: a test double answering with scripted addresses or
-//   failures, and able to hold answers back until released.
-#include <deque>
+// - ScriptedFileStorage (services/testing/): a test double.
 #include <functional>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "engine/main_thread.h"
 
@@ -40,30 +36,6 @@ class EmbeddedFileStorage : public FileStorage {
 
  private:
   engine::MainThreadQueue::Poster poster_;
-};
-
-class ScriptedFileStorage : public FileStorage {
- public:
-  explicit ScriptedFileStorage(engine::MainThreadQueue::Poster poster) : poster_(std::move(poster)) {}
-
-  // Answers for a path; a path with no script fails.
-  void SetUrl(const std::string& path, std::string url);
-  void SetFailure(const std::string& path, std::string error);
-  void SetCancelled(const std::string& path);
-  // While held, answers wait until Release() posts them.
-  void Hold(bool hold) { hold_ = hold; }
-  void Release();
-
-  void GetDownloadUrl(const std::string& path, UrlCallback done) override;
-  const std::vector<std::string>& requests() const { return requests_; }
-
- private:
-  void Answer(const std::string& path, UrlCallback done);
-  engine::MainThreadQueue::Poster poster_;
-  std::map<std::string, DownloadUrlResult> script_;
-  std::vector<std::string> requests_;
-  std::deque<std::pair<std::string, UrlCallback>> held_;
-  bool hold_ = false;
 };
 
 }  // namespace services

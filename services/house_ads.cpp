@@ -8,7 +8,7 @@
 #include "engine/log.h"
 #include "engine/ui_builder.h"
 #include "engine/world.h"
-#include "services/ads_worker.h"
+#include "services/internal/ads_worker.h"
 
 namespace services::ads {
 

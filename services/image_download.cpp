@@ -1,6 +1,6 @@
 #include "services/image_download.h"
 
-#include "services/curl_transfer.h"
+#include "services/internal/curl_transfer.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "services/main_thread_delivery.h"
+#include "services/internal/main_thread_delivery.h"
 
 #include <utility>
 

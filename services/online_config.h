@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/online_http.h"
+#include "services/internal/online_http.h"
 
 namespace services::online {
 

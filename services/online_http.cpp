@@ -1,6 +1,6 @@
-#include "services/online_http.h"
+#include "services/internal/online_http.h"
 
-#include "services/curl_transfer.h"
+#include "services/internal/curl_transfer.h"
 
 #include <curl/curl.h>
 

@@ -14,7 +14,7 @@
 
 #include "services/auth.h"
 #include "services/online_config.h"
-#include "services/online_http.h"
+#include "services/internal/online_http.h"
 
 namespace services::online {
 

@@ -22,7 +22,7 @@
 
 #include "services/cloud_database.h"
 #include "services/online_config.h"
-#include "services/online_http.h"
+#include "services/internal/online_http.h"
 
 namespace services::online {
 

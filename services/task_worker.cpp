@@ -1,4 +1,4 @@
-#include "services/task_worker.h"
+#include "services/internal/task_worker.h"
 
 #include <exception>
 #include <utility>

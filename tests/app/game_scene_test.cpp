@@ -38,7 +38,7 @@
 #include "services/backend_dependencies.h"
 #include "services/remote_config.h"
 #include "services/analytics.h"
-#include "services/recording_analytics.h"
+#include "services/testing/recording_analytics.h"
 #include "support/temp_dir.h"
 
 namespace {

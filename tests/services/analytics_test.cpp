@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "services/recording_analytics.h"
+#include "services/testing/recording_analytics.h"
 
 namespace services {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "engine/graphics.h"
 #include "engine/world.h"
+#include "support/menu_stub.h"
 #include "support/rest_backend.h"
 
 namespace {
@@ -24,7 +25,7 @@ class DeviceLoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server.AddSocialUser("fb-device-token", "1001", "ann@example.com");
-    world.RegisterScene("MainMenu", [](engine::World&) {});
+    test::RegisterMenuStub(world);
     world.LoadSceneNow("MainMenu");
   }
   engine::GameObject* Find(const std::string& name) {

@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/world.h"
 #include "services/account_dialog.h"
+#include "support/menu_stub.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -37,7 +38,7 @@ void Uninstall() {
 struct Device {
   explicit Device(const fs::path& shared, const fs::path& data = {})
       : online(services::InstallEmbeddedOnline(shared, data)) {
-    world.RegisterScene("MainMenu", [](engine::World&) {});
+    test::RegisterMenuStub(world);
     world.LoadSceneNow("MainMenu");
   }
   ~Device() { Uninstall(); }

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/main_thread.h"
-#include "services/file_storage.h"
+#include "services/testing/scripted_file_storage.h"
 #include "support/picture_server.h"
 #include "support/temp_dir.h"
 

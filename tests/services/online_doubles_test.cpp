@@ -14,11 +14,11 @@
 #include "engine/world.h"
 #include "services/auth.h"
 #include "services/cloud_database.h"
-#include "services/scripted_auth.h"
-#include "services/scripted_cloud_database.h"
-#include "services/scripted_social.h"
+#include "services/testing/scripted_auth.h"
+#include "services/testing/scripted_cloud_database.h"
+#include "services/testing/scripted_social.h"
 #include "services/social.h"
-#include "services/task_worker.h"
+#include "services/internal/task_worker.h"
 
 namespace {
 

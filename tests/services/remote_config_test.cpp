@@ -14,7 +14,7 @@
 #include "services/backend_dependencies.h"
 #include "services/embedded_remote_config.h"
 #include "services/remote_config.h"
-#include "services/scripted_backend.h"
+#include "services/testing/scripted_backend.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include "engine/input.h"
 #include "engine/world.h"
 #include "services/embedded_review.h"
-#include "services/scripted_review.h"
+#include "services/testing/scripted_review.h"
+#include "support/menu_stub.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class EmbeddedReviewTest : public ::testing::Test {
       play->AddComponent<engine::Image>();
       play->AddComponent<engine::Button>();
     });
-    world.RegisterScene("MainMenu", [](engine::World&) {});
+    test::RegisterMenuStub(world);
     world.LoadSceneNow("Game");
   }
   engine::GameObject* Find(const std::string& name) {

@@ -11,11 +11,11 @@
 #include "kelvash/facebook/facebook_helper.h"
 #include "kelvash/serialization/database_manager.h"
 #include "kelvash/serialization/save_data.h"
-#include "services/recording_analytics.h"
-#include "services/scripted_auth.h"
-#include "services/scripted_backend.h"
-#include "services/scripted_cloud_database.h"
-#include "services/scripted_social.h"
+#include "services/testing/recording_analytics.h"
+#include "services/testing/scripted_auth.h"
+#include "services/testing/scripted_backend.h"
+#include "services/testing/scripted_cloud_database.h"
+#include "services/testing/scripted_social.h"
 #include "support/play_fixture.h"
 
 namespace test {

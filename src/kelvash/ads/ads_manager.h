@@ -17,9 +17,9 @@
 
 #include "engine/callback_list.h"
 #include "engine/ref.h"
-#include "kelvash/ads/ad_stats.h"
+#include "kelvash/ads/internal/ad_stats.h"
 #include "kelvash/ads/ads_loading_label.h"
-#include "kelvash/ads/atomic_reference.h"
+#include "kelvash/ads/internal/atomic_reference.h"
 #include "kelvash/ads/reward_type_response.h"
 #include "kelvash/core/game_events.h"
 #include "kelvash/core/singleton.h"

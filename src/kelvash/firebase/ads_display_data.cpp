@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kelvash/firebase/record_json.h"
+#include "kelvash/firebase/internal/record_json.h"
 
 namespace kelvash::firebase {
 

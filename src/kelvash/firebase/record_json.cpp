@@ -1,4 +1,4 @@
-#include "kelvash/firebase/record_json.h"
+#include "kelvash/firebase/internal/record_json.h"
 
 #include <cstdint>
 #include <limits>

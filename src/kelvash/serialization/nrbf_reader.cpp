@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kelvash/serialization/nrbf_format.h"
+#include "kelvash/serialization/internal/nrbf_format.h"
 
 namespace kelvash::serialization::nrbf {
 namespace {

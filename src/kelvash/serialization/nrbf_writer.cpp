@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "kelvash/serialization/nrbf_format.h"
+#include "kelvash/serialization/internal/nrbf_format.h"
 
 namespace kelvash::serialization::nrbf {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
-#include "kelvash/firebase/record_json.h"
+#include "kelvash/firebase/internal/record_json.h"
 
 namespace kelvash::update {
 

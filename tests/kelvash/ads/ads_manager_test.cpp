@@ -15,8 +15,8 @@
 #include "engine/world.h"
 #include "kelvash/ads/mediation_tester.h"
 #include "services/analytics.h"
-#include "services/recording_analytics.h"
-#include "services/scripted_ads.h"
+#include "services/testing/recording_analytics.h"
+#include "services/testing/scripted_ads.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/save_json.h"
 #include "kelvash/serialization/save_manager.h"
-#include "services/scripted_cloud_database.h"
+#include "services/testing/scripted_cloud_database.h"
 #include "support/online_fixture.h"
 
 namespace {

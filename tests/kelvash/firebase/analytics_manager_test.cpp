@@ -9,7 +9,7 @@
 #include "engine/world.h"
 #include "kelvash/firebase/cloud_messaging_manager.h"
 #include "services/analytics.h"
-#include "services/recording_analytics.h"
+#include "services/testing/recording_analytics.h"
 
 namespace {
 

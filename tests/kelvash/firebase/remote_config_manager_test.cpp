@@ -12,7 +12,7 @@
 #include "engine/world.h"
 #include "services/backend_dependencies.h"
 #include "services/remote_config.h"
-#include "services/scripted_backend.h"
+#include "services/testing/scripted_backend.h"
 
 namespace {
 

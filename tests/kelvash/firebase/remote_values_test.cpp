@@ -20,7 +20,7 @@
 #include "kelvash/serialization/read_error.h"
 #include "kelvash/update/version_json.h"
 #include "services/remote_config.h"
-#include "services/scripted_backend.h"
+#include "services/testing/scripted_backend.h"
 
 namespace {
 

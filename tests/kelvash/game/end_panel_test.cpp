@@ -31,10 +31,11 @@
 #include "kelvash/ui/game_loader.h"
 #include "services/analytics.h"
 #include "services/ads.h"
-#include "services/recording_analytics.h"
-#include "services/scripted_ads.h"
-#include "services/scripted_backend.h"
-#include "services/scripted_review.h"
+#include "services/testing/recording_analytics.h"
+#include "services/testing/scripted_ads.h"
+#include "services/testing/scripted_backend.h"
+#include "services/testing/scripted_review.h"
+#include "support/level_packs.h"
 #include "support/play_fixture.h"
 
 namespace {
@@ -44,16 +45,6 @@ using kelvash::ui::CoinsDisplayer;
 using services::AnalyticsParameter;
 using services::RecordedEvent;
 
-std::string Pack(int count) {
-  std::string levels;
-  for (int n = 1; n <= count; ++n) {
-    const std::string word = fmt::format("L{}", n);
-    levels += fmt::format(R"({}{{"level": {}, "image": "p{}.svg", "gridSize": {{"x": 4, "y": 1}},
-      "words": [{{"word": "{}", "letters": "{}", "startPosition": {{"x": 0, "y": 0}}, "hint": "h"}}]}})",
-                          n == 1 ? "" : ",", n, n, word, word);
-  }
-  return R"({"locale": "en", "levels": [)" + levels + "]}";
-}
 
 // What the remote side says at a level end; no text is no value at all.
 struct Remote {
@@ -78,7 +69,7 @@ class EndPanelTest : public test::PlayFixture {
   // Starts on level `level` of a pack of `packSize` levels with `coins`, the
   // level's word already found when `foundAtStart`, and builds the panel.
   void Play(int level, int packSize, bool foundAtStart = false, bool adsFlag = true, const Remote& values = {}) {
-    WritePack(Pack(packSize));
+    WritePack(test::OneWordPack(packSize));
     kelvash::serialization::SaveData saved;
     saved.currentLocale = "en";
     saved.coins = 100;

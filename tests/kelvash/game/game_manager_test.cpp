@@ -6,24 +6,13 @@
 
 #include "engine/application.h"
 #include "kelvash/firebase/analytics_manager.h"
-#include "services/recording_analytics.h"
+#include "services/testing/recording_analytics.h"
+#include "support/level_packs.h"
 #include "support/play_fixture.h"
 
 namespace {
 
 using engine::LogLevel;
-
-// `count` one-word levels; level n is the word "L" + n, its letters as offered.
-std::string Pack(int count) {
-  std::string levels;
-  for (int n = 1; n <= count; ++n) {
-    const std::string word = fmt::format("L{}", n);
-    levels += fmt::format(R"({}{{"level": {}, "image": "p{}.svg", "gridSize": {{"x": 4, "y": 1}},
-      "words": [{{"word": "{}", "letters": "{}", "startPosition": {{"x": 0, "y": 0}}, "hint": "h"}}]}})",
-                          n == 1 ? "" : ",", n, n, word, word);
-  }
-  return R"({"locale": "en", "levels": [)" + levels + "]}";
-}
 
 kelvash::serialization::SaveData SavedAtLevel(int level) {
   kelvash::serialization::SaveData s;
@@ -35,7 +24,7 @@ kelvash::serialization::SaveData SavedAtLevel(int level) {
 using GameManagerTest = test::PlayFixture;
 
 TEST_F(GameManagerTest, LoadsThePackOfTheLocaleAndPlaysTheSavedLevel) {
-  WritePack(Pack(10));
+  WritePack(test::OneWordPack(10));
   WriteSave(SavedAtLevel(3));
   StartUp();
   auto* manager = GameManager::Instance();
@@ -53,7 +42,7 @@ TEST_F(GameManagerTest, LoadsThePackOfTheLocaleAndPlaysTheSavedLevel) {
 
 TEST_F(GameManagerTest, TheAddressJoinsPrefixLocaleAndSuffix) {
   world.application().SetSystemLanguage(engine::SystemLanguage::German);
-  WritePack(Pack(1), "de");
+  WritePack(test::OneWordPack(1), "de");
   StartUp();
   EXPECT_EQ(GameManager::Instance()->opHandle.Address(), "Assets/Data/Levels/de.asset");
   ASSERT_NE(gameData().currentLevel, nullptr);
@@ -75,7 +64,7 @@ TEST_P(CurrentLevel, FollowsTheSavedLevelAndTheTestOverride) {
   world.application().SetDevelopment(c.development);
   settings->overrideDefaultlevel = c.overrideOn;
   settings->overrideLevelNumber = c.overrideNumber;
-  WritePack(Pack(10));
+  WritePack(test::OneWordPack(10));
   WriteSave(SavedAtLevel(c.savedLevel));
   StartUp();
   auto level = GameManager::Instance()->GetCurrentLevel();
@@ -149,7 +138,7 @@ TEST_F(GameManagerTest, AMalformedPackIsAPackWithNoLevel) {
 }
 
 TEST_F(GameManagerTest, PlayLogsLevelStartThenLoadsTheGameWithAFreshState) {
-  WritePack(Pack(10));
+  WritePack(test::OneWordPack(10));
   WriteSave(SavedAtLevel(4));
   world.RegisterScene("Game", [](engine::World& w) { w.CreateObject("Board"); });
   StartUp();

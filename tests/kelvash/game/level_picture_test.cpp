@@ -17,7 +17,7 @@
 #include "kelvash/game/image_loader.h"
 #include "kelvash/game/pinch_zoom.h"
 #include "kelvash/game/zoom_image.h"
-#include "services/file_storage.h"
+#include "services/testing/scripted_file_storage.h"
 #include "services/image_download.h"
 #include "support/picture_server.h"
 #include "support/temp_dir.h"

@@ -25,7 +25,7 @@
 #include "kelvash/serialization/save_manager.h"
 #include "services/analytics.h"
 #include "services/calendar.h"
-#include "services/recording_analytics.h"
+#include "services/testing/recording_analytics.h"
 #include "support/started_game.h"
 #include "support/temp_dir.h"
 

@@ -13,8 +13,9 @@
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_manager.h"
 #include "services/analytics.h"
-#include "services/recording_analytics.h"
-#include "services/scripted_review.h"
+#include "services/testing/recording_analytics.h"
+#include "services/testing/scripted_review.h"
+#include "support/menu_stub.h"
 #include "support/play_fixture.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST_F(RatingTest, TwoRunsAtOnceEachRequestAndLaunchTheirOwnFlow) {
 }
 
 TEST_F(RatingTest, TheManagerSurvivesSceneChanges) {
-  world.RegisterScene("MainMenu", [](engine::World&) {});
+  test::RegisterMenuStub(world);
   world.LoadSceneNow("MainMenu");
   EXPECT_EQ(StoreRatingManager::Instance(), manager);
   manager->OpenStoreRating();

@@ -19,7 +19,7 @@
 #include "kelvash/ui/coin_collect_animation.h"
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/free_coins_button.h"
-#include "services/scripted_ads.h"
+#include "services/testing/scripted_ads.h"
 #include "support/play_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/graphics.h"
 #include "services/analytics.h"
-#include "services/recording_analytics.h"
+#include "services/testing/recording_analytics.h"
 #include "support/play_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/world.h"
 #include "kelvash/audio/audio_manager.h"
 #include "services/analytics.h"
-#include "services/recording_analytics.h"
+#include "services/testing/recording_analytics.h"
 
 namespace {
 

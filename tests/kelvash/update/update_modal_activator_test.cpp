@@ -18,9 +18,9 @@
 #include "kelvash/serialization/read_error.h"
 #include "kelvash/update/version_json.h"
 #include "services/analytics.h"
-#include "services/recording_analytics.h"
+#include "services/testing/recording_analytics.h"
 #include "services/remote_config.h"
-#include "services/scripted_backend.h"
+#include "services/testing/scripted_backend.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "services/scripted_social.h"
+#include "services/testing/scripted_social.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "services/scripted_backend.h"
+#include "services/testing/scripted_backend.h"
 
 #include <utility>
 
-#include "services/main_thread_delivery.h"
+#include "services/internal/main_thread_delivery.h"
 
 namespace services {
 

@@ -1,9 +1,9 @@
-#include "services/scripted_ads.h"
+#include "services/testing/scripted_ads.h"
 
 #include <atomic>
 #include <map>
 
-#include "services/ads_worker.h"
+#include "services/internal/ads_worker.h"
 
 namespace services::ads {
 

@@ -1,4 +1,4 @@
-#include "services/scripted_purchases.h"
+#include "services/testing/scripted_purchases.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "services/scripted_cloud_database.h"
+#include "services/testing/scripted_cloud_database.h"
 
 #include <functional>
 #include <mutex>
 
-#include "services/task_worker.h"
+#include "services/internal/task_worker.h"
 
 namespace services::clouddb {
 

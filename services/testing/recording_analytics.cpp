@@ -1,4 +1,4 @@
-#include "services/recording_analytics.h"
+#include "services/testing/recording_analytics.h"
 
 #include <utility>
 

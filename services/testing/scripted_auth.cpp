@@ -1,9 +1,9 @@
-#include "services/scripted_auth.h"
+#include "services/testing/scripted_auth.h"
 
 #include <mutex>
 #include <utility>
 
-#include "services/task_worker.h"
+#include "services/internal/task_worker.h"
 
 namespace services::auth {
 

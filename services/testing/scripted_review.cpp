@@ -1,4 +1,4 @@
-#include "services/scripted_review.h"
+#include "services/testing/scripted_review.h"
 
 namespace services {
 

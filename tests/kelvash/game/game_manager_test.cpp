@@ -96,7 +96,7 @@ class BadLevelsInThePack : public test::PlayFixture, public ::testing::WithParam
 
 TEST_P(BadLevelsInThePack, ArePassedOverAlone) {
   const auto& c = GetParam();
-  auto pack = Pack(6);
+  auto pack = test::OneWordPack(6);
   for (const char* bad : {R"("word": "L3", "letters": "L3", "startPosition": {"x": 0, "y": 0})",
                           R"("word": "L4", "letters": "L4", "startPosition": {"x": 0, "y": 0})"}) {
     std::string spoiled = bad;

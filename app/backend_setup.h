@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/fwd.h"
+#include "engine/platform.h"
 
 namespace app {
 
@@ -19,5 +20,20 @@ void InstallHouseAds(engine::World& world, bool headless);
 // started finish before the next frame, so the same input gives the same
 // frames however fast the machine is.
 void SettleOutsideWork(engine::World& world);
+
+// The headless program's platform: every frame first settles the outside
+// work, as the driver's frames do, so a run of N frames is the same run every
+// time, however long a level pack takes to read.
+class SettledHeadlessPlatform : public engine::HeadlessPlatform {
+ public:
+  SettledHeadlessPlatform(engine::World& world, engine::Vec2 screen) : HeadlessPlatform(screen), world_(world) {}
+  bool PollEvents(engine::Input& input) override {
+    SettleOutsideWork(world_);
+    return HeadlessPlatform::PollEvents(input);
+  }
+
+ private:
+  engine::World& world_;
+};
 
 }  // namespace app

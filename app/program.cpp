@@ -60,7 +60,7 @@ int RunHeadless(engine::World& world, const AppOptions& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   constexpr float kStep = 1.0f / 60;
-  engine::HeadlessPlatform platform({static_cast<float>(options.width), static_cast<float>(options.height)});
+  SettledHeadlessPlatform platform(world, {static_cast<float>(options.width), static_cast<float>(options.height)});
   engine::FrameLoop().RunFixed(world, platform, kStep, options.frames);
   return 0;
 }

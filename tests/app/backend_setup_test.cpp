@@ -5,9 +5,14 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/assets.h"
+#include "engine/frame_loop.h"
+#include "app/backend_setup.h"
 #include "engine/channel.h"
 #include "engine/log.h"
 #include "engine/world.h"
@@ -87,6 +92,42 @@ TEST(BackendSetup, SettlingWaitsForTheLocalSignInAndDatabase) {
   services::social::SetSocial(nullptr);
   services::clouddb::SetDatabase(nullptr);
   services::auth::SetAuth(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An asset whose decoding takes a while, as a large level pack's does.
+struct SlowAsset {};
+
+}  // namespace
+
+template <>
+struct engine::AssetDecoder<SlowAsset> {
+  static std::shared_ptr<SlowAsset> Decode(std::string, const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return std::make_shared<SlowAsset>();
+  }
+};
+
+namespace {
+
+// A headless run of N frames hands over what was loading before each frame,
+// however slow the load: the first frame already has the asset.
+TEST(BackendSetup, HeadlessFramesSeeLoadsStartedBeforeThemFinished) {
+  test::TempDir content;
+  test::WriteBytes(content / "slow.bin", "bytes");
+  engine::World world;
+  world.application().SetContentPath(content.path());
+  auto handle = world.assets().Load<SlowAsset>("slow.bin");
+  int completions = 0;
+  handle.OnCompleted([&](const auto&) { ++completions; });
+  app::SettledHeadlessPlatform platform(world, {720, 1280});
+  EXPECT_EQ(engine::FrameLoop().RunFixed(world, platform, 1.0f / 60, 1), 1);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(handle.Status(), engine::AsyncStatus::Succeeded);
+  handle.Release();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // What the command line asked the program to do.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -19,6 +20,9 @@ struct AppOptions {
   std::string scene;                 // first scene; empty: the game's own
   bool drive = false;                // headless: commands on stdin, answers on stdout
   std::string today;                 // with --headless or --dev: the calendar's date, YYYY-MM-DD
+  // Seed of every random choice of the run (bought letters, new local
+  // account ids, the built-in player); none: drawn from the system.
+  std::optional<unsigned> seed;
 };
 
 // The content folder beside the program: ../share/kelvash/content.

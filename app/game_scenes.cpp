@@ -145,6 +145,7 @@ void AuthorServices(engine::World& w, const std::shared_ptr<GameAssets>& assets)
   AuthorCoreServices(w, [assets](GameManager& m) {
     m.levelData = assets->levelData;
     m.gameManagerReady = assets->gameManagerReady;
+    if (assets->seed) m.random.seed(*assets->seed);
   });
   AuthorAudioManager(w);
   if (!w.FindObjectOfType<kelvash::firebase::AnalyticsManager>(true))

@@ -1,6 +1,7 @@
 #pragma once
 // The game's two authored scenes: "MainMenu" and "Game".
 #include <memory>
+#include <optional>
 
 #include "engine/channel.h"
 #include "engine/world.h"
@@ -33,6 +34,8 @@ struct GameAssets {
   std::shared_ptr<engine::BoolEventChannel> firebaseInitialzed = std::make_shared<engine::BoolEventChannel>();
   // The store's review dialog ran to its end.
   std::shared_ptr<engine::BoolEventChannel> ratedEvent = std::make_shared<engine::BoolEventChannel>();
+  // Seeds the game manager's draws (bought letters); none: the system's.
+  std::optional<unsigned> seed;
 };
 
 // The play channels among `assets`, for the play wiring.

@@ -33,14 +33,16 @@ void InstallRest(const services::online::OnlineConfig& config) {
   services::social::SetSocial(std::make_shared<services::online::DeviceLoginSocial>(config));
 }
 
-void InstallEmbedded(const std::filesystem::path& dataFolder, const std::filesystem::path& accountsFolder) {
-  services::InstallEmbeddedOnline(accountsFolder, dataFolder);
+void InstallEmbedded(const std::filesystem::path& dataFolder, const std::filesystem::path& accountsFolder,
+                     std::optional<unsigned> seed) {
+  auto online = services::InstallEmbeddedOnline(accountsFolder, dataFolder);
+  if (seed) online.folder->SeedIds(*seed);
 }
 
 }  // namespace
 
 OnlineBackend InstallOnlineServices(const std::filesystem::path& dataFolder,
-                                    const std::filesystem::path& accountsFolder) {
+                                    const std::filesystem::path& accountsFolder, std::optional<unsigned> seed) {
   try {
     if (auto config = services::online::LoadOnlineConfig(dataFolder)) {
       InstallRest(*config);
@@ -50,7 +52,7 @@ OnlineBackend InstallOnlineServices(const std::filesystem::path& dataFolder,
   } catch (const services::online::OnlineDataError& e) {
     engine::Log::Error(std::string(e.what()) + "; using the local accounts instead");
   }
-  InstallEmbedded(dataFolder, accountsFolder);
+  InstallEmbedded(dataFolder, accountsFolder, seed);
   return OnlineBackend::Embedded;
 }
 

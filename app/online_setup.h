@@ -3,6 +3,7 @@
 // database, the social network's device login) when the data folder has an
 // "online.json", else the embedded ones over the local accounts folder.
 #include <filesystem>
+#include <optional>
 
 namespace app {
 
@@ -10,9 +11,11 @@ enum class OnlineBackend { Embedded, Rest };
 
 // Installs the process-wide authentication, database and social SDK. A
 // damaged "online.json" is reported in the log and the embedded services
-// are used, so the game still plays. Call before the first scene.
+// are used, so the game still plays. `seed`, when given, seeds the ids of
+// new local accounts. Call before the first scene.
 OnlineBackend InstallOnlineServices(const std::filesystem::path& dataFolder,
-                                    const std::filesystem::path& accountsFolder);
+                                    const std::filesystem::path& accountsFolder,
+                                    std::optional<unsigned> seed = std::nullopt);
 
 // Uninstalls them; their requests in flight stop and their threads end.
 void ShutdownOnlineServices();

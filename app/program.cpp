@@ -71,6 +71,8 @@ struct CommandLine {
   AppOptions options;
   AutoplayOptions autoplay;
   CLI::Option* autoplayOption = nullptr;
+  CLI::Option* seedOption = nullptr;
+  unsigned seed = 0;
   CLI::App* dump = nullptr;
   CLI::App* write = nullptr;
   CLI::App* report = nullptr;
@@ -109,7 +111,10 @@ void DefinePlayOptions(CommandLine& c) {
       cli.add_option("--autoplay", c.autoplayLevels,
                      "With --headless: a built-in player plays N levels (or all: to the end of the pack), then exits")
           ->check(WholeNumber(1, AutoplayOptions::kAll, "a number of levels") | CLI::IsMember({"all"}));
-  cli.add_option("--seed", c.autoplay.seed, "Seed of the built-in player's choices and of bought letters");
+  c.seedOption = cli.add_option("--seed", c.seed,
+                                "Seed of every random choice (bought letters, new local account ids, the built-in "
+                                "player's moves): the same seed and the same input replay a run exactly")
+                     ->check(WholeNumber(0, 4294967295LL, "a seed"));
   cli.add_flag("--drive", options.drive,
                "With --headless: read one command a line on standard input and answer each with one line of JSON "
                "(see docs/driving.md)")
@@ -236,6 +241,13 @@ int RunProgram(int argc, char** argv) {
   if (*c.autoplayOption)
     c.autoplay.levels = c.autoplayLevels == "all" ? AutoplayOptions::kAll : std::stoi(c.autoplayLevels);
   auto& options = c.options;
+  if (*c.seedOption) options.seed = c.seed;
+  // The built-in player always replays: its own moves and the game's draws
+  // follow one seed, 1 unless given.
+  if (*c.autoplayOption) {
+    if (!options.seed) options.seed = c.autoplay.seed;
+    c.autoplay.seed = *options.seed;
+  }
 
   const std::filesystem::path dataDir =
       options.dataDir.empty() ? engine::Application::DefaultDataPath() : std::filesystem::path(options.dataDir);
@@ -246,8 +258,10 @@ int RunProgram(int argc, char** argv) {
   engine::Prefs::Shared().Open(dataDir / "prefs.json");
   InstallDefaultAnalytics(dataDir);
   InstallEmbeddedBackend(dataDir);
-  InstallOnlineServices(dataDir, options.accountsDir.empty() ? services::local::LocalAccountFolder::DefaultPath()
-                                                             : options.accountsDir);
+  InstallOnlineServices(dataDir,
+                        options.accountsDir.empty() ? services::local::LocalAccountFolder::DefaultPath()
+                                                    : options.accountsDir,
+                        options.seed);
   struct OnlineShutdown {
     ~OnlineShutdown() { ShutdownOnlineServices(); }
   } onlineShutdown;
@@ -270,7 +284,7 @@ int RunProgram(int argc, char** argv) {
     ~AdsRelease() { services::ads::SetAds(nullptr); }
   } adsRelease;
   ShopServices shop(dataDir, world.application().contentPath(), !options.headless, options.today);
-  RegisterScenes(world);
+  RegisterScenes(world, options.seed);
   return RunWorld(world, c);
 }
 

@@ -5,9 +5,11 @@
 
 namespace app {
 
-void RegisterScenes(engine::World& world) {
+void RegisterScenes(engine::World& world, std::optional<unsigned> seed) {
   world.RegisterScene(kShowcaseSceneName, BuildShowcase);
-  RegisterGameScenes(world, std::make_shared<GameAssets>());
+  auto assets = std::make_shared<GameAssets>();
+  assets->seed = seed;
+  RegisterGameScenes(world, std::move(assets));
 }
 
 std::string FirstScene() { return kMainMenuScene; }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -142,12 +143,16 @@ std::string AccountsText(const std::vector<LocalAccount>& accounts) {
   return nlohmann::ordered_json{{"accounts", std::move(list)}}.dump(2) + "\n";
 }
 
-std::string RandomText(std::string_view alphabet, std::size_t length) {
+std::mt19937_64& SystemSeeded() {
   static thread_local std::mt19937_64 rng{[] {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device()};
     return std::mt19937_64(seed);
   }()};
+  return rng;
+}
+
+std::string RandomText(std::mt19937_64& rng, std::string_view alphabet, std::size_t length) {
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::string out;
   for (std::size_t i = 0; i < length; ++i) out += alphabet[pick(rng)];
@@ -185,6 +190,17 @@ std::string CleanAccountName(std::string_view typed) {
   for (char32_t cp : *points)
     if (IsControl(cp)) throw AccountFolderError("a name cannot hold control characters");
   return std::string(typed);
+}
+
+struct LocalAccountFolder::SeededIds {
+  std::mutex mutex;
+  std::mt19937_64 rng;
+};
+
+void LocalAccountFolder::SeedIds(std::uint64_t seed) {
+  auto ids = std::make_shared<SeededIds>();
+  ids->rng.seed(seed);
+  seeded_ = std::move(ids);
 }
 
 LocalAccountFolder::LocalAccountFolder(fs::path folder) : folder_(std::move(folder)) {
@@ -250,11 +266,14 @@ LocalAccount LocalAccountFolder::CreateOrFindAccount(std::string_view typedName)
       if (a.*member == value) return true;
     return false;
   };
+  std::unique_lock<std::mutex> seededLock;
+  if (seeded_) seededLock = std::unique_lock(seeded_->mutex);
+  auto& rng = seeded_ ? seeded_->rng : SystemSeeded();
   do {
-    made.userId = RandomText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 28);
+    made.userId = RandomText(rng, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 28);
   } while (taken(&LocalAccount::userId, made.userId));
   do {
-    made.socialId = RandomText("123456789", 1) + RandomText("0123456789", 15);
+    made.socialId = RandomText(rng, "123456789", 1) + RandomText(rng, "0123456789", 15);
   } while (taken(&LocalAccount::socialId, made.socialId));
   accounts.push_back(made);
   WriteWhole(file, AccountsText(accounts));

@@ -17,7 +17,9 @@
 //
 // Every operation may be called from any thread.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -72,6 +74,11 @@ class LocalAccountFolder {
 
   const std::filesystem::path& path() const { return folder_; }
 
+  // From now on the ids of new accounts are drawn from `seed`, so a run
+  // replays with the same ids (an id already in the list is still never
+  // given twice); without it they come from the system's random source.
+  void SeedIds(std::uint64_t seed);
+
   // --- accounts ---
   // Every account, oldest first; none when the list does not exist yet.
   std::vector<LocalAccount> ListAccounts() const;
@@ -95,6 +102,8 @@ class LocalAccountFolder {
   std::filesystem::path RecordPath(std::string_view top, std::string_view key) const;
 
   std::filesystem::path folder_;
+  struct SeededIds;
+  std::shared_ptr<SeededIds> seeded_;
 };
 
 }  // namespace services::local

@@ -10,6 +10,10 @@ if(TARGET kelvash)
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_shop_test.py $<TARGET_FILE:kelvash>
                      ${CMAKE_CURRENT_BINARY_DIR}/drive-shop-data)
     set_tests_properties(program.drive_shop_rewards_settings PROPERTIES TIMEOUT 120 ENVIRONMENT "TZ=Europe/Paris")
+    add_test(NAME program.drive_same_seed_same_answers
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_seed_test.py $<TARGET_FILE:kelvash>
+                     ${KELVASH_CONTENT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drive-seed)
+    set_tests_properties(program.drive_same_seed_same_answers PROPERTIES TIMEOUT 300)
   endif()
   add_test(NAME program.drive_needs_headless COMMAND $<TARGET_FILE:kelvash> --drive)
   set_tests_properties(program.drive_needs_headless PROPERTIES WILL_FAIL TRUE)

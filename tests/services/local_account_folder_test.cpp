@@ -114,6 +114,28 @@ TEST_F(LocalAccountFolderTest, AccountsAreMadeOnceByNameAndSeenByEveryDevice) {
   EXPECT_EQ(other.ListAccounts().size(), 2u);
 }
 
+// A seeded folder replays its ids, and still never gives one twice: a second
+// program with the same seed over the same folder draws the first one's ids
+// again and passes over them.
+TEST_F(LocalAccountFolderTest, SeededIdsReplayAndAreNeverGivenTwice) {
+  LocalAccountFolder replay(dir / "replay");
+  folder.SeedIds(7);
+  replay.SeedIds(7);
+  const LocalAccount ann = folder.CreateOrFindAccount("Ann");
+  EXPECT_EQ(replay.CreateOrFindAccount("Ann"), ann) << "the same seed, the same ids";
+  EXPECT_EQ(services::local::KeyProblem(ann.userId), "");
+
+  LocalAccountFolder again(shared);
+  again.SeedIds(7);
+  const LocalAccount bob = again.CreateOrFindAccount("Bob");
+  EXPECT_NE(bob.userId, ann.userId);
+  EXPECT_NE(bob.socialId, ann.socialId);
+
+  LocalAccountFolder otherSeed(dir / "other");
+  otherSeed.SeedIds(8);
+  EXPECT_NE(otherSeed.CreateOrFindAccount("Ann").userId, ann.userId);
+}
+
 TEST_F(LocalAccountFolderTest, ADamagedAccountListIsAnErrorAndIsKeptAsideBeforeANewOne) {
   const std::vector<std::string> damaged = {
       "",

@@ -24,6 +24,7 @@
 #include "kelvash/serialization/database_manager.h"
 #include "kelvash/serialization/save_manager.h"
 #include "kelvash/core/version_displayer.h"
+#include "kelvash/ui/check_max_level.h"
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/small_widgets.h"
 #include "kelvash/ui/free_coins_button.h"
@@ -75,6 +76,7 @@ constexpr Box kTitle{360, 200, 680, 110};
 constexpr Box kLogo{360, 320, 520, 200};
 constexpr Box kLevelNumber{360, 570, 600, 80};
 constexpr Box kPlayButton{360, 710, 420, 140};
+constexpr Box kMaxLevelNotice{360, 690, 640, 180};  // in the play button's place
 constexpr Box kVersion{360, 1236, 400, 34};
 constexpr Box kFirstStartHint{360, 656, 680, 44};
 constexpr Box kPromotedGame{75, 1122, 130, 96};
@@ -268,6 +270,28 @@ void MenuLevel(engine::World& w, GameObject* canvas) {
   });
 }
 
+// After the pack's last level: the notice in the play button's place, and
+// neither the button nor the level label, which would name a level that is
+// not there. Checked when the pack has loaded, and at once in a menu built
+// after that.
+void MaxLevelNotice(engine::World& w, GameObject* canvas, GameObject* play, const std::shared_ptr<GameAssets>& assets) {
+  auto* notice = Label(w, canvas, "MaxLevelReached", menu_layout::kMaxLevelNotice,
+                       {.text = "You have finished every level! New levels are on their way.", .size = 44,
+                        .color = kGold, .bold = true});
+  notice->gameObject()->SetActive(false);
+  auto* check = canvas->AddComponent<CheckMaxLevel>([&](CheckMaxLevel& c) {
+    c.maxLevelText = notice->RefTo<engine::Text>();
+    c.hideWhenMaxlevel = {RefOf(play)};
+    if (auto* level = canvas->FindChild("LevelNumber")) c.hideWhenMaxlevel.push_back(RefOf(level));
+  });
+  canvas->AddComponent<engine::EventListener>([&](engine::EventListener& l) {
+    l.channel = assets->gameManagerReady;
+    l.response = {[check] { check->OnGameManageReady(); }};
+  });
+  auto* manager = GameManager::Instance();
+  if (manager && manager->Levels) check->OnGameManageReady();
+}
+
 std::shared_ptr<const kelvash::setting::GameSettings> GameSettingsOfTheGame() {
   auto* manager = GameManager::Instance();
   return manager ? manager->settings : nullptr;
@@ -281,6 +305,7 @@ void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) 
   MenuTitle(w, canvas);
   MenuLevel(w, canvas);
   auto* play = Button(w, canvas, {.name = "PlayButton", .box = kPlayButton, .text = "Play", .fontSize = 72});
+  MaxLevelNotice(w, canvas, play, assets);
   FirstStartHint(w, canvas, kFirstStartHint);
   Label(w, canvas, "Version", kVersion, {.size = 28, .color = kSoft})->gameObject()->AddComponent<kelvash::core::VersionDisplayer>();
   // Under the panels, so an open panel covers them.

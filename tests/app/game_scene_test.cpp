@@ -133,7 +133,7 @@ class GameScene : public ::testing::Test {
 
   // Writes `pack` and a save with `coins`, loads `scene` first and waits
   // for the game manager.
-  void OpenOn(const char* scene, const std::string& pack, int coins) {
+  void OpenOn(const char* scene, const std::string& pack, int coins, int level = 1) {
     fs::path packFile = content / "Assets/Data/Levels/en.asset";
     std::FILE* f = std::fopen(packFile.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -142,6 +142,7 @@ class GameScene : public ::testing::Test {
     kelvash::serialization::SaveData saved;
     saved.currentLocale = "en";
     saved.coins = coins;
+    saved.getGameData()->level = level;
     kelvash::serialization::DataSerializer().Save(data / kSaveFile, saved);
 
     world.LoadSceneNow(scene);
@@ -910,6 +911,49 @@ TEST_F(EndOfLevel, AfterThePacksLastLevelTheMaxLevelNoticeTakesTheButtonsPlace) 
   EXPECT_FALSE(Shown("NextButton"));
   EXPECT_FALSE(Shown("DoubleCoinsButton"));
 }
+
+// The menu after a level: "Level N" of the saved progress, and once the pack
+// is finished the max-level notice instead of the play button.
+struct MenuCase {
+  const char* name;
+  int levels;      // in the pack
+  int savedLevel;  // 0: play level 1 to its end and go home
+  bool finished;   // the notice shows, play and the label do not
+  const char* label;
+};
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuAfterPlay : public EndOfLevel, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(MenuAfterPlay, ShowsTheSavedLevelOrTheMaxLevelNotice) {
+  const auto& c = GetParam();
+  if (c.savedLevel == 0) {
+    Start(OneWordLevels(c.levels), 100);
+    FinishCat();
+    Seconds(6);
+    Key(engine::Key::Back);  // home from the end panel
+    Seconds(2.5f);
+  } else {
+    OpenOn(app::kMainMenuScene, OneWordLevels(c.levels), 100, c.savedLevel);
+    ASSERT_FALSE(HasFatalFailure());
+    WaitForCurtain();
+  }
+  ASSERT_EQ(world.activeScene()->name(), app::kMainMenuScene);
+  EXPECT_EQ(Shown("MaxLevelReached"), c.finished);
+  EXPECT_EQ(Shown("PlayButton"), !c.finished);
+  EXPECT_EQ(Shown("LevelNumber"), !c.finished);
+  if (!c.finished) {
+    EXPECT_EQ(TextOf("LevelNumber"), c.label);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, MenuAfterPlay,
+    ::testing::Values(MenuCase{"HomeAfterALevel", 2, 0, false, "Level 2"},
+                      MenuCase{"HomeAfterTheLastLevel", 1, 0, true, ""},
+                      MenuCase{"OpenedWithLevelsLeft", 3, 3, false, "Level 3"},
+                      MenuCase{"OpenedPastTheLastLevel", 2, 3, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EndOfLevel, TheFreeCoinsButtonShowsWhileCoinsAreShortAndItsVideoPaysFifteen) {
   Start(OneWordLevels(1), 70);

@@ -73,3 +73,13 @@ grep -q "rating dialog" "$work/out-pack.txt"
 grep -q "interstitial ad shown" "$work/out-pack.txt"
 grep -q "autoplay: $levels level(s) completed" "$work/out-pack.txt"
 check "$data" "$work/out-pack.txt" "$levels" "$initial"
+
+# The same seed replays the same run: the same lines and the same save, byte
+# for byte (the built-in player moves by frames only).
+for run in 1 2; do
+  "$kelvash" --headless --autoplay 8 --seed 5 --today 2026-03-14 --data-dir "$work/replay-$run" --accounts-dir "$work/replay-$run/accounts" \
+    >"$work/replay-$run.txt"
+done
+cmp "$work/replay-1.txt" "$work/replay-2.txt"
+cmp "$work/replay-1/01bdf2e457674.bin" "$work/replay-2/01bdf2e457674.bin"
+echo "replay: same lines and same save bytes"

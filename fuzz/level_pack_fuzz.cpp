@@ -1,5 +1,5 @@
 // Level packs from the content folder: any bytes give a pack whose every
-// level passes the check (possibly none), never a crash.
+// level not marked skipped passes the check (possibly none), never a crash.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto pack = kelvash::game::LoadLevels(text, "fuzz");
   for (std::size_t i = 0; i < pack->levels.size(); ++i) {
-    if (kelvash::game::CheckLevel(*pack->levels[i], i + 1)) std::abort();
+    const bool playable = !kelvash::game::CheckLevel(*pack->levels[i], i + 1);
+    if (playable == pack->levels[i]->skipped) std::abort();
+    if (!playable) continue;
     // What play does with a level that passed the check.
     kelvash::serialization::SaveData save;
     save.currentLocale = "en";

@@ -1,6 +1,10 @@
 #include "kelvash/game/levels.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -78,7 +82,7 @@ namespace {
 bool SplitCharacters(std::string_view s, std::vector<std::string_view>& out, std::string& error) {
   out.clear();
   for (std::size_t i = 0; i < s.size();) {
-    const auto n = SequenceLength(s, i);
+    const auto n = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : SequenceLength(s, i);
     if (n == 0) {
       error = fmt::format("not UTF-8 at byte {}", i);
       return false;
@@ -138,11 +142,34 @@ std::vector<LevelProblem> CheckLevelProblems(const Level& level, std::size_t pos
   struct Placed {
     Vector2Int at;
     std::string_view letter;
+    std::uint32_t code;
     const std::string* word;
   };
   std::vector<Placed> placed;
-  std::vector<std::pair<std::string, Vector2Int>> keys;
+  // Cell keys written into small buffers: a level's check makes no text per cell.
+  struct Key {
+    std::array<char, 24> text;  // zero after the digits, so whole buffers compare
+    std::uint8_t length;
+    Vector2Int at;
+    std::string_view view() const { return {text.data(), length}; }
+    bool operator==(const Key& o) const {
+      std::uint64_t a[3], b[3];
+      std::memcpy(a, text.data(), sizeof a);
+      std::memcpy(b, o.text.data(), sizeof b);
+      return length == o.length && a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    }
+  };
+  auto keyOf = [](Vector2Int at) {
+    Key key{};
+    auto end = std::to_chars(key.text.data(), key.text.data() + 12, at.x).ptr;
+    end = std::to_chars(end, key.text.data() + key.text.size(), at.y).ptr;
+    key.length = static_cast<std::uint8_t>(end - key.text.data());
+    key.at = at;
+    return key;
+  };
+  std::vector<Key> keys;
   std::vector<std::string_view> letters, offered, scratch;
+  std::vector<std::uint32_t> offeredCodes, wordCodes, inOrder;
   std::string error;
 
   for (std::size_t w = 0; w < level.words.size(); ++w) {
@@ -170,10 +197,20 @@ std::vector<LevelProblem> CheckLevelProblems(const Level& level, std::size_t pos
                                            options.buttonCount));
     // A letter missing from the buttons can still be bought, so the word can
     // be finished; the author should hear of it all the same.
-    std::sort(offered.begin(), offered.end());
-    scratch = letters;
-    std::sort(scratch.begin(), scratch.end());
-    if (!std::includes(offered.begin(), offered.end(), scratch.begin(), scratch.end()))
+    // Letters as numbers (their bytes, left-aligned: the same order as the texts).
+    auto code = [](std::string_view c) {
+      std::uint32_t v = 0;
+      for (unsigned char b : c) v = (v << 8) | b;
+      return v << (8 * (4 - c.size()));
+    };
+    offeredCodes.clear();
+    wordCodes.clear();
+    for (auto c : offered) offeredCodes.push_back(code(c));
+    for (auto c : letters) wordCodes.push_back(code(c));
+    inOrder = wordCodes;
+    std::sort(offeredCodes.begin(), offeredCodes.end());
+    std::sort(wordCodes.begin(), wordCodes.end());
+    if (!std::includes(offeredCodes.begin(), offeredCodes.end(), wordCodes.begin(), wordCodes.end()))
       wordProblem(entry->word, fmt::format("the offered letters \"{}\" cannot spell it", entry->letters), true);
     if (!gridOk) continue;
 
@@ -188,26 +225,26 @@ std::vector<LevelProblem> CheckLevelProblems(const Level& level, std::size_t pos
       }
       auto same = std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return p.at == at; });
       if (same != placed.end()) {
-        if (same->letter != letters[i])
+        if (same->code != inOrder[i])
           wordProblem(entry->word, fmt::format("it crosses \"{}\" at ({}, {}) with \"{}\" against \"{}\"",
                                                *same->word, at.x, at.y, letters[i], same->letter));
         continue;
       }
-      placed.push_back({at, letters[i], &entry->word});
-      auto key = CellKey(at.x, at.y);
-      auto clash = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.first == key; });
+      placed.push_back({at, letters[i], inOrder[i], &entry->word});
+      const Key key = keyOf(at);
+      auto clash = std::find(keys.begin(), keys.end(), key);
       if (clash != keys.end()) {
-        wordProblem(entry->word, fmt::format("cells ({}, {}) and ({}, {}) share the key \"{}\"", clash->second.x,
-                                             clash->second.y, at.x, at.y, key));
+        wordProblem(entry->word, fmt::format("cells ({}, {}) and ({}, {}) share the key \"{}\"", clash->at.x,
+                                             clash->at.y, at.x, at.y, key.view()));
         continue;
       }
-      keys.emplace_back(std::move(key), at);
+      keys.push_back(key);
     }
   }
   // A given cell that is no letter cell shows nothing; harmless, but a slip.
   if (gridOk)
     for (const auto& key : level.unlockedLetters)
-      if (std::none_of(keys.begin(), keys.end(), [&](const auto& k) { return k.first == key; }))
+      if (std::none_of(keys.begin(), keys.end(), [&](const Key& k) { return k.view() == key; }))
         problems.push_back({position, std::nullopt,
                             fmt::format("the given cell \"{}\" is no letter cell of the level", key), true});
   return problems;
@@ -234,6 +271,21 @@ T Optional(const nlohmann::json& j, const char* key, T fallback) {
   return it == j.end() || it->is_null() ? fallback : it->get<T>();
 }
 
+// A text field taken out of the parsed document (it is dropped after
+// reading, so the text moves instead of being copied).
+std::string TakeText(nlohmann::json& j, const char* key) {
+  auto& value = j.at(key);
+  if (!value.is_string()) throw SaveReadError(fmt::format("\"{}\" is not a text", key));
+  return std::move(value.get_ref<std::string&>());
+}
+
+std::string TakeOptionalText(nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return {};
+  if (!it->is_string()) throw SaveReadError(fmt::format("\"{}\" is not a text", key));
+  return std::move(it->get_ref<std::string&>());
+}
+
 }  // namespace
 
 std::shared_ptr<Levels> ParseLevels(std::string_view json,
@@ -244,27 +296,27 @@ std::shared_ptr<Levels> ParseLevels(std::string_view json,
   auto pack = std::make_shared<Levels>();
   try {
     pack->locale = Optional<std::string>(doc, "locale", {});
-    const auto& levels = doc.at("levels");
+    auto& levels = doc.at("levels");
     if (!levels.is_array()) throw SaveReadError("\"levels\" is not a list");
     pack->levels.reserve(levels.size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
-      const auto& l = levels[i];
+      auto& l = levels[i];
       auto level = std::make_shared<Level>();
       try {
         level->level = l.at("level").get<int>();
-        level->image = Optional<std::string>(l, "image", {});
+        level->image = TakeOptionalText(l, "image");
         level->unlockedLetters = Optional<std::vector<std::string>>(l, "unlockedLetters", {});
         level->gridSize = ReadPair(l.at("gridSize"));
-        const auto& words = l.at("words");
+        auto& words = l.at("words");
         if (!words.is_array()) throw SaveReadError("\"words\" is not a list");
         level->words.reserve(words.size());
-        for (const auto& w : words) {
+        for (auto& w : words) {
           auto word = std::make_shared<WordData>();
-          word->word = w.at("word").get<std::string>();
-          word->letters = w.at("letters").get<std::string>();
+          word->word = TakeText(w, "word");
+          word->letters = TakeText(w, "letters");
           word->startPosition = ReadPair(w.at("startPosition"));
           word->vertical = Optional<bool>(w, "vertical", false);
-          word->hint = Optional<std::string>(w, "hint", {});
+          word->hint = TakeOptionalText(w, "hint");
           level->words.push_back(std::move(word));
         }
       } catch (const std::exception& e) {

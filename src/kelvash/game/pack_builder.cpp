@@ -398,6 +398,9 @@ SourceLevel ReadLevel(const Json& l) {
   }
   const auto& words = l.at("words");
   if (!words.is_array() || words.empty()) throw serialization::SaveReadError("\"words\" is not a list of words");
+  // The search's cost grows with the words; a crossword of a picture has a handful.
+  if (words.size() > kMaxWordsPerLevel)
+    throw serialization::SaveReadError(fmt::format("more than {} words", kMaxWordsPerLevel));
   std::map<std::string, int> ids;
   for (const auto& w : words) {
     if (!w.is_object()) throw serialization::SaveReadError("a word is a JSON object");

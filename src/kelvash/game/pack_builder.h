@@ -24,6 +24,8 @@ struct PackBuild {
 inline constexpr int kDefaultMaxSize = 10;
 // Decoy letters added to each word's buttons (fewer when the panel is full).
 inline constexpr int kDecoyLetters = 3;
+// Words a level may have.
+inline constexpr std::size_t kMaxWordsPerLevel = 16;
 // Placements the layout search tries per level before it keeps the best so far.
 inline constexpr int kLayoutSearchBudget = 3000;
 

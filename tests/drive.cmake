@@ -14,6 +14,10 @@ if(TARGET kelvash)
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_seed_test.py $<TARGET_FILE:kelvash>
                      ${KELVASH_CONTENT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drive-seed)
     set_tests_properties(program.drive_same_seed_same_answers PROPERTIES TIMEOUT 300)
+    add_test(NAME program.drive_first_french_level
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_fr_test.py $<TARGET_FILE:kelvash>
+                     ${KELVASH_CONTENT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drive-fr-data)
+    set_tests_properties(program.drive_first_french_level PROPERTIES TIMEOUT 120)
   endif()
   add_test(NAME program.drive_needs_headless COMMAND $<TARGET_FILE:kelvash> --drive)
   set_tests_properties(program.drive_needs_headless PROPERTIES WILL_FAIL TRUE)

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "engine/atomic_file.h"
+#include "engine/log.h"
 
 namespace services::local {
 namespace {
@@ -112,35 +113,58 @@ bool Exists(const fs::path& file) {
   return !ec && fs::exists(status);
 }
 
-// The account list in the file's text; throws when it is not one.
-std::vector<LocalAccount> ParseAccounts(const std::string& text, const fs::path& file) {
+// The account list in the file's text: the whole list as read (entries that
+// cannot be used included, so a rewrite keeps them for whoever can mend
+// them) and the accounts that can be used. Throws when the text is no list.
+struct AccountList {
+  nlohmann::ordered_json json = {{"accounts", nlohmann::ordered_json::array()}};
+  std::vector<LocalAccount> accounts;
+  std::vector<std::string> skipped;  // why each entry left out was
+};
+
+AccountList ParseAccounts(const std::string& text, const fs::path& file) {
   const std::string damaged = "the account list " + Quoted(file) + " is damaged: ";
-  const auto json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded()) throw AccountFolderError(damaged + "not JSON");
-  if (!json.is_object() || !json.contains("accounts") || !json["accounts"].is_array())
+  AccountList list;
+  list.json = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (list.json.is_discarded()) throw AccountFolderError(damaged + "not JSON");
+  if (!list.json.is_object() || !list.json.contains("accounts") || !list.json["accounts"].is_array())
     throw AccountFolderError(damaged + "no \"accounts\" list");
-  std::vector<LocalAccount> out;
-  for (const auto& entry : json["accounts"]) {
-    if (!entry.is_object()) throw AccountFolderError(damaged + "an account is not an object");
+  std::size_t index = 0;
+  for (const auto& entry : list.json["accounts"]) {
+    ++index;
+    auto skip = [&](const std::string& why) {
+      list.skipped.push_back("account " + std::to_string(index) + " of " + Quoted(file) + " is left out: " + why);
+    };
+    if (!entry.is_object()) {
+      skip("not an object");
+      continue;
+    }
     LocalAccount account;
+    std::string missing;
     for (auto [key, field] : {std::pair{"name", &account.name}, std::pair{"socialId", &account.socialId},
                               std::pair{"userId", &account.userId}}) {
       const auto it = entry.find(key);
-      if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
-        throw AccountFolderError(damaged + "an account has no " + key);
+      if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
+        missing = key;
+        break;
+      }
       *field = it->get<std::string>();
     }
-    if (!KeyProblem(account.userId).empty()) throw AccountFolderError(damaged + "a user id cannot name a record");
-    out.push_back(std::move(account));
+    if (!missing.empty()) {
+      skip("it has no " + missing);
+      continue;
+    }
+    if (auto problem = KeyProblem(account.userId); !problem.empty()) {
+      skip("its user id cannot name a record (" + problem + ")");
+      continue;
+    }
+    list.accounts.push_back(std::move(account));
   }
-  return out;
+  return list;
 }
 
-std::string AccountsText(const std::vector<LocalAccount>& accounts) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& a : accounts)
-    list.push_back(nlohmann::ordered_json{{"name", a.name}, {"socialId", a.socialId}, {"userId", a.userId}});
-  return nlohmann::ordered_json{{"accounts", std::move(list)}}.dump(2) + "\n";
+nlohmann::ordered_json AccountJson(const LocalAccount& a) {
+  return nlohmann::ordered_json{{"name", a.name}, {"socialId", a.socialId}, {"userId", a.userId}};
 }
 
 std::mt19937_64& SystemSeeded() {
@@ -205,7 +229,40 @@ void LocalAccountFolder::SeedIds(std::uint64_t seed) {
 
 LocalAccountFolder::LocalAccountFolder(fs::path folder) : folder_(std::move(folder)) {
   // Writers killed mid-write leave temporary files; they are never read.
+  // Records are written in the folders of their top keys ("users/").
   engine::RemoveStaleTempFiles(folder_);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError) && !it->is_symlink(typeError)) engine::RemoveStaleTempFiles(it->path());
+  }
+}
+
+void LocalAccountFolder::CheckInside(const fs::path& file) const {
+  // A link (of the file or of a folder on its way) may lead anywhere: the
+  // file must be inside the folder once links are followed.
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(folder_, ec);
+  if (ec) throw AccountFolderError("cannot resolve the accounts folder " + Quoted(folder_) + ": " + ec.message());
+  const fs::path resolved = fs::weakly_canonical(file, ec);
+  if (ec) throw AccountFolderError("cannot resolve " + Quoted(file) + ": " + ec.message());
+  auto r = root.begin();
+  auto f = resolved.begin();
+  for (; r != root.end(); ++r, ++f)
+    if (f == resolved.end() || *f != *r) throw AccountFolderError(Quoted(file) + " leads out of the accounts folder");
+  if (f == resolved.end()) throw AccountFolderError(Quoted(file) + " leads out of the accounts folder");
+}
+
+std::vector<LocalAccount> LocalAccountFolder::Usable(const std::string& text, const fs::path& file) const {
+  auto list = ParseAccounts(text, file);
+  Report(list.skipped);
+  return std::move(list.accounts);
+}
+
+void LocalAccountFolder::Report(const std::vector<std::string>& lines) const {
+  std::lock_guard lock(reportMutex_);
+  for (const auto& line : lines)
+    if (reported_.insert(line).second) engine::Log::Error("Local accounts: " + line);
 }
 
 fs::path LocalAccountFolder::DefaultPath() {
@@ -218,7 +275,8 @@ fs::path LocalAccountFolder::DefaultPath() {
 std::vector<LocalAccount> LocalAccountFolder::ListAccounts() const {
   const fs::path file = folder_ / kAccountsFile;
   if (!Exists(file)) return {};
-  return ParseAccounts(ReadBounded(file, kMaxAccountsBytes), file);
+  CheckInside(file);
+  return Usable(ReadBounded(file, kMaxAccountsBytes), file);
 }
 
 std::optional<LocalAccount> LocalAccountFolder::FindBySocialId(std::string_view socialId) const {
@@ -239,15 +297,18 @@ LocalAccount LocalAccountFolder::CreateOrFindAccount(std::string_view typedName)
   fs::create_directories(folder_, ec);
   if (ec) throw AccountFolderError("cannot make the folder " + Quoted(folder_) + ": " + ec.message());
 
+  CheckInside(folder_ / kLockFile);
   FolderLock lock(folder_ / kLockFile);
   const fs::path file = folder_ / kAccountsFile;
-  std::vector<LocalAccount> accounts;
+  AccountList list;
   if (Exists(file)) {
-    // A list that cannot be read now (not a file, too large, a disk error)
-    // may read next time: nothing is changed then.
+    // A list that cannot be read now (not a file, too large, a disk error,
+    // a link out of the folder) may read next time: nothing is changed then.
+    CheckInside(file);
     const std::string text = ReadBounded(file, kMaxAccountsBytes);
     try {
-      accounts = ParseAccounts(text, file);
+      list = ParseAccounts(text, file);
+      Report(list.skipped);
     } catch (const AccountFolderError&) {
       // Kept for whoever can mend it; a fresh list starts beside it.
       const auto stamp = std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1);
@@ -256,6 +317,7 @@ LocalAccount LocalAccountFolder::CreateOrFindAccount(std::string_view typedName)
       if (ec) throw AccountFolderError("cannot move the damaged account list aside: " + ec.message());
     }
   }
+  const auto& accounts = list.accounts;
   const std::string wanted = AsciiLower(name);
   for (const auto& a : accounts)
     if (AsciiLower(a.name) == wanted) return a;
@@ -275,8 +337,8 @@ LocalAccount LocalAccountFolder::CreateOrFindAccount(std::string_view typedName)
   do {
     made.socialId = RandomText(rng, "123456789", 1) + RandomText(rng, "0123456789", 15);
   } while (taken(&LocalAccount::socialId, made.socialId));
-  accounts.push_back(made);
-  WriteWhole(file, AccountsText(accounts));
+  list.json["accounts"].push_back(AccountJson(made));
+  WriteWhole(file, list.json.dump(2) + "\n");
   return made;
 }
 
@@ -288,7 +350,9 @@ fs::path LocalAccountFolder::RecordPath(std::string_view top, std::string_view k
       throw AccountFolderError("a key longer than " + std::to_string(kMaxFileKeyBytes) +
                                " bytes cannot name a record here");
   }
-  return folder_ / std::string(top) / (std::string(key) + ".json");
+  const fs::path file = folder_ / std::string(top) / (std::string(key) + ".json");
+  CheckInside(file);
+  return file;
 }
 
 std::optional<std::string> LocalAccountFolder::ReadRecord(std::string_view top, std::string_view key) const {
@@ -311,6 +375,9 @@ void LocalAccountFolder::WriteRecord(std::string_view top, std::string_view key,
     if (ec) throw AccountFolderError("cannot remove " + Quoted(file) + ": " + ec.message());
     return;
   }
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  CheckInside(file);  // again, now that its folder is there
   WriteWhole(file, json);
 }
 

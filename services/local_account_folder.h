@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -80,7 +82,11 @@ class LocalAccountFolder {
   void SeedIds(std::uint64_t seed);
 
   // --- accounts ---
-  // Every account, oldest first; none when the list does not exist yet.
+  // Every account, oldest first; none when the list does not exist yet. An
+  // entry that cannot be used (no name or ids, a user id that cannot name a
+  // record) is left out with an error line, and kept in the file. Files are
+  // read and written only inside the folder: a link that leads out of it is
+  // an error.
   std::vector<LocalAccount> ListAccounts() const;
   // The account of that name (spaces trimmed; letters A-Z compared without
   // regard to case), made and added to the list when there is none. A list
@@ -100,10 +106,18 @@ class LocalAccountFolder {
 
  private:
   std::filesystem::path RecordPath(std::string_view top, std::string_view key) const;
+  // Throws unless `file`, with every link followed, is inside the folder.
+  void CheckInside(const std::filesystem::path& file) const;
+  // The usable accounts of the list's text; entries that cannot be used are
+  // reported (once each) and left out.
+  std::vector<LocalAccount> Usable(const std::string& text, const std::filesystem::path& file) const;
+  void Report(const std::vector<std::string>& lines) const;
 
   std::filesystem::path folder_;
   struct SeededIds;
   std::shared_ptr<SeededIds> seeded_;
+  mutable std::mutex reportMutex_;
+  mutable std::set<std::string> reported_;
 };
 
 }  // namespace services::local

@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -142,10 +145,6 @@ TEST_F(LocalAccountFolderTest, ADamagedAccountListIsAnErrorAndIsKeptAsideBeforeA
       "{\"accounts\":[",
       "[]",
       "{\"accounts\":{}}",
-      "{\"accounts\":[7]}",
-      "{\"accounts\":[{\"name\":\"A\",\"socialId\":\"1\"}]}",
-      "{\"accounts\":[{\"name\":\"A\",\"socialId\":\"1\",\"userId\":\"../../etc\"}]}",
-      "{\"accounts\":[{\"name\":\"A\",\"socialId\":2,\"userId\":\"u\"}]}",
   };
   for (const auto& bytes : damaged) {
     SCOPED_TRACE(bytes);
@@ -163,6 +162,97 @@ TEST_F(LocalAccountFolderTest, ADamagedAccountListIsAnErrorAndIsKeptAsideBeforeA
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::ReadBytes(shared / aside[0]), bytes);
   }
+}
+
+// One entry that cannot be used costs that entry alone: the others stay
+// reachable, a new account is added beside them, and the entry stays in the
+// file for whoever can mend it.
+TEST_F(LocalAccountFolderTest, AnEntryThatCannotBeUsedIsLeftOutAndTheOthersStay) {
+  const std::vector<std::pair<const char*, nlohmann::json>> bad = {
+      {"not an object", 7},
+      {"no user id", {{"name", "A"}, {"socialId", "11"}}},
+      {"a user id with ..", {{"name", "A"}, {"socialId", "11"}, {"userId", "../x"}}},
+      {"a user id with a slash", {{"name", "A"}, {"socialId", "11"}, {"userId", "a/b"}}},
+      {"a user id with a control character", {{"name", "A"}, {"socialId", "11"}, {"userId", "u\x01v"}}},
+      {"a social id that is a number", {{"name", "A"}, {"socialId", 2}, {"userId", "u"}}},
+  };
+  const LocalAccount ann{"Ann", "1001", "uid-ann"}, bob{"Bob", "1002", "uid-bob"};
+  auto entry = [](const LocalAccount& a) {
+    return nlohmann::json{{"name", a.name}, {"socialId", a.socialId}, {"userId", a.userId}};
+  };
+  for (const auto& [what, value] : bad) {
+    SCOPED_TRACE(what);
+    fs::remove_all(shared);
+    fs::create_directories(shared);
+    engine::LogCapture log;
+    const nlohmann::json list = {{"accounts", {entry(ann), value, entry(bob)}}};
+    test::WriteBytes(shared / "accounts.json", list.dump());
+    EXPECT_EQ(folder.ListAccounts(), (std::vector<LocalAccount>{ann, bob}));
+    EXPECT_EQ(folder.FindByUserId("uid-bob"), bob);
+    EXPECT_EQ(folder.FindBySocialId("1001"), ann);
+    const LocalAccount made = folder.CreateOrFindAccount("Cleo");
+    EXPECT_EQ(folder.ListAccounts(), (std::vector<LocalAccount>{ann, bob, made}));
+    EXPECT_EQ(folder.CreateOrFindAccount("bob"), bob);
+    auto written = nlohmann::json::parse(test::ReadBytes(shared / "accounts.json"));
+    ASSERT_EQ(written["accounts"].size(), 4u);
+    EXPECT_EQ(written["accounts"][1], value) << "kept as it was";
+    for (const auto& name : test::ListNames(shared)) EXPECT_EQ(name.find("damaged"), std::string::npos) << name;
+    auto errors = log.Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u) << "one line for the entry, however often the list is read";
+    EXPECT_NE(errors[0].find("account 2 of"), std::string::npos) << errors[0];
+  }
+}
+
+// A link in the folder (the records' folder, the list or a record) that
+// leads out of it is refused: nothing is read from or written to outside.
+TEST_F(LocalAccountFolderTest, LinksThatLeadOutOfTheFolderAreRefused) {
+  const fs::path outside = dir.path() / "outside";
+  fs::create_directories(outside);
+  test::WriteBytes(outside / "u1.json", R"({"coins":1})");
+  test::WriteBytes(outside / "list.json", R"({"accounts":[{"name":"A","socialId":"1","userId":"u1"}]})");
+  fs::create_directories(shared);
+
+  fs::create_directory_symlink(outside, shared / "users");
+  EXPECT_THROW(folder.WriteRecord("users", "u2", R"({"coins":2})"), AccountFolderError);
+  EXPECT_THROW(folder.ReadRecord("users", "u1"), AccountFolderError);
+  EXPECT_FALSE(fs::exists(outside / "u2.json"));
+  fs::remove(shared / "users");
+
+  fs::create_directories(shared / "users");
+  fs::create_symlink(outside / "u1.json", shared / "users" / "u1.json");
+  EXPECT_THROW(folder.ReadRecord("users", "u1"), AccountFolderError);
+
+  fs::create_symlink(outside / "list.json", shared / "accounts.json");
+  EXPECT_THROW(folder.ListAccounts(), AccountFolderError);
+  EXPECT_THROW(folder.CreateOrFindAccount("Cleo"), AccountFolderError);
+  EXPECT_EQ(test::ReadBytes(outside / "list.json"), R"({"accounts":[{"name":"A","socialId":"1","userId":"u1"}]})");
+  EXPECT_EQ(test::ListNames(outside), (std::vector<std::string>{"list.json", "u1.json"}));
+
+  // A link that stays inside is a path like any other.
+  fs::remove(shared / "accounts.json");
+  fs::create_directories(shared / "real");
+  fs::remove(shared / "users" / "u1.json");
+  fs::remove(shared / "users");
+  fs::create_directory_symlink(shared / "real", shared / "users");
+  folder.WriteRecord("users", "u3", R"({"coins":3})");
+  EXPECT_EQ(folder.ReadRecord("users", "u3"), R"({"coins":3})");
+}
+
+// Writers killed mid-write leave temporary files beside the records too: the
+// folder clears them when it opens.
+TEST_F(LocalAccountFolderTest, TempFilesOfEndedWritersGoFromTheRecordsFolderToo) {
+  const pid_t ended = ::fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  fs::create_directories(shared / "users");
+  const std::string stale = ".tmp-" + std::to_string(ended) + "-1-0";
+  test::WriteBytes(shared / ("accounts.json" + stale), "x");
+  test::WriteBytes(shared / "users" / ("u1.json" + stale), "x");
+  test::WriteBytes(shared / "users" / "u1.json", "{}");
+  LocalAccountFolder opened(shared);
+  EXPECT_EQ(test::ListNames(shared), (std::vector<std::string>{"users"}));
+  EXPECT_EQ(test::ListNames(shared / "users"), std::vector<std::string>{"u1.json"});
 }
 
 TEST_F(LocalAccountFolderTest, AnAccountListThatCannotBeReadIsAnErrorAndStaysAsItIs) {

@@ -97,8 +97,14 @@ void FacebookHelper::SignIn(const std::string& accessToken) {
     std::optional<services::auth::User> user;
     if (result.succeeded())
       if (auto a = weakAuth.lock()) user = a->CurrentUser();
-    poster.Post([self, user = std::move(user)] {
+    poster.Post([self, user = std::move(user), result = std::move(result)] {
       if (!user) {
+        // Once per failed sign-in; the backends' reasons hold no token.
+        if (result.status == services::auth::SignInResult::Status::Cancelled)
+          engine::Log::Info("FacebookHelper: the backend sign-in was cancelled");
+        else
+          engine::Log::Error("FacebookHelper: the backend sign-in failed: " +
+                             (result.error.empty() ? std::string("no user signed in") : result.error));
         if (auto* helper = self.get()) helper->invokeError.store(true, std::memory_order_release);
         return;
       }

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kTag = "DatabaseManager";
 constexpr const char* kUsersKey = "users";
+constexpr const char* kNoSession =
+    "Cloud save: nobody is signed in this session; saves stay on this device until the player logs in again";
 
 std::string CurrentUserId() {
   auto auth = services::auth::Auth();
@@ -79,9 +81,11 @@ void DatabaseManager::OnDisable() {
 }
 
 void DatabaseManager::Start() {
+  if (!LoggedOnDevice()) return;
   // Signed in from an earlier run: look at the cloud record before anything
   // is uploaded over it.
-  if (LoggedOnDevice() && !CurrentUserId().empty()) StartRead(ReadKind::Check);
+  if (!CurrentUserId().empty()) return StartRead(ReadKind::Check);
+  if (services::auth::Auth() && !std::exchange(toldNoSession_, true)) engine::Log::Info(kNoSession);
 }
 
 void DatabaseManager::OnGameSaved(std::shared_ptr<SaveData> saveData) {
@@ -89,9 +93,7 @@ void DatabaseManager::OnGameSaved(std::shared_ptr<SaveData> saveData) {
   auto auth = services::auth::Auth();
   auto user = auth ? auth->CurrentUser() : std::nullopt;
   if (!user) {
-    if (auth && !std::exchange(toldNoSession_, true))
-      engine::Log::Info("Cloud save: nobody is signed in this session; saves stay on this device until the "
-                        "player logs in again");
+    if (auth && !std::exchange(toldNoSession_, true)) engine::Log::Info(kNoSession);
     return;
   }
   auto json = ToJsonText(*saveData);

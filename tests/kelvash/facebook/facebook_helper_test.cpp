@@ -56,12 +56,17 @@ TEST_F(FacebookHelperTest, EachLoginOutcomeIsAnnouncedOnceInTheFrameAfterTheSign
     ScriptedSocial::Login dialog;
     SignInResult::Status signIn;
     bool success;
+    // The line the failure leaves, if any.
+    engine::LogLevel level = engine::LogLevel::Info;
+    const char* line = nullptr;
   };
   const std::vector<Case> cases = {
       {"dialog cancelled", ScriptedSocial::Login::Cancel, SignInResult::Status::Succeeded, false},
       {"dialog failed", ScriptedSocial::Login::Fail, SignInResult::Status::Succeeded, false},
-      {"sign-in failed", ScriptedSocial::Login::Succeed, SignInResult::Status::Failed, false},
-      {"sign-in cancelled", ScriptedSocial::Login::Succeed, SignInResult::Status::Cancelled, false},
+      {"sign-in failed", ScriptedSocial::Login::Succeed, SignInResult::Status::Failed, false, engine::LogLevel::Error,
+       "FacebookHelper: the backend sign-in failed: the access token was refused"},
+      {"sign-in cancelled", ScriptedSocial::Login::Succeed, SignInResult::Status::Cancelled, false,
+       engine::LogLevel::Info, "FacebookHelper: the backend sign-in was cancelled"},
       {"signed in", ScriptedSocial::Login::Succeed, SignInResult::Status::Succeeded, true},
   };
   Start({});
@@ -70,9 +75,10 @@ TEST_F(FacebookHelperTest, EachLoginOutcomeIsAnnouncedOnceInTheFrameAfterTheSign
     SCOPED_TRACE(c.name);
     heard.clear();
     analytics->Clear();
+    log.Clear();
     social->SetLoggedIn(std::nullopt);
     social->login = c.dialog;
-    auth->SetOutcome(c.signIn);
+    auth->SetOutcome(c.signIn, c.signIn == SignInResult::Status::Failed ? "the access token was refused" : "");
     auth->Hold(true);
     helper()->Login();
     EXPECT_EQ(social->calls.back(), "LogInWithReadPermissions public_profile,email");
@@ -90,6 +96,12 @@ TEST_F(FacebookHelperTest, EachLoginOutcomeIsAnnouncedOnceInTheFrameAfterTheSign
               std::vector<std::string>{c.success ? "facebook_login_success" : "facebook_login_error"});
     Frames(2);
     EXPECT_EQ(heard.size(), 1u) << "announced once";
+    std::vector<std::string> lines;
+    for (const auto& l : log.Lines())
+      if (l.text.find("sign-in") != std::string::npos) lines.push_back(l.text);
+    EXPECT_EQ(lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+    if (c.line) EXPECT_TRUE(log.Contains(c.level, c.line));
+    for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find(test::kAccessToken), std::string::npos);
     auth->Hold(false);
     Settle();
   }

@@ -24,7 +24,9 @@
 #include "kelvash/serialization/database_manager.h"
 #include "kelvash/serialization/save_manager.h"
 #include "kelvash/core/version_displayer.h"
+#include "kelvash/rating/feedback_helper.h"
 #include "kelvash/ui/check_max_level.h"
+#include "kelvash/ui/coin_collect_animation.h"
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/small_widgets.h"
 #include "kelvash/ui/free_coins_button.h"
@@ -138,6 +140,15 @@ constexpr Box kDoubleCoinsIcon{52, 31, 48, 48};
 constexpr Box kAdStatus{230, 114, 460, 36};  // under the button
 constexpr Box kNextButton{360, 1060, 460, 130};
 constexpr Box kMaxLevelReached{360, 900, 640, 200};
+// The doubled coins fly from the badge's coin to the panel's counter.
+constexpr int kFlyingCoins = 5;
+constexpr Box kFlyingCoin{300, 774, 52, 52};
+// The enjoy question, on the panel's background under the next button.
+constexpr Box kEnjoy{360, 1196, 680, 76};
+constexpr Box kEnjoyText{200, 6, 380, 64};
+constexpr Box kEnjoyYes{490, 0, 130, 76};
+constexpr Box kEnjoyNo{620, 0, 110, 76};
+constexpr Box kEnjoyAnswer{340, 6, 660, 64};
 }  // namespace game_layout
 
 // The managers every scene may be the first to need: sound, analytics, ads and
@@ -556,6 +567,60 @@ GameObject* DoubleCoinsButton(engine::World& w, GameObject* content) {
   return button;
 }
 
+// The double-coins reward, seen: the level's coins fly once more from the
+// badge into the counter, counting the badge up from "+5" to "+10".
+void DoubledCoinsFlight(engine::World& w, GameObject* content, GameObject* badge, GameObject* counter,
+                        const std::shared_ptr<GameAssets>& assets) {
+  using namespace game_layout;
+  auto* flight = Rect(w, content, "CoinsFlight");
+  std::vector<engine::Ref<engine::Image>> coins;
+  for (int i = 0; i < kFlyingCoins; ++i)
+    coins.push_back(Image(w, flight, "Coin_" + std::to_string(i), kFlyingCoin,
+                          {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false})
+                        ->RefTo<engine::Image>());
+  flight->AddComponent<kelvash::ui::CoinCollectAnimation>([&](kelvash::ui::CoinCollectAnimation& a) {
+    a.counterToUpdate = badge->FindChild("Amount")->GetComponent<engine::Text>()->RefTo<engine::Text>();
+    a.coins = coins;
+    a.destination = RefOf(counter->FindChild("CoinIcon"));
+  });
+  flight->SetActive(false);
+  // It runs when it is first switched on: when the ad's reward pays.
+  engine::Ref<GameObject> flying = RefOf(flight);
+  content->parent()->AddComponent<kelvash::core::RewardTypeResponseGameEventListener>(
+      [&](kelvash::core::RewardTypeResponseGameEventListener& l) {
+        l.channel = assets->rewardAdWatched;
+        l.response = {[flying](kelvash::ads::RewardTypeResponse r) {
+          if (r.rewardType != kelvash::ads::RewardType::EndGameDoubleCoins) return;
+          if (auto* o = flying.get()) o->SetActive(true);
+        }};
+      });
+}
+
+// Whether the player enjoys the game, asked on the end panel; the answer is
+// saved, and later level ends show it (thanks, or that it was heard).
+void EnjoyQuestion(engine::World& w, GameObject* background, const std::shared_ptr<GameAssets>& assets) {
+  using namespace game_layout;
+  auto* enjoy = Image(w, background, "Enjoy", kEnjoy, {.picture = pictures::kRounded, .color = kPanel})->gameObject();
+  auto* question = Rect(w, enjoy, "EnjoyQuestion", {340, 0, 680, 76});
+  Label(w, question, "EnjoyText", kEnjoyText, {.text = "Enjoying the game?", .size = 32, .bold = true});
+  auto* yes = Button(w, question, {.name = "EnjoyYes", .box = kEnjoyYes, .text = "Yes", .fontSize = 32});
+  auto* no = Button(w, question, {.name = "EnjoyNo", .box = kEnjoyNo, .text = "No", .tint = kSoft, .fontSize = 32});
+  auto* thanks = Label(w, enjoy, "EnjoyThanks", kEnjoyAnswer,
+                       {.text = "Thank you! Glad you enjoy it.", .size = 32, .color = kGold, .bold = true})
+                     ->gameObject();
+  auto* heard = Label(w, enjoy, "EnjoyFeedback", kEnjoyAnswer,
+                      {.text = "Thanks for telling us: we keep making it better.", .size = 28, .color = kSoft})
+                    ->gameObject();
+  auto* helper = enjoy->AddComponent<FeedbackHelper>([&](FeedbackHelper& f) {
+    f.feedbackDoneEvent = assets->feedbackDone;
+    f.questionPanel = RefOf(question);
+    f.thanksPanel = RefOf(thanks);
+    f.feedbackPanel = RefOf(heard);
+  });
+  OnClick(yes, *helper, [helper] { helper->SetEnjoyed(true); });
+  OnClick(no, *helper, [helper] { helper->SetEnjoyed(false); });
+}
+
 // The end of a level, over the board: the screen's two parts leave, the
 // background rises, the picture comes down, then the check mark, the title
 // and the coins badge pop in, and the double-coins and next buttons (or the
@@ -579,6 +644,7 @@ void EndOfLevelPanel(engine::World& w, GameParts& g, const std::shared_ptr<GameA
                        {.text = "You have finished every level! New levels are on their way.", .size = 40,
                         .color = kGold, .bold = true});
   notice->gameObject()->SetActive(false);
+  EnjoyQuestion(w, background, assets);
   content->SetActive(false);
 
   g.end = root->AddComponent<EndPanel>([&](EndPanel& p) {
@@ -598,6 +664,7 @@ void EndOfLevelPanel(engine::World& w, GameParts& g, const std::shared_ptr<GameA
     p.buttonAd = RefOf(buttonAd);
     p.nextButtonText = LabelOf(buttonNext)->RefTo<engine::Text>();
   });
+  DoubledCoinsFlight(w, content, badge, coins->gameObject(), assets);
   auto* end = g.end;
   OnClick(buttonAd, *end, [end] { end->WatchAdForCoins(); });
   OnClick(buttonNext, *end, [end] { end->ToNextLevel(); });

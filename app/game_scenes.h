@@ -34,6 +34,8 @@ struct GameAssets {
   std::shared_ptr<engine::BoolEventChannel> firebaseInitialzed = std::make_shared<engine::BoolEventChannel>();
   // The store's review dialog ran to its end.
   std::shared_ptr<engine::BoolEventChannel> ratedEvent = std::make_shared<engine::BoolEventChannel>();
+  // The player answered the enjoy question (true).
+  std::shared_ptr<engine::BoolEventChannel> feedbackDone = std::make_shared<engine::BoolEventChannel>();
   // Seeds the game manager's draws (bought letters); none: the system's.
   std::optional<unsigned> seed;
 };

@@ -955,6 +955,73 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"OpenedPastTheLastLevel", 2, 3, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(EndOfLevel, TheDoubledCoinsFlyIntoTheCounterCountingTheBadgeUp) {
+  Start(OneWordLevels(2), 100);
+  FinishCat();
+  Seconds(6);
+  EXPECT_FALSE(Shown("CoinsFlight")) << "nothing flies before the ad pays";
+  EXPECT_EQ(TextOf("CoinsWon/Amount"), "+5");
+  ASSERT_TRUE(Tap("DoubleCoinsButton"));
+  Frames(2);
+  auto* overlay = Find("AdOverlay");
+  ASSERT_NE(overlay, nullptr);
+  Seconds(5.5f);
+  ASSERT_TRUE(Tap(overlay->FindChild("CloseButton")));
+  Frames(3);
+  EXPECT_TRUE(Shown("CoinsFlight"));
+  Seconds(2);
+  EXPECT_EQ(TextOf("CoinsWon/Amount"), "+10") << "five coins landed on top of the level's five";
+  EXPECT_EQ(Plays("coin_collected"), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(Shown("CoinsFlight/Coin_" + std::to_string(i))) << "landed and gone";
+  EXPECT_EQ(save().coins, 110);
+}
+
+// The enjoy question on the end panel: the answer is saved (and announced,
+// for the cloud copy), and later level ends show it instead of the question.
+struct EnjoyCase {
+  const char* name;
+  bool yes;
+  const char* answerShown;
+  const char* event;
+};
+void PrintTo(const EnjoyCase& c, std::ostream* os) { *os << c.name; }
+
+class EnjoyQuestion : public EndOfLevel, public ::testing::WithParamInterface<EnjoyCase> {};
+
+TEST_P(EnjoyQuestion, IsAskedOnceAndTheAnswerIsKept) {
+  const auto& c = GetParam();
+  auto recording = std::make_shared<services::RecordingAnalytics>();
+  services::SetAnalytics(recording);
+  Start(OneWordLevels(3), 100);
+  FinishCat();
+  Seconds(6);
+  ASSERT_TRUE(Shown("EnjoyQuestion"));
+  EXPECT_FALSE(Shown("EnjoyThanks"));
+  EXPECT_FALSE(Shown("EnjoyFeedback"));
+  recording->Clear();
+  ASSERT_TRUE(Tap(c.yes ? "EnjoyYes" : "EnjoyNo"));
+  EXPECT_FALSE(Shown("EnjoyQuestion"));
+  EXPECT_TRUE(Shown(c.answerShown));
+  EXPECT_TRUE(OnDisk()->rateData->interacted);
+  EXPECT_EQ(OnDisk()->rateData->enjoyed, c.yes);
+  std::vector<std::string> names;
+  for (auto& e : recording->Events()) names.push_back(e.name);
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string(c.event)), 1);
+
+  ASSERT_TRUE(Tap("NextButton"));
+  Seconds(2.5f);
+  WaitForCurtain();
+  FinishCat();
+  Seconds(6);
+  EXPECT_FALSE(Shown("EnjoyQuestion")) << "asked once";
+  EXPECT_TRUE(Shown(c.answerShown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EnjoyQuestion,
+                         ::testing::Values(EnjoyCase{"Yes", true, "EnjoyThanks", "enjoyed_yes"},
+                                           EnjoyCase{"No", false, "EnjoyFeedback", "enjoyed_no"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EndOfLevel, TheFreeCoinsButtonShowsWhileCoinsAreShortAndItsVideoPaysFifteen) {
   Start(OneWordLevels(1), 70);
   ASSERT_TRUE(Shown("FreeCoinsButton"));

@@ -1,5 +1,9 @@
 #include "kelvash/serialization/database_manager.h"
 
+#include <algorithm>
+
+#include "engine/prefs.h"
+
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -179,11 +183,27 @@ void DatabaseManager::ApplyRead(Text json, const std::string& userId, ReadKind k
   auto& live = *saves->save();
   if (json) {
     auto read = FromJsonText<SaveData>(*json);  // checked above
+    const int localCoins = live.coins;
+    const bool adsBought = live.userInfo && !live.userInfo->ads;
     live.gameDatas = read->gameDatas;
     live.userInfo = read->userInfo;
     live.rateData = read->rateData;
     live.coins = read->coins;
+    // A pack bought here while nobody was signed in is not in the cloud copy:
+    // until the cloud holds it, a restore keeps the higher balance and the
+    // bought no-interstitial state, and the save below uploads them.
+    auto& prefs = engine::Prefs::Shared();
+    if (prefs.GetInt(kPurchaseNotInCloudKey, 0) != 0) {
+      const bool cloudHasIt = read->coins >= localCoins && !(adsBought && read->userInfo && read->userInfo->ads);
+      if (cloudHasIt) {
+        prefs.DeleteKey(kPurchaseNotInCloudKey);
+      } else {
+        live.coins = std::max(read->coins, localCoins);
+        if (adsBought && live.userInfo) live.userInfo->ads = false;
+      }
+    }
   } else if (auto auth = services::auth::Auth()) {
+    engine::Prefs::Shared().DeleteKey(kPurchaseNotInCloudKey);  // the whole record goes up
     if (auto user = auth->CurrentUser()) {
       auto& info = *live.userInfo;
       info.logged = true;

@@ -34,6 +34,9 @@ class SaveManager;
 class DatabaseManager : public core::Singleton<DatabaseManager> {
  public:
   static constexpr std::string_view kTypeName = "kelvash.serialization.DatabaseManager";
+  // Preference set by the shop when it credits a purchase while nobody is
+  // logged in: the device holds coins the cloud copy lacks.
+  static constexpr const char* kPurchaseNotInCloudKey = "purchase_not_in_cloud";
 
   // The raw JSON read, or nothing when the player had no cloud record.
   engine::CallbackList<DatabaseManager, Text> OnDataLoadedFromFirebase;

@@ -10,8 +10,10 @@
 #include "engine/application.h"
 #include "engine/atomic_file.h"
 #include "engine/log.h"
+#include "engine/prefs.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/firebase/remote_values.h"
+#include "kelvash/serialization/database_manager.h"
 #include "kelvash/serialization/save_manager.h"
 #include "kelvash/shop/promo_offer_settings.h"
 
@@ -178,6 +180,10 @@ void ShopManager::OnPurchaseSuccess(const Purchase& purchase) {
                        e.what());
     return;
   }
+  // Bought while logged out: no upload carries it, so the next login's
+  // restore must keep it.
+  if (!save.userInfo || !save.userInfo->logged)
+    engine::Prefs::Shared().SetInt(serialization::DatabaseManager::kPurchaseNotInCloudKey, 1);
   if (!tx.empty()) {
     journal.crediting.reset();
     journal.credited.push_back(tx);

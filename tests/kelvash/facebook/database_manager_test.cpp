@@ -17,6 +17,8 @@
 #include "kelvash/serialization/save_manager.h"
 #include "support/online_fixture.h"
 
+#include "engine/prefs.h"
+
 namespace {
 
 using kelvash::serialization::DatabaseManager;
@@ -187,6 +189,58 @@ TEST_F(DatabaseManagerTest, ARestoreReplacesProgressAccountRatingAndCoinsAndKeep
   EXPECT_EQ(db->Writes().back().path, "users/uid-ana");
   EXPECT_EQ(db->Writes().back().json, kelvash::serialization::ToJsonText(save()));
 }
+
+// A pack bought while logged out is only on this device (the shop marks it):
+// until the cloud holds it, a login's restore keeps the higher balance and the
+// bought no-interstitial state, and uploads them. Without such a purchase the
+// cloud's record comes in whole (a second device's fresh 100 coins do not
+// outweigh the cloud's 90).
+struct KeptCase {
+  bool boughtHere;
+  int localCoins;
+  bool localAds;
+  int cloudCoins;
+  bool cloudAds;
+  int coins;
+  bool ads;
+  bool stillMarked;
+};
+
+class RestoreKeepsWhatWasBoughtHere : public DatabaseManagerTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(RestoreKeepsWhatWasBoughtHere, UntilTheCloudHoldsIt) {
+  const auto& c = GetParam();
+  const char* key = DatabaseManager::kPurchaseNotInCloudKey;
+  if (c.boughtHere) engine::Prefs::Shared().SetInt(key, 1);
+  auto local = LocalRecord();
+  local.coins = c.localCoins;
+  local.userInfo->ads = c.localAds;
+  Start(local);
+  auth->SetCurrentUser(player);
+  auto cloudRecord = CloudRecord();
+  cloudRecord.coins = c.cloudCoins;
+  cloudRecord.userInfo->ads = c.cloudAds;
+  db->Put("users/uid-ana", kelvash::serialization::ToJsonText(cloudRecord));
+  cloud()->LoadData();
+  Settle();
+  EXPECT_EQ(save().coins, c.coins);
+  EXPECT_EQ(save().userInfo->ads, c.ads);
+  EXPECT_EQ(save().userInfo->userId, "uid-ana") << "the account is the cloud's";
+  EXPECT_EQ(engine::Prefs::Shared().HasKey(key), c.stillMarked);
+  ASSERT_FALSE(db->Writes().empty());
+  const auto uploaded = nlohmann::json::parse(db->Writes().back().json);
+  EXPECT_EQ(uploaded["coins"], c.coins);
+  EXPECT_EQ(uploaded["userInfo"]["ads"], c.ads);
+  engine::Prefs::Shared().DeleteKey(key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DatabaseManager, RestoreKeepsWhatWasBoughtHere,
+    ::testing::Values(KeptCase{true, 1100, false, 700, true, 1100, false, true},     // the pack bought here stays
+                      KeptCase{true, 1100, false, 1100, false, 1100, false, false},  // the cloud has caught up
+                      KeptCase{true, 200, true, 700, false, 700, false, false},      // the cloud is ahead
+                      KeptCase{false, 100, true, 90, true, 90, true, false},         // a fresh second device
+                      KeptCase{false, 1100, false, 700, true, 700, true, false}));   // nothing bought here
 
 // The database drops nulls and empty lists and records: a fresh player's
 // record comes back without them, and a missing key reads as the

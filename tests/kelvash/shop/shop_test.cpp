@@ -15,10 +15,12 @@
 #include "engine/atomic_file.h"
 #include "engine/graphics.h"
 #include "engine/log.h"
+#include "engine/prefs.h"
 #include "engine/world.h"
 #include "kelvash/game/game_manager.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/data_serializer.h"
+#include "kelvash/serialization/database_manager.h"
 #include "kelvash/serialization/save_manager.h"
 #include "kelvash/shop/promo_offer_settings.h"
 #include "kelvash/shop/shop_manager.h"
@@ -209,6 +211,22 @@ TEST_F(ShopTest, EachPackCreditsItsCoinsSavesAndLeavesTheAdsFlagOnOnlyForTheTwoS
   // Off for good: a small pack later does not turn it back on.
   Buy("coins_100");
   EXPECT_FALSE(save().userInfo->ads);
+}
+
+TEST_F(ShopTest, APackBoughtWhileLoggedOutIsMarkedForTheNextLoginsRestore) {
+  engine::Prefs::Shared().OpenInMemory();
+  const char* key = kelvash::serialization::DatabaseManager::kPurchaseNotInCloudKey;
+  StartGame(world, dir.path());
+  save().userInfo->logged = true;
+  Buy("coins_250");
+  EXPECT_FALSE(engine::Prefs::Shared().HasKey(key)) << "a logged-in player's save goes to the cloud";
+  save().userInfo->logged = false;
+  store->failWith = "cancelled";
+  Buy("coins_250");
+  EXPECT_FALSE(engine::Prefs::Shared().HasKey(key)) << "nothing bought";
+  store->failWith.reset();
+  Buy("coins_250");
+  EXPECT_EQ(engine::Prefs::Shared().GetInt(key, 0), 1);
 }
 
 TEST_F(ShopTest, AFailedOrCancelledPurchaseChangesNothing) {

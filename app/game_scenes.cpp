@@ -283,8 +283,8 @@ void MenuLevel(engine::World& w, GameObject* canvas) {
 
 // After the pack's last level: the notice in the play button's place, and
 // neither the button nor the level label, which would name a level that is
-// not there. Checked when the pack has loaded, and at once in a menu built
-// after that.
+// not there. Checked when the pack has loaded, and by the widget itself when
+// it starts in a menu built after that.
 void MaxLevelNotice(engine::World& w, GameObject* canvas, GameObject* play, const std::shared_ptr<GameAssets>& assets) {
   auto* notice = Label(w, canvas, "MaxLevelReached", menu_layout::kMaxLevelNotice,
                        {.text = "You have finished every level! New levels are on their way.", .size = 44,
@@ -299,8 +299,6 @@ void MaxLevelNotice(engine::World& w, GameObject* canvas, GameObject* play, cons
     l.channel = assets->gameManagerReady;
     l.response = {[check] { check->OnGameManageReady(); }};
   });
-  auto* manager = GameManager::Instance();
-  if (manager && manager->Levels) check->OnGameManageReady();
 }
 
 std::shared_ptr<const kelvash::setting::GameSettings> GameSettingsOfTheGame() {

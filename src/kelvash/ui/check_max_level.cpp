@@ -2,6 +2,11 @@
 
 #include "kelvash/game/game_manager.h"
 
+void CheckMaxLevel::Start() {
+  auto* manager = GameManager::Instance();
+  if (manager && manager->Levels) OnGameManageReady();
+}
+
 void CheckMaxLevel::OnGameManageReady() {
   auto* notice = maxLevelText ? maxLevelText->gameObject() : nullptr;
   if (notice) notice->SetActive(false);

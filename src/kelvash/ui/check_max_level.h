@@ -14,7 +14,9 @@ class CheckMaxLevel : public engine::Component {
   engine::Ref<engine::Text> maxLevelText;
   std::vector<engine::Ref<engine::GameObject>> hideWhenMaxlevel;
 
-  // Listener of the game manager's ready channel; a scene built after the
-  // manager was ready calls it once itself.
+  // Checks at once when the pack is already loaded: the ready channel is
+  // raised once per run, so a menu loaded again never hears it.
+  void Start() override;
+  // Listener of the game manager's ready channel.
   void OnGameManageReady();
 };

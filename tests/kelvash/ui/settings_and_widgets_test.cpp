@@ -16,6 +16,7 @@
 #include "kelvash/helper/game_link.h"
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_manager.h"
+#include "kelvash/ui/check_max_level.h"
 #include "kelvash/ui/config_modal.h"
 #include "kelvash/ui/game_loader.h"
 #include "kelvash/ui/modal.h"
@@ -175,6 +176,37 @@ TEST_F(SettingsPanel, RestartPastTheLastLevelOnlyClosesThePanel) {
   EXPECT_EQ(world.activeScene()->name(), "MainMenu");
   EXPECT_FALSE(panelRoot->activeSelf()) << "closed";
 }
+
+// The max-level notice in a menu built after the pack loaded (the ready
+// channel is not raised again): the widget checks when it starts.
+class MaxLevelNotice : public SettingsPanel, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MaxLevelNotice, AMenuLoadedAgainChecksByItself) {
+  const int savedLevel = GetParam();  // the pack has one level
+  kelvash::serialization::SaveData s;
+  s.Init(std::string("en"));
+  s.getGameData()->level = savedLevel;
+  Open(s);
+  const int raised = readyCount;
+  GameObject* notice = nullptr;
+  GameObject* play = nullptr;
+  world.RegisterScene("MenuAgain", [&](engine::World& w) {
+    notice = w.CreateObject("MaxLevelReached");
+    notice->AddComponent<engine::Text>();
+    play = w.CreateObject("PlayButton");
+    w.CreateObject("Check")->AddComponent<CheckMaxLevel>([&](CheckMaxLevel& c) {
+      c.maxLevelText = notice->GetComponent<engine::Text>()->RefTo<engine::Text>();
+      c.hideWhenMaxlevel = {RefOf(play)};
+    });
+  });
+  world.LoadSceneNow("MenuAgain");
+  Frames(1);
+  EXPECT_EQ(readyCount, raised) << "no second ready";
+  EXPECT_EQ(notice->activeSelf(), savedLevel > 1);
+  EXPECT_EQ(play->activeSelf(), savedLevel == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, MaxLevelNotice, ::testing::Values(1, 2));
 
 // --- The small widgets ---------------------------------------------------------
 

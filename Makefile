@@ -23,7 +23,8 @@ play: build
 test: build
 	@bash scripts/test.sh $(BUILD)
 
-# The sign-in client against the backend's authentication emulator (Node).
+# The online clients against the backend's authentication emulator and an
+# independent database server (Node).
 test-online: build
 	@bash scripts/test_online.sh $(BUILD)
 

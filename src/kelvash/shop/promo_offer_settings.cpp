@@ -21,6 +21,8 @@ std::optional<PromoOfferSettings> PromoOfferSettings::Parse(std::string_view tex
   if (j.contains("percent")) {
     if (!j["percent"].is_number()) return std::nullopt;
     offer.percent = j["percent"].get<float>();
+    // Beyond a float's range: no record this game writes.
+    if (!std::isfinite(offer.percent)) return std::nullopt;
   }
   if (j.contains("minPurchase")) {
     const auto& m = j["minPurchase"];

@@ -152,7 +152,7 @@ TEST(PromoOfferSettings, ReadsItsThreeKeysAndWritesThemBack) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->percent, 0);
   EXPECT_FALSE(empty->Runs());
-  for (const char* bad : {"", "[]", "20", "{\"minPurchase\":1.5}", "{\"label\":3}", "{\"percent\":"})
+  for (const char* bad : {"", "[]", "20", "{\"minPurchase\":1.5}", "{\"label\":3}", "{\"percent\":", "{\"percent\":1e39}"})
     EXPECT_FALSE(PromoOfferSettings::Parse(bad)) << bad;
 }
 

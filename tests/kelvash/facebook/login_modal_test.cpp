@@ -115,6 +115,29 @@ TEST_F(LoginModalTest, AFailedLoginShowsItsGroupAndARefreshLeavesItShown) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"IfLogged", "IfLoginError", "IfRestoreSuccess"}));
 }
 
+// While the cloud copy cannot be read, saves stay on the device: a screen
+// opened then says so (the restore-failed group, with the restore button to
+// try again) until a read works.
+TEST_F(LoginModalTest, AScreenOpenedWhileTheCloudCopyCannotBeReadShowsTheRestoreError) {
+  SaveData initial;
+  initial.userInfo->logged = true;
+  auth->SetCurrentUser(player);
+  db->SetGet(ScriptedDatabase::Get::Fail);
+  Start(initial);  // signed in from an earlier run: the record is checked, and the check fails
+  Settle();
+  MakeScreen(true);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"IfLogged", "IfLoginError", "UnlessLoginError",
+                                               "UnlessRestoreSuccess", "IfRestoreError"}));
+  db->SetGet(ScriptedDatabase::Get::Answer);
+  modal->RestoreData();
+  Settle();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"IfLogged", "IfLoginError", "UnlessLoginError", "IfRestoreSuccess"}));
+  world.Destroy(screen);
+  Frames(1);
+  MakeScreen(true);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"IfLogged", "IfLoginError", "UnlessLoginError", "UnlessRestoreSuccess"}));
+}
+
 TEST_F(LoginModalTest, ARestoreFailingAfterASuccessSwapsTheGroups) {
   SaveData initial;
   initial.userInfo->logged = true;

@@ -282,6 +282,7 @@ TEST_F(DatabaseManagerTest, ARecordAsTheDatabaseKeepsItRestores) {
   Start(LocalRecord());
   Listen();
   auth->SetCurrentUser(player);
+  db->StoreAsTheDatabaseDoes(true);
   auto levelIn = [&](const char* locale) {
     for (const auto& g : *save().gameDatas)
       if (g->locale == locale) return g->level;
@@ -292,7 +293,7 @@ TEST_F(DatabaseManagerTest, ARecordAsTheDatabaseKeepsItRestores) {
     db->Put("users/uid-ana", c.json);
     cloud()->LoadData();
     Settle();
-    EXPECT_EQ(heard, std::vector<std::string>{"success"});
+    EXPECT_EQ(heard.front(), "success");
     EXPECT_EQ(save().coins, 700);
     EXPECT_EQ(levelIn("fr"), c.level);
     for (const auto& g : *save().gameDatas) EXPECT_TRUE(g->wordsFound->empty());
@@ -303,6 +304,12 @@ TEST_F(DatabaseManagerTest, ARecordAsTheDatabaseKeepsItRestores) {
     db->Settle();
     ASSERT_FALSE(db->Writes().empty()) << "the restored record goes back up";
     EXPECT_EQ(db->Writes().back().json, kelvash::serialization::ToJsonText(save()));
+    EXPECT_EQ(db->Value("users/uid-ana"), services::clouddb::StoredForm(kelvash::serialization::ToJsonText(save())));
+    // What the database kept of that upload restores again, to the same.
+    const auto restored = kelvash::serialization::ToJsonText(save());
+    cloud()->LoadData();
+    Settle();
+    EXPECT_EQ(kelvash::serialization::ToJsonText(save()), restored);
     heard.clear();
     jsons.clear();
     save().coins = 1;

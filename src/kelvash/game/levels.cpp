@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -260,78 +261,331 @@ std::optional<std::string> CheckLevel(const Level& level, std::size_t position, 
 
 namespace {
 
-Vector2Int ReadPair(const nlohmann::json& j) {
-  if (j.is_array() && j.size() == 2) return {j[0].get<int>(), j[1].get<int>()};
-  return {j.at("x").get<int>(), j.at("y").get<int>()};
-}
+// Reads a pack straight from the parser's events into levels, with no
+// document in between: start-up reads the pack in little more than the time
+// a plain parse takes. A level whose own fields are misshapen is kept as a
+// skipped placeholder with the reason.
+class PackReader {
+ public:
+  using Json = nlohmann::json;
 
-template <class T>
-T Optional(const nlohmann::json& j, const char* key, T fallback) {
-  auto it = j.find(key);
-  return it == j.end() || it->is_null() ? fallback : it->get<T>();
-}
+  PackReader(Levels& pack, std::vector<std::pair<std::size_t, std::string>>* unreadable)
+      : pack_(pack), unreadable_(unreadable) {}
 
-// A text field taken out of the parsed document (it is dropped after
-// reading, so the text moves instead of being copied).
-std::string TakeText(nlohmann::json& j, const char* key) {
-  auto& value = j.at(key);
-  if (!value.is_string()) throw SaveReadError(fmt::format("\"{}\" is not a text", key));
-  return std::move(value.get_ref<std::string&>());
-}
+  // Why the whole text is not a pack; empty when it is one.
+  const std::string& fatal() const { return fatal_; }
+  bool sawLevels() const { return sawLevels_; }
 
-std::string TakeOptionalText(nlohmann::json& j, const char* key) {
-  auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return {};
-  if (!it->is_string()) throw SaveReadError(fmt::format("\"{}\" is not a text", key));
-  return std::move(it->get_ref<std::string&>());
-}
+  bool null() { return Scalar(Value::Null); }
+  bool boolean(bool b) {
+    bool_ = b;
+    return Scalar(Value::Bool);
+  }
+  bool number_integer(Json::number_integer_t n) {
+    int_ = n;
+    return Scalar(Value::Int);
+  }
+  bool number_unsigned(Json::number_unsigned_t n) {
+    int_ = n > static_cast<Json::number_unsigned_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(n);
+    return Scalar(Value::Int);
+  }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return Scalar(Value::Float); }
+  bool string(Json::string_t& s) {
+    text_ = &s;
+    return Scalar(Value::Text);
+  }
+  bool binary(Json::binary_t&) { return Scalar(Value::Float); }
+  bool key(Json::string_t& k) {
+    stack_.back().key = std::move(k);
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(false); }
+  bool start_array(std::size_t) { return Open(true); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    fatal_ = "not JSON";
+    return false;
+  }
+
+ private:
+  enum class Kind { Root, LevelList, Level, Pair, Unlocked, WordList, Word, Skip };
+  enum class Value { Null, Bool, Int, Float, Text };
+  // Where the next value goes.
+  enum class Slot {
+    Top, Ignore, Locale, LevelList, LevelEntry, Number, Image, Unlocked, UnlockedKey, Grid, WordList, WordEntry,
+    WordText, Letters, Start, Vertical, Hint, PairX, PairY, PairExtra
+  };
+  struct Frame {
+    Kind kind;
+    bool array = false;
+    std::string key;
+    std::size_t count = 0;  // elements seen, in an array
+  };
+
+  Slot Target() {
+    if (stack_.empty()) return Slot::Top;
+    auto& f = stack_.back();
+    const std::string& k = f.key;
+    switch (f.kind) {
+      case Kind::Root:
+        return k == "locale" ? Slot::Locale : k == "levels" ? Slot::LevelList : Slot::Ignore;
+      case Kind::LevelList: return Slot::LevelEntry;
+      case Kind::Level:
+        return k == "level"             ? Slot::Number
+               : k == "image"           ? Slot::Image
+               : k == "unlockedLetters" ? Slot::Unlocked
+               : k == "gridSize"        ? Slot::Grid
+               : k == "words"           ? Slot::WordList
+                                        : Slot::Ignore;
+      case Kind::Unlocked: return Slot::UnlockedKey;
+      case Kind::WordList: return Slot::WordEntry;
+      case Kind::Word:
+        return k == "word"            ? Slot::WordText
+               : k == "letters"       ? Slot::Letters
+               : k == "startPosition" ? Slot::Start
+               : k == "vertical"      ? Slot::Vertical
+               : k == "hint"          ? Slot::Hint
+                                      : Slot::Ignore;
+      case Kind::Pair:
+        if (f.array) return f.count == 0 ? Slot::PairX : f.count == 1 ? Slot::PairY : Slot::PairExtra;
+        return k == "x" ? Slot::PairX : k == "y" ? Slot::PairY : Slot::Ignore;
+      case Kind::Skip: return Slot::Ignore;
+    }
+    return Slot::Ignore;
+  }
+
+  void Count() {
+    if (!stack_.empty() && stack_.back().array) ++stack_.back().count;
+  }
+
+  void Fail(std::string why) {
+    if (level_ && levelError_.empty()) levelError_ = std::move(why);
+  }
+
+  static const char* Name(Slot slot) {
+    switch (slot) {
+      case Slot::Number: return "\"level\"";
+      case Slot::Image: return "\"image\"";
+      case Slot::Unlocked: return "\"unlockedLetters\"";
+      case Slot::UnlockedKey: return "a cell key";
+      case Slot::Grid: return "\"gridSize\"";
+      case Slot::WordList: return "\"words\"";
+      case Slot::WordEntry: return "a word";
+      case Slot::WordText: return "\"word\"";
+      case Slot::Letters: return "\"letters\"";
+      case Slot::Start: return "\"startPosition\"";
+      case Slot::Vertical: return "\"vertical\"";
+      case Slot::Hint: return "\"hint\"";
+      default: return "a position";
+    }
+  }
+
+  bool Scalar(Value v) {
+    const Slot slot = Target();
+    Count();
+    switch (slot) {
+      case Slot::Top: fatal_ = "a level pack is a JSON object"; return false;
+      case Slot::Ignore: return true;
+      case Slot::Locale:
+        if (v == Value::Text) pack_.locale = std::move(*text_);
+        else if (v != Value::Null) pack_.locale.clear();
+        return true;
+      case Slot::LevelList: fatal_ = "\"levels\" is not a list"; return false;
+      case Slot::LevelEntry:
+        BeginLevel();
+        Fail("a level is a JSON object");
+        EndLevel();
+        return true;
+      default: break;
+    }
+    const bool text = v == Value::Text, null = v == Value::Null;
+    auto number = [&](int& out) {
+      if (v != Value::Int || int_ < INT_MIN || int_ > INT_MAX) return Fail(fmt::format("{} is not a whole number", Name(slot)));
+      out = static_cast<int>(int_);
+    };
+    switch (slot) {
+      case Slot::Number:
+        number(level_->level);
+        haveNumber_ = true;
+        break;
+      case Slot::Image:
+        if (text) level_->image = std::move(*text_);
+        else if (!null) Fail("\"image\" is not a text");
+        break;
+      case Slot::UnlockedKey:
+        if (text) level_->unlockedLetters.push_back(std::move(*text_));
+        else Fail("a cell key is not a text");
+        break;
+      case Slot::WordText:
+      case Slot::Letters:
+      case Slot::Hint:
+        if (!text) {
+          if (!(null && slot == Slot::Hint)) Fail(fmt::format("{} is not a text", Name(slot)));
+          break;
+        }
+        (slot == Slot::WordText ? word_->word : slot == Slot::Letters ? word_->letters : word_->hint) =
+            std::move(*text_);
+        (slot == Slot::WordText ? haveWord_ : slot == Slot::Letters ? haveLetters_ : haveHint_) = true;
+        break;
+      case Slot::Vertical:
+        if (v == Value::Bool) word_->vertical = bool_;
+        else if (!null) Fail("\"vertical\" is not true or false");
+        break;
+      case Slot::PairX:
+        number(pair_->x);
+        haveX_ = true;
+        break;
+      case Slot::PairY:
+        number(pair_->y);
+        haveY_ = true;
+        break;
+      case Slot::PairExtra: Fail("a position has two numbers"); break;
+      case Slot::Unlocked:
+        if (!null) Fail("\"unlockedLetters\" is not a list");
+        break;
+      default: Fail(fmt::format("{} is of the wrong kind", Name(slot))); break;
+    }
+    return true;
+  }
+
+  bool Open(bool array) {
+    const Slot slot = Target();
+    Count();
+    auto push = [&](Kind kind) { stack_.push_back({kind, array, {}, 0}); };
+    auto skip = [&](std::string why) {
+      Fail(std::move(why));
+      push(Kind::Skip);
+      return true;
+    };
+    switch (slot) {
+      case Slot::Top:
+        if (array) {
+          fatal_ = "a level pack is a JSON object";
+          return false;
+        }
+        push(Kind::Root);
+        return true;
+      case Slot::Ignore: push(Kind::Skip); return true;
+      case Slot::Locale: pack_.locale.clear(); push(Kind::Skip); return true;
+      case Slot::LevelList:
+        if (!array) {
+          fatal_ = "\"levels\" is not a list";
+          return false;
+        }
+        sawLevels_ = true;
+        push(Kind::LevelList);
+        return true;
+      case Slot::LevelEntry:
+        BeginLevel();
+        if (array) return skip("a level is a JSON object");
+        push(Kind::Level);
+        return true;
+      case Slot::Unlocked:
+        if (!array) return skip("\"unlockedLetters\" is not a list");
+        level_->unlockedLetters.clear();
+        push(Kind::Unlocked);
+        return true;
+      case Slot::Grid:
+      case Slot::Start:
+        pair_ = slot == Slot::Grid ? &level_->gridSize : &word_->startPosition;
+        haveX_ = haveY_ = false;
+        (slot == Slot::Grid ? haveGrid_ : haveStart_) = true;
+        push(Kind::Pair);
+        return true;
+      case Slot::WordList:
+        if (!array) return skip("\"words\" is not a list");
+        haveWords_ = true;
+        push(Kind::WordList);
+        return true;
+      case Slot::WordEntry:
+        if (array) return skip("a word is a JSON object");
+        word_ = std::make_shared<WordData>();
+        haveWord_ = haveLetters_ = haveStart_ = haveHint_ = false;
+        push(Kind::Word);
+        return true;
+      default: return skip(fmt::format("{} is of the wrong kind", Name(slot)));
+    }
+  }
+
+  bool Close() {
+    const Kind kind = stack_.back().kind;
+    const bool array = stack_.back().array;
+    const std::size_t count = stack_.back().count;
+    stack_.pop_back();
+    switch (kind) {
+      case Kind::Level: EndLevel(); break;
+      case Kind::Pair:
+        if (!haveX_ || !haveY_ || (array && count != 2)) Fail("a position is written {\"x\": X, \"y\": Y} or [X, Y]");
+        break;
+      case Kind::Word:
+        if (!haveWord_) Fail("a word has no \"word\"");
+        else if (!haveLetters_) Fail(fmt::format("word \"{}\" has no \"letters\"", word_->word));
+        else if (!haveStart_) Fail(fmt::format("word \"{}\" has no \"startPosition\"", word_->word));
+        level_->words.push_back(std::move(word_));
+        break;
+      case Kind::Skip:
+        // A skipped level entry (a list in place of a level) ends here.
+        if (!stack_.empty() && stack_.back().kind == Kind::LevelList) EndLevel();
+        break;
+      default: break;
+    }
+    return true;
+  }
+
+  void BeginLevel() {
+    level_ = std::make_shared<Level>();
+    levelError_.clear();
+    haveNumber_ = haveGrid_ = haveWords_ = false;
+  }
+
+  void EndLevel() {
+    const std::size_t position = pack_.levels.size() + 1;
+    if (levelError_.empty()) {
+      if (!haveNumber_) levelError_ = "it has no \"level\" number";
+      else if (!haveGrid_) levelError_ = "it has no \"gridSize\"";
+      else if (!haveWords_) levelError_ = "it has no \"words\" list";
+    }
+    if (!levelError_.empty()) {
+      // Only this level is lost; it keeps its place so the later levels keep their numbers.
+      level_ = std::make_shared<Level>();
+      level_->level = static_cast<int>(position);
+      level_->skipped = true;
+      if (unreadable_) unreadable_->emplace_back(position, std::move(levelError_));
+    }
+    pack_.levels.push_back(std::move(level_));
+    level_.reset();
+  }
+
+  Levels& pack_;
+  std::vector<std::pair<std::size_t, std::string>>* unreadable_;
+  std::vector<Frame> stack_;
+  std::string fatal_;
+  bool sawLevels_ = false;
+  // The value just read.
+  bool bool_ = false;
+  std::int64_t int_ = 0;
+  Json::string_t* text_ = nullptr;
+  // What is being read.
+  std::shared_ptr<Level> level_;
+  std::string levelError_;
+  bool haveNumber_ = false, haveGrid_ = false, haveWords_ = false;
+  std::shared_ptr<WordData> word_;
+  bool haveWord_ = false, haveLetters_ = false, haveStart_ = false, haveHint_ = false;
+  Vector2Int* pair_ = nullptr;
+  bool haveX_ = false, haveY_ = false;
+};
 
 }  // namespace
 
 std::shared_ptr<Levels> ParseLevels(std::string_view json,
                                     std::vector<std::pair<std::size_t, std::string>>* unreadable) {
-  auto doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
-  if (doc.is_discarded()) throw SaveReadError("not JSON");
-  if (!doc.is_object()) throw SaveReadError("a level pack is a JSON object");
   auto pack = std::make_shared<Levels>();
-  try {
-    pack->locale = Optional<std::string>(doc, "locale", {});
-    auto& levels = doc.at("levels");
-    if (!levels.is_array()) throw SaveReadError("\"levels\" is not a list");
-    pack->levels.reserve(levels.size());
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      auto& l = levels[i];
-      auto level = std::make_shared<Level>();
-      try {
-        level->level = l.at("level").get<int>();
-        level->image = TakeOptionalText(l, "image");
-        level->unlockedLetters = Optional<std::vector<std::string>>(l, "unlockedLetters", {});
-        level->gridSize = ReadPair(l.at("gridSize"));
-        auto& words = l.at("words");
-        if (!words.is_array()) throw SaveReadError("\"words\" is not a list");
-        level->words.reserve(words.size());
-        for (auto& w : words) {
-          auto word = std::make_shared<WordData>();
-          word->word = TakeText(w, "word");
-          word->letters = TakeText(w, "letters");
-          word->startPosition = ReadPair(w.at("startPosition"));
-          word->vertical = Optional<bool>(w, "vertical", false);
-          word->hint = TakeOptionalText(w, "hint");
-          level->words.push_back(std::move(word));
-        }
-      } catch (const std::exception& e) {
-        // Only this level is lost; it keeps its place so the later levels
-        // keep their numbers.
-        level = std::make_shared<Level>();
-        level->level = static_cast<int>(i + 1);
-        level->skipped = true;
-        if (unreadable) unreadable->emplace_back(i + 1, e.what());
-      }
-      pack->levels.push_back(std::move(level));
-    }
-  } catch (const nlohmann::json::exception& e) {
-    throw SaveReadError(e.what());
-  }
+  PackReader reader(*pack, unreadable);
+  const bool parsed = nlohmann::json::sax_parse(json.begin(), json.end(), &reader);
+  if (!reader.fatal().empty()) throw SaveReadError(reader.fatal());
+  if (!parsed) throw SaveReadError("not JSON");
+  if (!reader.sawLevels()) throw SaveReadError("it has no \"levels\" list");
   return pack;
 }
 

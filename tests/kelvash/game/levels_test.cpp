@@ -199,7 +199,14 @@ TEST(LoadLevels, ALevelThatCannotBeReadIsSkippedAlone) {
   constexpr const char* kGood =
       R"({"level": 2, "image": "a.svg", "gridSize": [3, 1], "words": [{"word": "SUN", "letters": "NUS", "startPosition": [0, 0]}]})";
   for (const char* bad : {R"({"level": "one"})", R"({"level": 1, "gridSize": {"x": 1}})",
-                          R"({"level": 1, "gridSize": [1, 1], "words": [{"word": 5}]})", "7"}) {
+                          R"({"level": 1, "gridSize": [1, 1], "words": [{"word": 5}]})", "7", "[1, [2]]", "null",
+                          R"({"level": 1.5, "gridSize": [1, 1], "words": []})",
+                          R"({"level": 1, "gridSize": [1, 1, 1], "words": []})",
+                          R"({"level": 1, "gridSize": [1, 1], "words": {"word": "A"}})",
+                          R"({"level": 1, "gridSize": [1, 1], "words": [{"word": "A", "letters": "A"}]})",
+                          R"({"level": 1, "gridSize": [1, 1], "words": [{"word": "A", "letters": "A", "startPosition": [0, 0], "vertical": 1}]})",
+                          R"({"level": 99999999999, "gridSize": [1, 1], "words": []})",
+                          R"({"gridSize": [1, 1], "words": []})"}) {
     engine::LogCapture log;
     auto pack = LoadLevels(std::string(R"({"levels": [)") + bad + "," + kGood + "]}", "p");
     ASSERT_EQ(pack->levels.size(), 2u) << bad;
@@ -211,13 +218,30 @@ TEST(LoadLevels, ALevelThatCannotBeReadIsSkippedAlone) {
   }
 }
 
+TEST(LoadLevels, TakesNullsForOptionalFieldsAndPassesOverUnknownOnes) {
+  engine::LogCapture log;
+  auto pack = LoadLevels(R"({"locale": "en", "author": {"name": ["x"]}, "levels": [{"level": 1, "image": null,
+      "unlockedLetters": null, "tags": [1, {"a": 2}], "gridSize": {"x": 3, "y": 1, "z": 9}, "words": [
+      {"word": "SUN", "letters": "NUS", "startPosition": {"x": 0, "y": 0}, "vertical": null, "hint": null, "note": "n"}]}]})",
+                         "p");
+  EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty());
+  ASSERT_EQ(pack->levels.size(), 1u);
+  EXPECT_FALSE(pack->levels[0]->skipped);
+  EXPECT_EQ(pack->levels[0]->gridSize, (Vector2Int{3, 1}));
+  ASSERT_EQ(pack->levels[0]->words.size(), 1u);
+  EXPECT_EQ(pack->levels[0]->words[0]->letters, "NUS");
+  EXPECT_FALSE(pack->levels[0]->words[0]->vertical);
+}
+
 TEST(LoadLevels, APackThatDoesNotParseHasNoLevel) {
   struct Case {
     const char* json;
     const char* message;
   };
   for (auto c : {Case{"", "not JSON"}, Case{"[1, 2]", "a level pack is a JSON object"},
-                 Case{R"({"levels": 3})", "\"levels\" is not a list"}, Case{R"({"locale": "en"})", "levels"}}) {
+                 Case{R"({"levels": 3})", "\"levels\" is not a list"}, Case{R"({"locale": "en"})", "levels"},
+                 Case{"7", "a level pack is a JSON object"}, Case{R"({"levels": []} x)", "not JSON"},
+                 Case{R"({"levels": [{"level": 1})", "not JSON"}}) {
     engine::LogCapture log;
     auto pack = LoadLevels(c.json, "p");
     EXPECT_TRUE(pack->levels.empty()) << c.json;

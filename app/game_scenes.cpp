@@ -674,7 +674,8 @@ void PictureLoading(engine::World& w, GameParts& g, const std::shared_ptr<GameAs
     l.levelData = assets->levelData;
     l.loaderTxt = g.pictureLoading->RefTo<engine::Text>();
     l.imgs = {g.picture->RefTo<engine::Image>(), g.endPicture->RefTo<engine::Image>()};
-    l.storage = std::make_shared<services::EmbeddedFileStorage>(w.mainThread().poster());
+    l.storage = services::InstalledFileStorage();
+    if (!l.storage) l.storage = std::make_shared<services::EmbeddedFileStorage>(w.mainThread().poster());
     services::CurlImageDownloader::Options options;
     options.decoder = FullImageDecoder();
     l.downloader = std::make_shared<services::CurlImageDownloader>(w.mainThread().poster(), options);

@@ -7,6 +7,8 @@
 #include "services/auth.h"
 #include "services/cloud_database.h"
 #include "services/device_login.h"
+#include "services/file_storage.h"
+#include "services/rest_file_storage.h"
 #include "services/embedded_online.h"
 #include "services/online_config.h"
 #include "services/rest_auth.h"
@@ -30,12 +32,16 @@ void InstallRest(const services::online::OnlineConfig& config) {
       });
   services::auth::SetAuth(auth);
   services::clouddb::SetDatabase(db);
+  // The level pictures that are not in the game's own assets come from the
+  // backend's storage.
+  services::SetFileStorage(std::make_shared<services::online::RestFileStorage>(config));
   services::social::SetSocial(std::make_shared<services::online::DeviceLoginSocial>(config));
 }
 
 void InstallEmbedded(const std::filesystem::path& dataFolder, const std::filesystem::path& accountsFolder,
                      std::optional<unsigned> seed) {
   auto online = services::InstallEmbeddedOnline(accountsFolder, dataFolder);
+  services::SetFileStorage(nullptr);
   if (seed) online.folder->SeedIds(*seed);
 }
 
@@ -57,6 +63,7 @@ OnlineBackend InstallOnlineServices(const std::filesystem::path& dataFolder,
 }
 
 void ShutdownOnlineServices() {
+  services::SetFileStorage(nullptr);
   services::social::SetSocial(nullptr);
   services::clouddb::SetDatabase(nullptr);
   services::auth::SetAuth(nullptr);

@@ -6,6 +6,7 @@
 //   so callers take their fallback address.
 // - ScriptedFileStorage (services/testing/): a test double.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/main_thread.h"
@@ -37,5 +38,11 @@ class EmbeddedFileStorage : public FileStorage {
  private:
   engine::MainThreadQueue::Poster poster_;
 };
+
+// The program's file storage, installed with the online services (the REST
+// client when online.json configures a backend); none: the scenes use an
+// EmbeddedFileStorage.
+void SetFileStorage(std::shared_ptr<FileStorage> storage);
+std::shared_ptr<FileStorage> InstalledFileStorage();
 
 }  // namespace services

@@ -75,6 +75,9 @@ OnlineConfig ParseOnlineConfig(std::string_view text) {
   c.deviceLoginUrl = Address(j, "deviceLoginUrl", graph + "/device/login");
   c.deviceStatusUrl = Address(j, "deviceStatusUrl", graph + "/device/login_status");
   c.meUrl = Address(j, "meUrl", graph + "/me");
+  c.storageUrl = Address(j, "storageUrl",
+                         "https://firebasestorage.googleapis.com/v0/b/" + c.projectId + ".appspot.com/o");
+  while (!c.storageUrl.empty() && c.storageUrl.back() == '/') c.storageUrl.pop_back();
 
   c.limits.timeout = std::chrono::milliseconds(long(Number(j, "timeoutSeconds", 15, 0.05, 600) * 1000));
   c.limits.connectTimeout =

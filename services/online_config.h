@@ -28,6 +28,7 @@ struct OnlineConfig {
   std::string deviceLoginUrl;    // device/login
   std::string deviceStatusUrl;   // device/login_status
   std::string meUrl;             // the logged-in user's profile
+  std::string storageUrl;        // the file storage's objects ("…/v0/b/<bucket>/o"), no trailing slash
 
   HttpLimits limits;
   // An ID token is refreshed when it has less than this left.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "services/file_storage.h"
+#include "services/rest_file_storage.h"
+
 #include <future>
 
 #include "engine/log.h"
@@ -45,6 +48,11 @@ TEST(OnlineSetup, TheConfigurationFileInstallsTheRestClientsItNames) {
   ASSERT_NE(std::dynamic_pointer_cast<services::online::RestAuth>(auth), nullptr);
   ASSERT_NE(std::dynamic_pointer_cast<services::online::RestDatabase>(services::clouddb::Database()), nullptr);
   ASSERT_NE(std::dynamic_pointer_cast<services::online::DeviceLoginSocial>(services::social::Social()), nullptr);
+  // The level pictures come from the backend's storage named by the file.
+  auto storage = std::dynamic_pointer_cast<services::online::RestFileStorage>(services::InstalledFileStorage());
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->ObjectAddress("/1024x512/farm.png"),
+            "https://firebasestorage.googleapis.com/v0/b/" + server.Config().projectId + ".appspot.com/o/1024x512%2Ffarm.png");
 
   std::promise<services::auth::SignInResult> signedIn;
   auth->SignIn(auth->FacebookCredential("fb-token-ann"), [&](auto r) { signedIn.set_value(r); });
@@ -88,6 +96,7 @@ TEST(OnlineSetup, WithoutAReadableFileTheRestClientsAreNotInstalled) {
     EXPECT_EQ(app::InstallOnlineServices(data.path(), data / "accounts"), app::OnlineBackend::Embedded);
     EXPECT_EQ(std::dynamic_pointer_cast<services::online::RestAuth>(services::auth::Auth()), nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<services::online::RestDatabase>(services::clouddb::Database()), nullptr);
+    EXPECT_EQ(services::InstalledFileStorage(), nullptr) << "no storage on this machine: the scenes use the embedded one";
     // The local accounts stand in, so the game still logs in and restores.
     EXPECT_NE(std::dynamic_pointer_cast<services::EmbeddedAuth>(services::auth::Auth()), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<services::LocalDatabase>(services::clouddb::Database()), nullptr);

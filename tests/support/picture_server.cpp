@@ -30,6 +30,29 @@ PictureServer::PictureServer(std::string picture)
     count(req);
     res.set_content(picture_, "image/png");
   });
+  // The backend's storage: an object's metadata names its download tokens,
+  // and the object's media needs one of them. Objects named "missing..."
+  // are not there.
+  server_->Get(R"(/v0/b/bucket/o/(.+))", [this, count](const httplib::Request& req, httplib::Response& res) {
+    count(req);
+    const std::string name = req.matches[1];
+    if (name.find("missing") != std::string::npos) {
+      res.status = 404;
+      res.set_content(R"({"error": {"code": 404, "message": "Not Found."}})", "application/json");
+      return;
+    }
+    if (req.get_param_value("alt") == "media") {
+      if (req.get_param_value("token") != "tok-1") {
+        res.status = 403;
+        res.set_content(R"({"error": {"code": 403}})", "application/json");
+        return;
+      }
+      res.set_content(picture_, "image/png");
+      return;
+    }
+    res.set_content(R"({"name": ")" + name + R"(", "bucket": "bucket", "downloadTokens": "tok-1,tok-2"})",
+                    "application/json");
+  });
   server_->Get("/missing.png", [count](const httplib::Request& req, httplib::Response& res) {
     count(req);
     res.status = 404;

@@ -19,6 +19,8 @@
 #include "kelvash/game/zoom_image.h"
 #include "services/testing/scripted_file_storage.h"
 #include "services/image_download.h"
+#include "services/online_config.h"
+#include "services/rest_file_storage.h"
 #include "support/picture_server.h"
 #include "support/temp_dir.h"
 
@@ -66,7 +68,7 @@ class LevelPictureTest : public ::testing::TestWithParam<PictureCase> {
         l.levelData = levelData;
         l.loaderTxt = loaderText;
         l.imgs = images;
-        l.storage = storage;
+        l.storage = rest ? std::shared_ptr<services::FileStorage>(rest) : storage;
         l.downloader = downloader;
         l.imageApiFolder = [this] { return server.base() + "/folder"; };
       });
@@ -94,6 +96,7 @@ class LevelPictureTest : public ::testing::TestWithParam<PictureCase> {
   test::PictureServer server{picture};
   std::shared_ptr<services::CurlImageDownloader> downloader;
   std::shared_ptr<services::ScriptedFileStorage> storage;
+  std::shared_ptr<services::online::RestFileStorage> rest;  // the backend's storage over REST, when set
   std::shared_ptr<kelvash::core::LevelDataVariable> levelData = std::make_shared<kelvash::core::LevelDataVariable>();
   std::shared_ptr<engine::Sprite> placeholder = std::make_shared<engine::Sprite>();
   engine::Ref<engine::Text> loaderText;
@@ -161,6 +164,47 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"download_not_a_picture", "nowhere.png", Storage::Url, "/page.png", false, "/page.png", false},
         PictureCase{"download_never_ends", "nowhere.png", Storage::Url, "/endless.png", false, "/endless.png", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With a backend configured, the storage is the backend's own, over its REST
+// protocol: the object's metadata gives the token of its download address;
+// an object that is not there falls back to the remote folder.
+TEST_F(LevelPictureTest, TheBackendsStorageGivesTheDownloadAddressWithItsToken) {
+  services::online::OnlineConfig config;
+  config.storageUrl = server.base() + "/v0/b/bucket/o";
+  config.limits.timeout = 2000ms;
+  rest = std::make_shared<services::online::RestFileStorage>(config);
+  EXPECT_EQ(rest->ObjectAddress("/1024x512/nowhere.png"), server.base() + "/v0/b/bucket/o/1024x512%2Fnowhere.png");
+  for (const auto& [image, url] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"nowhere.png", "/v0/b/bucket/o/1024x512%2Fnowhere.png?alt=media&token=tok-1"},
+           {"missing.png", "/folder/1024x512/missing.png"}}) {
+    SCOPED_TRACE(image);
+    images.clear();
+    Build(image);
+    ASSERT_TRUE(RunUntil([&] { return !LabelVisible() || loaderText->text == ImageLoader::kDownloadError; }));
+    RunUntil([&] { return downloader->inFlight() == 0; });
+    world.RunFrames(2);
+    EXPECT_EQ(loader->downloadUrl(), server.base() + url);
+    for (auto& img : images) {
+      ASSERT_TRUE(img->sprite && img->sprite->bytes);
+      EXPECT_EQ(*img->sprite->bytes, picture);
+    }
+  }
+}
+
+TEST(RestFileStorage, TheDownloadAddressTakesTheFirstTokenOrNone) {
+  using services::online::RestFileStorage;
+  EXPECT_EQ(RestFileStorage::DownloadAddress("https://s/o/a%2Fb", R"({"downloadTokens": "t1,t2"})"),
+            "https://s/o/a%2Fb?alt=media&token=t1");
+  EXPECT_EQ(RestFileStorage::DownloadAddress("https://s/o/a", R"({"name": "a"})"), "https://s/o/a?alt=media");
+  EXPECT_EQ(RestFileStorage::DownloadAddress("https://s/o/a", R"({"downloadTokens": ""})"), "https://s/o/a?alt=media");
+  EXPECT_EQ(RestFileStorage::DownloadAddress("https://s/o/a", R"({"downloadTokens": "a b&c"})"),
+            "https://s/o/a?alt=media&token=a%20b%26c")
+      << "a token cannot add to the query";
+  EXPECT_THROW(RestFileStorage::DownloadAddress("https://s/o/a", "<html>"), services::online::OnlineDataError);
+  EXPECT_THROW(RestFileStorage::DownloadAddress("https://s/o/a", R"({"downloadTokens": 7})"),
+               services::online::OnlineDataError);
+}
 
 TEST_F(LevelPictureTest, GoneBeforeTheAnswersComeIsQuiet) {
   storage->SetUrl("/1024x512/nowhere.png", server.base() + "/endless.png");

@@ -78,7 +78,9 @@ constexpr Box kTitle{360, 200, 680, 110};
 constexpr Box kLogo{360, 320, 520, 200};
 constexpr Box kLevelNumber{360, 570, 600, 80};
 constexpr Box kPlayButton{360, 710, 420, 140};
-constexpr Box kMaxLevelNotice{360, 690, 640, 180};  // in the play button's place
+// In the level label's place, and a second line where the play button was.
+constexpr Box kMaxLevelNotice{360, 575, 680, 60};
+constexpr Box kMaxLevelMore{340, 125, 440, 50};  // in the notice
 constexpr Box kVersion{360, 1236, 400, 34};
 constexpr Box kFirstStartHint{360, 656, 680, 44};
 constexpr Box kPromotedGame{75, 1122, 130, 96};
@@ -287,8 +289,9 @@ void MenuLevel(engine::World& w, GameObject* canvas) {
 // it starts in a menu built after that.
 void MaxLevelNotice(engine::World& w, GameObject* canvas, GameObject* play, const std::shared_ptr<GameAssets>& assets) {
   auto* notice = Label(w, canvas, "MaxLevelReached", menu_layout::kMaxLevelNotice,
-                       {.text = "You have finished every level! New levels are on their way.", .size = 44,
-                        .color = kGold, .bold = true});
+                       {.text = "You have finished every level!", .size = 44, .color = kGold, .bold = true});
+  Label(w, notice->gameObject(), "MaxLevelMore", menu_layout::kMaxLevelMore,
+        {.text = "New levels are on their way.", .size = 30, .color = kSoft});
   notice->gameObject()->SetActive(false);
   auto* check = canvas->AddComponent<CheckMaxLevel>([&](CheckMaxLevel& c) {
     c.maxLevelText = notice->RefTo<engine::Text>();

@@ -1,6 +1,7 @@
 #include "app/core_services.h"
 
 #include "kelvash/game/game_manager.h"
+#include "kelvash/game/start_up.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/localization/translation_loader.h"
 #include "kelvash/serialization/save_manager.h"
@@ -38,7 +39,8 @@ void AuthorCoreServices(engine::World& world, const std::function<void(GameManag
     if (authorGameManager) authorGameManager(m);
   });
   // Last: its creation reaches the two above.
-  world.CreateObject("SaveManager")->AddComponent<SaveManager>();
+  world.CreateObject("SaveManager")->AddComponent<SaveManager>(
+      [](SaveManager& m) { m.startUp = kelvash::game::StartUpChain(); });
 }
 
 }  // namespace app

@@ -39,7 +39,7 @@
 #include "kelvash/game/play_wiring.h"
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/game/unlock_handler.h"
-#include "kelvash/ui/game_loader.h"
+#include "kelvash/game/game_loader.h"
 #include "kelvash/ui/modal.h"
 #include "services/remote_config.h"
 

@@ -8,7 +8,7 @@
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/save_manager.h"
-#include "kelvash/ui/game_loader.h"
+#include "kelvash/game/game_loader.h"
 #include "kelvash/ui/modal.h"
 
 namespace app {

@@ -21,6 +21,7 @@
 #include "engine/prefs.h"
 #include "engine/world.h"
 #include "kelvash/game/game_manager.h"
+#include "kelvash/game/start_up.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/nrbf_writer.h"
 #include "kelvash/serialization/save_manager.h"
@@ -78,7 +79,8 @@ struct Setup {
         m.defaultTrans = fr;
       });
       w.CreateObject("GameManager")->AddComponent<GameManager>();
-      w.CreateObject("SaveManager")->AddComponent<SaveManager>();
+      w.CreateObject("SaveManager")->AddComponent<SaveManager>(
+          [](SaveManager& m) { m.startUp = kelvash::game::StartUpChain(); });
     });
     world.LoadSceneNow("MainMenu");
     manager = SaveManager::Instance();

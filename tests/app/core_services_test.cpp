@@ -12,7 +12,7 @@
 #include "engine/prefs.h"
 #include "engine/world.h"
 #include "kelvash/game/game_manager.h"
-#include "kelvash/localization/content_file.h"
+#include "kelvash/core/content_file.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/localization/translation_loader.h"
 #include "kelvash/serialization/save_manager.h"

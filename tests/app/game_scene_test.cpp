@@ -31,7 +31,7 @@
 #include "kelvash/game/crossword_field.h"
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/game/unlock_handler.h"
-#include "kelvash/ui/game_loader.h"
+#include "kelvash/game/game_loader.h"
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_manager.h"
 #include "services/ads.h"

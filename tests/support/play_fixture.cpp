@@ -5,6 +5,7 @@
 
 #include "engine/application.h"
 #include "engine/prefs.h"
+#include "kelvash/game/start_up.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_manager.h"
@@ -54,7 +55,8 @@ void PlayFixture::StartUp(std::function<void(engine::World&)> extra) {
       m.random.seed(1);
     });
     if (extra) extra(w);
-    w.CreateObject("SaveManager")->AddComponent<kelvash::serialization::SaveManager>();
+    w.CreateObject("SaveManager")->AddComponent<kelvash::serialization::SaveManager>(
+        [](kelvash::serialization::SaveManager& m) { m.startUp = kelvash::game::StartUpChain(); });
   });
   world.LoadSceneNow("MainMenu");
   // The pack loads on a worker thread: give it real time, not only frames.

@@ -4,6 +4,7 @@
 #include "engine/audio.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/game/game_manager.h"
+#include "kelvash/game/start_up.h"
 #include "kelvash/localization/localization_manager.h"
 #include "support/temp_dir.h"
 
@@ -39,7 +40,8 @@ kelvash::serialization::SaveManager* StartGame(engine::World& world, const std::
       unlock.clip = std::make_shared<engine::AudioClip>(engine::AudioClip{"unlock", "sounds/unlock.wav"});
       m.sounds.push_back(unlock);
     });
-    w.CreateObject("SaveManager")->AddComponent<kelvash::serialization::SaveManager>();
+    w.CreateObject("SaveManager")->AddComponent<kelvash::serialization::SaveManager>(
+        [](kelvash::serialization::SaveManager& m) { m.startUp = kelvash::game::StartUpChain(); });
     if (extra) extra(w);
   });
   world.LoadSceneNow("MainMenu");

@@ -2,7 +2,7 @@
 // A small label that shows the status of the rewarded ads; the ads manager
 // finds every one of them after each scene load and writes them all alike.
 #include "engine/object.h"
-#include "kelvash/ads/reward_type_response.h"
+#include "kelvash/core/reward_type_response.h"
 
 namespace engine {
 class Text;

@@ -20,7 +20,7 @@
 #include "kelvash/ads/internal/ad_stats.h"
 #include "kelvash/ads/ads_loading_label.h"
 #include "kelvash/ads/internal/atomic_reference.h"
-#include "kelvash/ads/reward_type_response.h"
+#include "kelvash/core/reward_type_response.h"
 #include "kelvash/core/game_events.h"
 #include "kelvash/core/singleton.h"
 #include "kelvash/setting/game_settings.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/channel.h"
-#include "kelvash/ads/reward_type_response.h"
+#include "kelvash/core/reward_type_response.h"
 
 class FieldCell;
 class GameData;

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "engine/log.h"
-#include "kelvash/localization/content_file.h"
+#include "kelvash/core/content_file.h"
 
 namespace kelvash::firebase {
 
-using localization::ContentError;
+using core::ContentError;
 
 namespace {
 
@@ -52,21 +52,21 @@ RemoteConfigDefaultValues::Typed RemoteConfigDefaultValues::GetValue() const {
 }
 
 std::vector<RemoteConfigDefaultValues> ParseRemoteConfigDefaults(std::string_view text, const std::string& address) {
-  const auto json = localization::ParseContentJson(text, address);
-  localization::RequireArray(json, address);
+  const auto json = core::ParseContentJson(text, address);
+  core::RequireArray(json, address);
   std::vector<RemoteConfigDefaultValues> out;
   out.reserve(json.size());
   for (size_t i = 0; i < json.size(); ++i) {
     const std::string where = address + "[" + std::to_string(i) + "]";
-    const auto& entry = localization::RequireObject(json[i], where);
-    localization::RejectUnknownKeys(entry, {"Key", "Value", "Type"}, where);
+    const auto& entry = core::RequireObject(json[i], where);
+    core::RejectUnknownKeys(entry, {"Key", "Value", "Type"}, where);
     RemoteConfigDefaultValues d;
     for (const char* member : {"Key", "Value", "Type"}) {
-      if (!localization::FindMember(entry, member)) throw ContentError(where + ": missing \"" + member + "\"");
+      if (!core::FindMember(entry, member)) throw ContentError(where + ": missing \"" + member + "\"");
     }
-    d.Key = localization::RequireString(entry["Key"], where + " Key");
-    d.Value = localization::RequireString(entry["Value"], where + " Value");
-    const auto type = localization::RequireString(entry["Type"], where + " Type");
+    d.Key = core::RequireString(entry["Key"], where + " Key");
+    d.Value = core::RequireString(entry["Value"], where + " Value");
+    const auto type = core::RequireString(entry["Type"], where + " Type");
     bool known = false;
     for (const auto& t : kTypes) {
       if (t.name == type) {
@@ -82,7 +82,7 @@ std::vector<RemoteConfigDefaultValues> ParseRemoteConfigDefaults(std::string_vie
 
 std::vector<RemoteConfigDefaultValues> LoadRemoteConfigDefaults(const std::string& address) {
   try {
-    return ParseRemoteConfigDefaults(localization::ReadContentText(address), address);
+    return ParseRemoteConfigDefaults(core::ReadContentText(address), address);
   } catch (const ContentError& e) {
     engine::Log::Error(std::string(e.what()) + "; no remote configuration defaults are registered");
     return {};

@@ -24,14 +24,14 @@ struct RemoteConfigDefaultValues {
   // The value typed by `Type`: Int a 32-bit decimal integer, Float a decimal
   // number, Bool true exactly for "true" (case counts), String the text
   // itself. A text that is not an Int or a Float throws
-  // localization::ContentError.
+  // core::ContentError.
   Typed GetValue() const;
 };
 
 inline constexpr std::string_view kRemoteConfigDefaultsAddress = "settings/remote_config_defaults.json";
 
 // Reads the list from JSON text; anything but an array of such objects (every
-// member present, no other member) throws localization::ContentError.
+// member present, no other member) throws core::ContentError.
 // Duplicate keys are kept: the manager reports them.
 std::vector<RemoteConfigDefaultValues> ParseRemoteConfigDefaults(std::string_view text, const std::string& address);
 // Loads the content file; one that is missing or refused is an error line

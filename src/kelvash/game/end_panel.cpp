@@ -18,7 +18,7 @@
 #include "kelvash/rating/store_rating_manager.h"
 #include "kelvash/serialization/save_manager.h"
 #include "kelvash/ui/coins_displayer.h"
-#include "kelvash/ui/game_loader.h"
+#include "kelvash/game/game_loader.h"
 #include "services/analytics.h"
 
 namespace {

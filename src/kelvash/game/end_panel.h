@@ -10,7 +10,7 @@
 #include "engine/graphics.h"
 #include "engine/object.h"
 #include "engine/ref.h"
-#include "kelvash/ads/reward_type_response.h"
+#include "kelvash/core/reward_type_response.h"
 #include "kelvash/core/game_events.h"
 
 class GameLoader;

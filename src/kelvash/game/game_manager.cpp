@@ -4,10 +4,14 @@
 #include "engine/log.h"
 #include "engine/world.h"
 #include "kelvash/firebase/analytics_manager.h"
+#include "kelvash/game/start_up.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/save_manager.h"
 
 namespace {
+// A save manager made on demand runs the game's start-up chain, as an authored one does.
+const bool kOnDemandStartUp = (kelvash::serialization::SaveManager::SetOnDemandStartUp(&kelvash::game::StartUpChain), true);
+
 std::string CurrentLocale() {
   auto* localization = kelvash::localization::LocalizationManager::Instance();
   return localization ? localization->GetCurrentLocale() : std::string();

@@ -7,7 +7,7 @@
 #include "engine/graphics.h"
 #include "engine/object.h"
 #include "engine/ref.h"
-#include "kelvash/ads/reward_type_response.h"
+#include "kelvash/core/reward_type_response.h"
 #include "kelvash/core/game_events.h"
 #include "kelvash/game/field_cell.h"
 #include "kelvash/game/game_data.h"

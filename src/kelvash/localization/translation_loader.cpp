@@ -7,6 +7,15 @@
 
 namespace kelvash::localization {
 
+using core::ContentError;
+using core::FindMember;
+using core::ParseContentJson;
+using core::ReadContentText;
+using core::RejectUnknownKeys;
+using core::RequireArray;
+using core::RequireObject;
+using core::RequireString;
+
 std::string TranslationAddress(std::string_view code) {
   const bool plain = !code.empty() && code.size() <= 8 &&
                      std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });

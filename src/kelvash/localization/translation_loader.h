@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvash/localization/content_file.h"
+#include "kelvash/core/content_file.h"
 #include "kelvash/localization/locale_translation.h"
 
 namespace kelvash::localization {

@@ -6,8 +6,6 @@
 #include "engine/atomic_file.h"
 #include "engine/world.h"
 #include "engine/log.h"
-#include "kelvash/game/game_manager.h"
-#include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/save_json.h"
 
 namespace kelvash::serialization {
@@ -15,6 +13,11 @@ namespace kelvash::serialization {
 namespace {
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+SaveManager::StartUpChainSource& OnDemandStartUp() {
+  static SaveManager::StartUpChainSource source = nullptr;
+  return source;
+}
 
 bool Exists(const std::filesystem::path& path) {
   std::error_code ec;
@@ -71,6 +74,8 @@ void KeepInRange(SaveData& save) {
 }
 
 }  // namespace
+
+void SaveManager::SetOnDemandStartUp(StartUpChainSource source) { OnDemandStartUp() = source; }
 
 void SaveManager::Awake() {
   world().DontDestroyOnLoad(gameObject());
@@ -156,8 +161,8 @@ void SaveManager::LoadAndStartUp() {
 
   if (world().application().isEditor()) engine::Log::Info("====> " + ToJsonText(*save_));
 
-  if (auto* localization = localization::LocalizationManager::Instance()) localization->Init(save_);
-  if (auto* game = GameManager::Instance()) game->Init();
+  if (startUp.empty() && OnDemandStartUp()) startUp = OnDemandStartUp()();
+  for (const auto& step : std::vector(startUp)) step(save_);
   if (OnSaveLoaded.HasSubscribers()) OnSaveLoaded.Invoke(save_);
 }
 

@@ -3,9 +3,11 @@
 // created (migrating a save of the previous format), drives the start-up of
 // the core services, writes it on request and tells subscribers.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/callback_list.h"
 #include "kelvash/core/singleton.h"
@@ -18,8 +20,12 @@ class SaveManager : public core::Singleton<SaveManager> {
  public:
   static constexpr std::string_view kTypeName = "kelvash.serialization.SaveManager";
 
+  // One step of the start-up that follows the load, given the loaded record.
+  using StartUpStep = std::function<void(const std::shared_ptr<SaveData>&)>;
+
   // Survives scene changes, makes sure the data folder exists, then loads the
-  // record and runs the start-up chain: localization, game manager, OnSaveLoaded.
+  // record and runs the start-up chain: `startUp` in order (the program sets
+  // localization, then the game manager), then OnSaveLoaded.
   void Awake() override;
 
   // Writes the whole record; then, when asked, calls OnGameSaved. A failed
@@ -38,6 +44,11 @@ class SaveManager : public core::Singleton<SaveManager> {
 
   engine::CallbackList<SaveManager, std::shared_ptr<SaveData>> OnGameSaved;
   engine::CallbackList<SaveManager, std::shared_ptr<SaveData>> OnSaveLoaded;
+  // Set by whoever authors the manager, before its creation. A manager made
+  // on demand (by Instance()) runs the chain the game layer registered.
+  std::vector<StartUpStep> startUp;
+  using StartUpChainSource = std::vector<StartUpStep> (*)();
+  static void SetOnDemandStartUp(StartUpChainSource source);
 
  private:
   void LoadAndStartUp();

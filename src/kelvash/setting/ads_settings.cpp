@@ -1,11 +1,11 @@
 #include "kelvash/setting/ads_settings.h"
 
 #include "engine/log.h"
-#include "kelvash/localization/content_file.h"
+#include "kelvash/core/content_file.h"
 
 namespace kelvash::setting {
 
-using localization::ContentError;
+using core::ContentError;
 
 namespace {
 
@@ -16,16 +16,16 @@ std::string DefaultOf(const std::vector<AdsSettingEntry>& entries) {
 }
 
 std::vector<AdsSettingEntry> ReadEntries(const nlohmann::json& list, const std::string& where) {
-  localization::RequireArray(list, where);
+  core::RequireArray(list, where);
   std::vector<AdsSettingEntry> out;
   for (size_t i = 0; i < list.size(); ++i) {
     const auto at = where + "[" + std::to_string(i) + "]";
-    const auto& item = localization::RequireObject(list[i], at);
-    localization::RejectUnknownKeys(item, {"adId", "isDefault"}, at);
+    const auto& item = core::RequireObject(list[i], at);
+    core::RejectUnknownKeys(item, {"adId", "isDefault"}, at);
     AdsSettingEntry entry;
-    if (const auto* id = localization::FindMember(item, "adId")) entry.adId = localization::RequireString(*id, at + " adId");
-    if (const auto* d = localization::FindMember(item, "isDefault"))
-      entry.isDefault = localization::RequireBool(*d, at + " isDefault");
+    if (const auto* id = core::FindMember(item, "adId")) entry.adId = core::RequireString(*id, at + " adId");
+    if (const auto* d = core::FindMember(item, "isDefault"))
+      entry.isDefault = core::RequireBool(*d, at + " isDefault");
     out.push_back(std::move(entry));
   }
   return out;
@@ -44,14 +44,14 @@ std::string AdsSettings::GetDefaultRewardedVideoId(bool android) const {
 }
 
 std::shared_ptr<const AdsSettings> ParseAdsSettings(std::string_view text, const std::string& address) {
-  const auto json = localization::ParseContentJson(text, address);
-  localization::RequireObject(json, address);
+  const auto json = core::ParseContentJson(text, address);
+  core::RequireObject(json, address);
   auto s = std::make_shared<AdsSettings>();
   for (const auto& [key, value] : json.items()) {
     const std::string where = address + " " + key;
-    if (key == "interIndex") s->interIndex = localization::RequireInt(value, where);
-    else if (key == "interRwdIndex") s->interRwdIndex = localization::RequireInt(value, where);
-    else if (key == "rwdVideoIndex") s->rwdVideoIndex = localization::RequireInt(value, where);
+    if (key == "interIndex") s->interIndex = core::RequireInt(value, where);
+    else if (key == "interRwdIndex") s->interRwdIndex = core::RequireInt(value, where);
+    else if (key == "rwdVideoIndex") s->rwdVideoIndex = core::RequireInt(value, where);
     else if (key == "androidInterstials") s->androidInterstials = ReadEntries(value, where);
     else if (key == "androidRewardedInterstials") s->androidRewardedInterstials = ReadEntries(value, where);
     else if (key == "androidRewardedVideos") s->androidRewardedVideos = ReadEntries(value, where);
@@ -65,7 +65,7 @@ std::shared_ptr<const AdsSettings> ParseAdsSettings(std::string_view text, const
 
 std::shared_ptr<const AdsSettings> LoadAdsSettings(const std::string& address) {
   try {
-    const auto bytes = localization::ReadContentText(address);
+    const auto bytes = core::ReadContentText(address);
     return ParseAdsSettings(bytes, address);
   } catch (const ContentError& e) {
     engine::Log::Error(std::string(e.what()) + "; the default settings are used");

@@ -37,7 +37,7 @@ class AdsSettings {
 inline constexpr std::string_view kAdsSettingsAddress = "settings/ads_settings.json";
 
 // Keys left out keep the values above; anything malformed throws
-// localization::ContentError naming the file and the value.
+// core::ContentError naming the file and the value.
 std::shared_ptr<const AdsSettings> ParseAdsSettings(std::string_view text, const std::string& address);
 // A file that is missing or malformed is an error line naming it, and every
 // value keeps its default. Never throws.

@@ -3,12 +3,11 @@
 #include <optional>
 
 #include "engine/log.h"
-#include "kelvash/localization/content_file.h"
-#include "kelvash/localization/translation_loader.h"
+#include "kelvash/core/content_file.h"
 
 namespace kelvash::setting {
 
-using localization::ContentError;
+using core::ContentError;
 
 namespace {
 
@@ -23,7 +22,7 @@ std::shared_ptr<const localization::LocaleTranslation> ResolveTestLocale(const s
   std::shared_ptr<const localization::LocaleTranslation> table;
   std::string reason;
   try {
-    table = resolve ? resolve(code) : localization::LoadLocaleTranslation(code);
+    if (resolve) table = resolve(code);
   } catch (const ContentError& e) {
     reason = std::string(" (") + e.what() + ")";
   }
@@ -35,8 +34,8 @@ std::shared_ptr<const localization::LocaleTranslation> ResolveTestLocale(const s
 
 std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, const std::string& address,
                                                       const TableResolver& resolve) {
-  const auto json = localization::ParseContentJson(text, address);
-  localization::RequireObject(json, address);
+  const auto json = core::ParseContentJson(text, address);
+  core::RequireObject(json, address);
   auto s = std::make_shared<GameSettings>();
   struct TextField {
     std::string_view key;
@@ -64,25 +63,25 @@ std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, con
     bool known = false;
     for (const auto& t : kTexts) {
       if (t.key == key) {
-        s.get()->*t.field = localization::RequireString(field, where);
+        s.get()->*t.field = core::RequireString(field, where);
         known = true;
         break;
       }
     }
     if (known) continue;
     if (key == "overrideDefaultlevel") {
-      s->overrideDefaultlevel = localization::RequireBool(field, where);
+      s->overrideDefaultlevel = core::RequireBool(field, where);
     } else if (key == "overrideLevelNumber") {
-      s->overrideLevelNumber = localization::RequireInt(field, where);
+      s->overrideLevelNumber = core::RequireInt(field, where);
     } else if (key == "enableLocaleTesting") {
-      s->enableLocaleTesting = localization::RequireBool(field, where);
+      s->enableLocaleTesting = core::RequireBool(field, where);
     } else if (key == "testingDefaultLocale") {
       if (field.is_null()) continue;
-      testLocale = localization::RequireString(field, where);
+      testLocale = core::RequireString(field, where);
     } else if (key == "testDevices") {
-      localization::RequireArray(field, where);
+      core::RequireArray(field, where);
       for (size_t i = 0; i < field.size(); ++i)
-        s->testDevices.push_back(localization::RequireString(field[i], where + "[" + std::to_string(i) + "]"));
+        s->testDevices.push_back(core::RequireString(field[i], where + "[" + std::to_string(i) + "]"));
     } else {
       throw ContentError(address + ": unknown key \"" + key + "\"");
     }
@@ -93,7 +92,7 @@ std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, con
 
 std::shared_ptr<const GameSettings> LoadGameSettings(const std::string& address, const TableResolver& resolve) {
   try {
-    const auto bytes = localization::ReadContentText(address);
+    const auto bytes = core::ReadContentText(address);
     return ParseGameSettings(bytes, address, resolve);
   } catch (const ContentError& e) {
     engine::Log::Error(std::string(e.what()) + "; the default settings are used");

@@ -8,7 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvash/localization/locale_translation.h"
+// The settings hold a translation table without reading it: the tables are
+// localization's, which builds on the settings.
+namespace kelvash::localization {
+class LocaleTranslation;
+}
 
 namespace kelvash::setting {
 
@@ -46,14 +50,14 @@ using TableResolver = std::function<std::shared_ptr<const localization::LocaleTr
 // Reads the settings from JSON text. Keys left out keep the values above; a
 // malformed file, a value of the wrong type or range, an unknown key or, while
 // `enableLocaleTesting` is on, a test locale with no table throws
-// localization::ContentError. While the switch is off a test locale with no
+// core::ContentError. While the switch is off a test locale with no
 // table is left none.
 std::shared_ptr<const GameSettings> ParseGameSettings(std::string_view text, const std::string& address,
                                                       const TableResolver& resolve);
-// Loads the settings file; without a resolver, the test table is loaded from
-// the translation tables in the content folder. A file that is missing or
-// that ParseGameSettings refuses is an error line naming it, and every value
-// keeps its default. Never throws.
+// Loads the settings file, finding the test table through `resolve` (the
+// program passes the tables it loaded; without one there is no table). A file
+// that is missing or that ParseGameSettings refuses is an error line naming
+// it, and every value keeps its default. Never throws.
 std::shared_ptr<const GameSettings> LoadGameSettings(const std::string& address = std::string(kGameSettingsAddress),
                                                      const TableResolver& resolve = {});
 

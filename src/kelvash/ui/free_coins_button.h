@@ -5,7 +5,7 @@
 #include "engine/object.h"
 #include "engine/ref.h"
 #include "engine/tween.h"
-#include "kelvash/ads/reward_type_response.h"
+#include "kelvash/core/reward_type_response.h"
 
 namespace kelvash::ui {
 

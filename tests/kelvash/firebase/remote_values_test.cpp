@@ -16,7 +16,7 @@
 #include "kelvash/firebase/ads_display_data.h"
 #include "kelvash/firebase/remote_config_defaults.h"
 #include "kelvash/firebase/remote_values.h"
-#include "kelvash/localization/content_file.h"
+#include "kelvash/core/content_file.h"
 #include "kelvash/serialization/read_error.h"
 #include "kelvash/update/version_json.h"
 #include "services/remote_config.h"
@@ -27,7 +27,7 @@ namespace {
 using kelvash::firebase::AdsDisplayData;
 using kelvash::firebase::ParseType;
 using kelvash::firebase::RemoteConfigDefaultValues;
-using kelvash::localization::ContentError;
+using kelvash::core::ContentError;
 using kelvash::serialization::SaveReadError;
 
 // --- RemoteConfigDefaultValues --------------------------------------------------

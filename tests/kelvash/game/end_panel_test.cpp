@@ -28,7 +28,7 @@
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_manager.h"
 #include "kelvash/ui/coins_displayer.h"
-#include "kelvash/ui/game_loader.h"
+#include "kelvash/game/game_loader.h"
 #include "services/analytics.h"
 #include "services/ads.h"
 #include "services/testing/recording_analytics.h"

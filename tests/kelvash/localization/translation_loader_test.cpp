@@ -14,7 +14,7 @@
 
 namespace {
 
-using kelvash::localization::ContentError;
+using kelvash::core::ContentError;
 namespace fs = std::filesystem;
 
 class TranslationLoaderTest : public ::testing::Test {

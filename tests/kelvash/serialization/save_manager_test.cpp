@@ -18,6 +18,7 @@
 #include "engine/prefs.h"
 #include "engine/world.h"
 #include "kelvash/game/game_manager.h"
+#include "kelvash/game/start_up.h"
 #include "kelvash/localization/localization_manager.h"
 #include "kelvash/serialization/base64.h"
 #include "kelvash/serialization/data_serializer.h"
@@ -149,6 +150,7 @@ class SaveManagerTest : public ::testing::Test {
       });
       w.CreateObject("GameManager")->AddComponent<GameManager>();
       w.CreateObject("SaveManager")->AddComponent<SaveManager>([&](SaveManager& m) {
+        m.startUp = kelvash::game::StartUpChain();
         if (beforeCreation) beforeCreation(m);
       });
     });
@@ -404,6 +406,7 @@ TEST_F(SaveManagerTest, AnUndecodableOldFileDoesNotStopStartUpAndIsNotLost) {
       });
       w.CreateObject("GameManager")->AddComponent<GameManager>();
       w.CreateObject("SaveManager")->AddComponent<SaveManager>([&](SaveManager& m) {
+        m.startUp = kelvash::game::StartUpChain();
         m.OnGameSaved.Add(&savedEvents, "count", [&](auto) { ++savedEvents; });
         m.OnSaveLoaded.Add(&loadedEvents, "count", [&](auto) { ++loadedEvents; });
       });

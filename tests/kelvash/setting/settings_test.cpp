@@ -8,7 +8,7 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/world.h"
-#include "kelvash/localization/content_file.h"
+#include "kelvash/core/content_file.h"
 #include "kelvash/localization/translation_loader.h"
 #include "kelvash/setting/ads_settings.h"
 #include "kelvash/setting/game_settings.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-using kelvash::localization::ContentError;
+using kelvash::core::ContentError;
 using kelvash::localization::LocaleTranslation;
 using kelvash::setting::AdsSettingEntry;
 using kelvash::setting::AdsSettings;
@@ -182,6 +182,11 @@ TEST(AdsSettings, ABrokenSettingsFileIsAClearError) {
   }
 }
 
+// The translation tables of the content folder, as the program finds them.
+kelvash::setting::TableResolver ContentTables() {
+  return [](const std::string& code) { return kelvash::localization::LoadLocaleTranslation(code); };
+}
+
 class ShippedSettings : public ::testing::Test {
  protected:
   void SetUp() override { world_.application().SetContentPath(KELVASH_CONTENT_DIR); }
@@ -189,7 +194,7 @@ class ShippedSettings : public ::testing::Test {
 };
 
 TEST_F(ShippedSettings, TheGameSettingsHoldRealAddressesAndAdUnits) {
-  auto s = kelvash::setting::LoadGameSettings();
+  auto s = kelvash::setting::LoadGameSettings(std::string(kelvash::setting::kGameSettingsAddress), ContentTables());
   EXPECT_NE(s->contactEmail.find('@'), std::string::npos);
   for (const auto* link : {&s->legalLinks, &s->privacyPolicyLinkl, &s->facebookPage, &s->playstoreUrl}) {
     EXPECT_EQ(link->rfind("https://", 0), 0u) << *link;
@@ -212,7 +217,7 @@ TEST_F(ShippedSettings, TheAdsCatalogueHasOneDefaultPerKindAndPlatform) {
     EXPECT_FALSE(ads->GetDefaultRewardedInterstitialId(android).empty());
     EXPECT_FALSE(ads->GetDefaultRewardedVideoId(android).empty());
   }
-  auto game = kelvash::setting::LoadGameSettings();
+  auto game = kelvash::setting::LoadGameSettings(std::string(kelvash::setting::kGameSettingsAddress), ContentTables());
   EXPECT_EQ(ads->GetDefaultInterstitialId(true), game->androidInterstitial);
   EXPECT_EQ(ads->GetDefaultRewardedVideoId(true), game->androidRewarded);
 }
@@ -249,7 +254,7 @@ TEST_F(ShippedSettings, AMissingOrBrokenFileIsAnErrorLineAndEveryDefault) {
     const std::string address = "settings/" + c.file;
     if (c.file == "game_settings.json") {
       std::shared_ptr<const GameSettings> s;
-      ASSERT_NO_THROW(s = kelvash::setting::LoadGameSettings(address));
+      ASSERT_NO_THROW(s = kelvash::setting::LoadGameSettings(address, ContentTables()));
       ASSERT_NE(s, nullptr);
       EXPECT_TRUE(s->contactEmail.empty());
       EXPECT_FALSE(s->overrideDefaultlevel);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelvash::localization {
+namespace kelvash::core {
 
 class ContentError : public std::runtime_error {
  public:
@@ -37,4 +37,4 @@ const nlohmann::json& RequireArray(const nlohmann::json& value, const std::strin
 void RejectUnknownKeys(const nlohmann::json& object, std::initializer_list<std::string_view> known,
                        const std::string& where);
 
-}  // namespace kelvash::localization
+}  // namespace kelvash::core

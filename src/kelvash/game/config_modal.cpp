@@ -1,11 +1,11 @@
-#include "kelvash/ui/config_modal.h"
+#include "kelvash/game/config_modal.h"
 
 #include "engine/log.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/facebook/facebook_helper.h"
 #include "kelvash/game/game_manager.h"
 #include "kelvash/serialization/save_manager.h"
-#include "kelvash/ui/game_loader.h"
+#include "kelvash/game/game_loader.h"
 #include "kelvash/ui/modal.h"
 #include "services/auth.h"
 #include "services/links.h"

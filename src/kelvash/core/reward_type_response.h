@@ -1,5 +1,6 @@
 #pragma once
-// What a purchase or an ad grants, as announced on the reward channels.
+// What a purchase or an ad grants, as announced on the reward channels. It
+// sits with the core channel types that carry it; its names are the ads'.
 #include <string>
 
 namespace kelvash::ads {

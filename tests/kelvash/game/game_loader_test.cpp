@@ -1,4 +1,4 @@
-#include "kelvash/ui/game_loader.h"
+#include "kelvash/game/game_loader.h"
 
 #include <gtest/gtest.h>
 

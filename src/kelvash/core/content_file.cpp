@@ -1,4 +1,4 @@
-#include "kelvash/localization/content_file.h"
+#include "kelvash/core/content_file.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,7 +6,7 @@
 #include "engine/assets.h"
 #include "engine/world.h"
 
-namespace kelvash::localization {
+namespace kelvash::core {
 
 nlohmann::json ParseContentJson(std::string_view text, const std::string& address) {
   try {
@@ -76,4 +76,4 @@ void RejectUnknownKeys(const nlohmann::json& object, std::initializer_list<std::
   }
 }
 
-}  // namespace kelvash::localization
+}  // namespace kelvash::core

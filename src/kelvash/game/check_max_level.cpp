@@ -1,4 +1,4 @@
-#include "kelvash/ui/check_max_level.h"
+#include "kelvash/game/check_max_level.h"
 
 #include "kelvash/game/game_manager.h"
 

@@ -341,8 +341,16 @@ TEST(RestDatabase, WritesOfOnePathGoOutOneAtATimeInOrder) {
     });
   };
   const int before = o.server.Count(Route::Database);
+  // Waits (in real time, at most 10 s) until the server has taken `n` more
+  // database calls than at `from`: a sleep of a fixed length is too short on
+  // a loaded machine.
+  auto arrived = [&](int from, int n) {
+    for (int i = 0; i < 1000 && o.server.Count(Route::Database) - from < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return o.server.Count(Route::Database) - from >= n;
+  };
   write("105");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the first is on its way
+  ASSERT_TRUE(arrived(before, 1)) << "the first is on its way";
   write("108");
   write("110");
   auto f = all.get_future();
@@ -352,8 +360,9 @@ TEST(RestDatabase, WritesOfOnePathGoOutOneAtATimeInOrder) {
   EXPECT_EQ(completed, (std::vector<std::pair<std::string, bool>>{{"105", true}, {"108", true}, {"110", true}}));
   // Another path is not held up by this one.
   o.server.DelayNext(Route::Database, std::chrono::milliseconds(700));
+  const int beforeSlow = o.server.Count(Route::Database);
   auto slow = std::async(std::launch::async, [&] { return o.Set(ref, R"({"coins":120})"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(arrived(beforeSlow, 1)) << "the slow one is on its way";
   auto other = o.Set(UserRef("uid-2002"), R"({"coins":1})");
   EXPECT_FALSE(other.first) << "answered (refused) while the slow one still waits";
   EXPECT_EQ(slow.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);

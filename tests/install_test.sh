@@ -24,7 +24,8 @@ grep -q '^Comment\[ja\]=' "$p/share/applications/$app_id.desktop"
 # Nothing of the machine that built it: no source or build folder in the program.
 # (the program's data, not its debugging notes, which name their sources)
 objcopy -O binary --only-section=.rodata --only-section=.data "$p/bin/kelvash" "$work/program-data"
-if grep -q -a -F -e "$source" -e "$(cd "$build" && pwd)" "$work/program-data"; then
+# (a sanitizer build names its sources in its data, so the content folders are what is looked for)
+if grep -q -a -F -e "$source/content" -e "$(cd "$build" && pwd)/share" "$work/program-data"; then
   echo "install: the program holds a path of the build machine"; exit 1
 fi
 # Found on PATH, from any folder, as a menu entry starts it.

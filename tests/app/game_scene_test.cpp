@@ -229,6 +229,12 @@ class GameScene : public ::testing::Test {
   bool SelectWord(const std::string& word) { return Tap("Word_" + word); }
   // Taps the first free letter button showing `letter`.
   TypingButton* TapLetter(const std::string& letter) {
+    // The panel of the scene loaded now: the next level builds a new one.
+    panel = world.FindObjectOfType<TypingPanel>(true);
+    if (!panel) {
+      ADD_FAILURE() << "no typing panel";
+      return nullptr;
+    }
     for (auto* b : panel->TypingButtons)
       if (!b->used && b->letter == letter && b->gameObject()->activeInHierarchy()) {
         Tap(b->gameObject());

@@ -32,14 +32,14 @@ constexpr Box kInvite{kCentre, 1130, 420, 80};  // on the canvas, below the band
 }  // namespace layout
 
 GameObject* AccountButton(engine::World& w, GameObject* parent, const std::string& name, const Box& box,
-                          const std::string& text, Color tint) {
-  return app::Button(w, parent, {.name = name, .box = box, .text = text, .tint = tint, .ink = kWhite, .fontSize = 34});
+                          const std::string& key, Color tint) {
+  return app::Button(w, parent, {.name = name, .box = box, .key = key, .tint = tint, .ink = kWhite, .fontSize = 34});
 }
 
-GameObject* Message(engine::World& w, GameObject* parent, const std::string& name, float top, const std::string& text,
+GameObject* Message(engine::World& w, GameObject* parent, const std::string& name, float top, const std::string& key,
                     Color color) {
   const Box box{layout::kCentre, top, layout::kMessageWidth, layout::kMessageHeight};
-  return Label(w, parent, name, box, {.text = text, .size = 30, .color = color, .bold = true})->gameObject();
+  return Label(w, parent, name, box, {.key = key, .size = 30, .color = color, .bold = true})->gameObject();
 }
 
 }  // namespace
@@ -50,13 +50,13 @@ void AuthorAccountScreens(engine::World& w, GameObject* canvas) {
 
   using namespace layout;
   auto* account = Rect(w, canvas, "Account", kAccount);
-  auto* login = AccountButton(w, account, "LoginButton", kLogin, "Log in with Facebook", kFacebook);
-  auto* loggedIn = Message(w, account, "LoggedIn", kLoggedInTop, "Logged in", kGood);
-  auto* restore = AccountButton(w, account, "RestoreButton", kRestore, "Restore progress", kPanel);
-  auto* loginError = Message(w, account, "LoginError", kLoginErrorTop, "Login failed", kBad);
+  auto* login = AccountButton(w, account, "LoginButton", kLogin, "login_facebook", kFacebook);
+  auto* loggedIn = Message(w, account, "LoggedIn", kLoggedInTop, "logged_in", kGood);
+  auto* restore = AccountButton(w, account, "RestoreButton", kRestore, "restore_progress", kPanel);
+  auto* loginError = Message(w, account, "LoginError", kLoginErrorTop, "login_failed", kBad);
   loginError->SetActive(false);  // until a login fails
-  auto* restored = Message(w, account, "RestoreSuccess", kRestoreResultTop, "Progress restored", kGood);
-  auto* restoreError = Message(w, account, "RestoreError", kRestoreResultTop, "Could not restore your progress", kBad);
+  auto* restored = Message(w, account, "RestoreSuccess", kRestoreResultTop, "progress_restored", kGood);
+  auto* restoreError = Message(w, account, "RestoreError", kRestoreResultTop, "restore_failed", kBad);
 
   auto* modal = account->AddComponent<LoginModal>([&](LoginModal& m) {
     m.activated = true;

@@ -56,7 +56,7 @@ using palette::kPanel;
 using palette::kSoft;
 using palette::kWhite;
 
-constexpr const char* kGameTitle = "Picture Crossword";
+constexpr const char* kGameTitle = "game_title";  // its translation key
 
 // Where the parts both scenes share sit.
 namespace shared_layout {
@@ -92,9 +92,10 @@ constexpr PanelButtonsDef kPanelButtons{.shop = {500, 20, 64, 64},
 
 // Where the play screen's parts sit, band by band.
 namespace game_layout {
-// The board camera's half height: a 10 x 10 board (the level sources' largest)
-// fits between the picture and the hint line.
+// The board camera's half height before the level's cells are placed; then
+// the camera fits them between the picture card and the hint line.
 constexpr float kBoardCameraSize = 25;
+constexpr float kBoardTop = 470, kBoardBottom = 930;
 constexpr float kCellPixelsPerUnit = 60;
 constexpr engine::Vec2 kCellSize{1.6f, 1.6f};
 constexpr engine::Vec2 kStripSize{1.8f, 1.8f};
@@ -221,12 +222,12 @@ kelvash::ui::CoinsDisplayer* CoinCounter(engine::World& w, GameObject* parent, b
 void UpdatePrompt(engine::World& w, GameObject* canvas, const std::shared_ptr<GameAssets>& assets) {
   using namespace shared_layout;
   auto prompt = Panel(w, canvas, {.name = "UpdatePrompt", .content = kUpdateContent});
-  Label(w, prompt.content, "Title", kUpdateTitle, {.text = "Update available", .size = 48, .color = kGold, .bold = true});
+  Label(w, prompt.content, "Title", kUpdateTitle, {.key = "update_title", .size = 48, .color = kGold, .bold = true});
   Label(w, prompt.content, "Body", kUpdateBody,
-        {.text = "A new version of the game is available. Please update to keep playing.", .size = 32});
-  auto* update = Button(w, prompt.content, {.name = "UpdateButton", .box = kUpdateButton, .text = "Update now"});
+        {.key = "update_text", .size = 32});
+  auto* update = Button(w, prompt.content, {.name = "UpdateButton", .box = kUpdateButton, .key = "update_now"});
   auto* later = Button(w, prompt.content,
-                       {.name = "LaterButton", .box = kLaterButton, .text = "Later", .tint = kPanel, .ink = kSoft,
+                       {.name = "LaterButton", .box = kLaterButton, .key = "later", .tint = kPanel, .ink = kSoft,
                         .fontSize = 28});
   prompt.root->SetActive(false);
   auto* activator = canvas->AddComponent<kelvash::update::UpdateModalActivator>(
@@ -251,7 +252,7 @@ void UpdatePrompt(engine::World& w, GameObject* canvas, const std::shared_ptr<Ga
 GameLoader* Curtain(engine::World& w, GameObject* canvas) {
   auto* curtain = Rect(w, canvas, "Curtain");
   Image(curtain, {.color = kBackground});
-  Label(w, curtain, "Title", shared_layout::kCurtainTitle, {.text = kGameTitle, .size = 72, .bold = true});
+  Label(w, curtain, "Title", shared_layout::kCurtainTitle, {.key = kGameTitle, .size = 72, .bold = true});
   auto* rect = curtain->GetComponent<engine::RectTransform>();
   return canvas->AddComponent<GameLoader>([&](GameLoader& g) {
     g.Slider = rect->RefTo<engine::RectTransform>();
@@ -263,7 +264,7 @@ GameLoader* Curtain(engine::World& w, GameObject* canvas) {
 
 void MenuTitle(engine::World& w, GameObject* canvas) {
   using namespace menu_layout;
-  Label(w, canvas, "Title", kTitle, {.text = kGameTitle, .size = 72, .bold = true});
+  Label(w, canvas, "Title", kTitle, {.key = kGameTitle, .size = 72, .bold = true});
   Image(w, canvas, "Logo", kLogo, {.picture = "Assets/Texture/Levels/farm.svg", .preserveAspect = true});
 }
 
@@ -289,9 +290,9 @@ void MenuLevel(engine::World& w, GameObject* canvas) {
 // it starts in a menu built after that.
 void MaxLevelNotice(engine::World& w, GameObject* canvas, GameObject* play, const std::shared_ptr<GameAssets>& assets) {
   auto* notice = Label(w, canvas, "MaxLevelReached", menu_layout::kMaxLevelNotice,
-                       {.text = "You have finished every level!", .size = 44, .color = kGold, .bold = true});
+                       {.key = "all_levels_done", .size = 44, .color = kGold, .bold = true});
   Label(w, notice->gameObject(), "MaxLevelMore", menu_layout::kMaxLevelMore,
-        {.text = "New levels are on their way.", .size = 30, .color = kSoft});
+        {.key = "new_levels_coming", .size = 30, .color = kSoft});
   notice->gameObject()->SetActive(false);
   auto* check = canvas->AddComponent<CheckMaxLevel>([&](CheckMaxLevel& c) {
     c.maxLevelText = notice->RefTo<engine::Text>();
@@ -316,7 +317,7 @@ void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) 
   CoinCounter(w, canvas, false);
   MenuTitle(w, canvas);
   MenuLevel(w, canvas);
-  auto* play = Button(w, canvas, {.name = "PlayButton", .box = kPlayButton, .text = "Play", .fontSize = 72});
+  auto* play = Button(w, canvas, {.name = "PlayButton", .box = kPlayButton, .key = "play", .fontSize = 72});
   MaxLevelNotice(w, canvas, play, assets);
   FirstStartHint(w, canvas, kFirstStartHint);
   Label(w, canvas, "Version", kVersion, {.size = 28, .color = kSoft})->gameObject()->AddComponent<kelvash::core::VersionDisplayer>();
@@ -403,6 +404,23 @@ CrosswordField::CellTemplate CellTemplate() {
   };
 }
 
+// The empty square of a cell, on its word's strip from the start, so a player
+// counts the letters and sees the crossings before typing; the cell's own
+// square covers it once it shows a letter.
+CrosswordField::SquareTemplate SquareTemplate() {
+  using namespace game_layout;
+  auto squareSprite = Picture("Assets/Texture/Game/cell.svg", kCellPixelsPerUnit);
+  return [squareSprite](GameObject* parent) {
+    auto* o = parent->world().CreateObject("Square", parent);
+    o->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
+      r.sprite = squareSprite;
+      r.size = kCellSize;
+      r.sortingOrder = 2;
+    });
+    return o;
+  };
+}
+
 // The strip under a word's cells, which shows the selection.
 CrosswordField::HighlighterTemplate StripTemplate() {
   using namespace game_layout;
@@ -432,6 +450,7 @@ CrosswordField* Board(engine::World& w, const std::shared_ptr<GameAssets>& asset
     c.orthographicSize = game_layout::kBoardCameraSize;
     c.backgroundColor = kBackground;
   });
+  using namespace game_layout;
   auto* field = board->AddComponent<CrosswordField>([&](CrosswordField& f) {
     f.Camera = camera->RefTo<engine::Camera>();
     f.FieldCellRemovedEvent = assets->fieldCellRemoved;
@@ -440,6 +459,8 @@ CrosswordField* Board(engine::World& w, const std::shared_ptr<GameAssets>& asset
     f.gameData = assets->levelData;
     f.cellTemplate = CellTemplate();
     f.highlighterTemplate = StripTemplate();
+    f.squareTemplate = SquareTemplate();
+    f.band = {.top = kBoardTop, .bottom = kBoardBottom};
   });
   cameraObject->AddComponent<PinchZoom>();
   return field;
@@ -449,7 +470,7 @@ CrosswordField* Board(engine::World& w, const std::shared_ptr<GameAssets>& asset
 void TopBar(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
   using namespace game_layout;
   g.home = Button(w, g.top,
-                  {.name = "HomeButton", .box = kHomeButton, .text = "Home", .tint = kPanel, .ink = kWhite,
+                  {.name = "HomeButton", .box = kHomeButton, .key = "home", .tint = kPanel, .ink = kWhite,
                    .fontSize = 28});
   // Takes taps, as the rest of the bar does, so none reach a board zoomed in beneath it.
   LevelNumber(w, g.top, kLevelNumber, {.size = 40, .bold = true, .takesHits = true}, assets);
@@ -466,18 +487,18 @@ void PictureCard(engine::World& w, GameParts& g) {
   auto* zoom = card->AddComponent<ZoomImage>();
   OnClick(card, *zoom, [zoom] { zoom->ZoomInOut(); });
   g.picture = Image(w, card, "Picture", kPicture, {.preserveAspect = true, .takesHits = false});
-  g.pictureLoading = Label(w, card, "PictureLoader", kPictureLoader, {.text = "Loading...", .size = 30, .color = kSoft});
+  g.pictureLoading = Label(w, card, "PictureLoader", kPictureLoader, {.key = "loading", .size = 30, .color = kSoft});
 }
 
 // The prompt shown while no word is selected; the hint of the selected word
 // and its buy-hint button share the prompt's place.
 void HintBar(engine::World& w, GameParts& g) {
   using namespace game_layout;
-  g.prompt = Label(w, g.bottom, "Prompt", kHintLine, {.text = "Tap a word on the board", .size = 30, .color = kSoft})
+  g.prompt = Label(w, g.bottom, "Prompt", kHintLine, {.key = "tap_a_word", .size = 30, .color = kSoft})
                  ->gameObject();
   g.hintBar = Rect(w, g.bottom, "HintBar");
   g.hint = Label(w, g.hintBar, "HintText", kHintLine, {.size = 32});
-  g.buyHint = Button(w, g.hintBar, {.name = "BuyHintButton", .box = kBuyHint, .text = "Hint  25", .fontSize = 30});
+  g.buyHint = Button(w, g.hintBar, {.name = "BuyHintButton", .box = kBuyHint, .text = "  25", .key = "hint", .fontSize = 30});
 }
 
 // The letter buttons, two rows of seven, shown as the selected word needs them.
@@ -518,7 +539,7 @@ void FreeCoins(engine::World& w, GameParts& g) {
 
 // Buy a letter; free coins.
 void BottomBar(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
-  g.buyLetter = Button(w, g.bottom, {.name = "BuyLetterButton", .box = game_layout::kBuyLetter, .text = "Letter  10"});
+  g.buyLetter = Button(w, g.bottom, {.name = "BuyLetterButton", .box = game_layout::kBuyLetter, .text = "  10", .key = "letter"});
   g.unlock = g.buyLetter->AddComponent<UnlockHandler>([&](UnlockHandler& u) {
     u.GameData = assets->levelData;
     u.levelData = assets->levelData;
@@ -527,6 +548,13 @@ void BottomBar(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>
   auto* unlock = g.unlock;
   OnClick(g.buyLetter, *unlock, [unlock] { unlock->UnlockLetter(); });
   OnClick(g.buyHint, *unlock, [unlock] { unlock->UnlockHint(); });
+  const auto handler = unlock->RefTo<UnlockHandler>();
+  g.buyLetter->AddComponent<PriceDimmer>([&](PriceDimmer& d) {
+    d.price = [handler] { return handler ? handler->priceLetterUnlock : 0; };
+  });
+  g.buyHint->AddComponent<PriceDimmer>([&](PriceDimmer& d) {
+    d.price = [handler] { return handler ? handler->priceHintUnlock : 0; };
+  });
   g.panel->ShowWhenWordSelected = {g.letters->shared_from_this(), g.buyLetter->shared_from_this(),
                                    g.hintBar->shared_from_this()};
   FreeCoins(w, g);
@@ -559,7 +587,10 @@ GameObject* CoinsWonBadge(engine::World& w, GameObject* content) {
 // ("Loading Ad", "Ad ready.", ...) under it, with which it pops in.
 GameObject* DoubleCoinsButton(engine::World& w, GameObject* content) {
   using namespace game_layout;
-  auto* button = Button(w, content, {.name = "DoubleCoinsButton", .box = kDoubleCoins, .text = "Double your coins"});
+  // The second button of the panel; the next level is the main one.
+  auto* button = Button(w, content,
+                        {.name = "DoubleCoinsButton", .box = kDoubleCoins, .key = "double_coins", .tint = kPanel,
+                         .ink = kWhite});
   button->FindChild("Label")->GetComponent<engine::RectTransform>()->anchoredPosition.x += kDoubleCoinsLabelShift;
   Image(w, button, "VideoIcon", kDoubleCoinsIcon, {.picture = pictures::kVideo, .preserveAspect = true, .takesHits = false});
   auto* status = Label(w, button, "AdStatus", kAdStatus, {.size = 24, .color = kSoft})->gameObject();
@@ -603,14 +634,14 @@ void EnjoyQuestion(engine::World& w, GameObject* background, const std::shared_p
   using namespace game_layout;
   auto* enjoy = Image(w, background, "Enjoy", kEnjoy, {.picture = pictures::kRounded, .color = kPanel})->gameObject();
   auto* question = Rect(w, enjoy, "EnjoyQuestion", {340, 0, 680, 76});
-  Label(w, question, "EnjoyText", kEnjoyText, {.text = "Enjoying the game?", .size = 32, .bold = true});
-  auto* yes = Button(w, question, {.name = "EnjoyYes", .box = kEnjoyYes, .text = "Yes", .fontSize = 32});
-  auto* no = Button(w, question, {.name = "EnjoyNo", .box = kEnjoyNo, .text = "No", .tint = kSoft, .fontSize = 32});
+  Label(w, question, "EnjoyText", kEnjoyText, {.key = "enjoy_question", .size = 32, .bold = true});
+  auto* yes = Button(w, question, {.name = "EnjoyYes", .box = kEnjoyYes, .key = "yes", .fontSize = 32});
+  auto* no = Button(w, question, {.name = "EnjoyNo", .box = kEnjoyNo, .key = "no", .tint = kSoft, .fontSize = 32});
   auto* thanks = Label(w, enjoy, "EnjoyThanks", kEnjoyAnswer,
-                       {.text = "Thank you! Glad you enjoy it.", .size = 32, .color = kGold, .bold = true})
+                       {.key = "enjoy_thanks", .size = 32, .color = kGold, .bold = true})
                      ->gameObject();
   auto* heard = Label(w, enjoy, "EnjoyFeedback", kEnjoyAnswer,
-                      {.text = "Thanks for telling us: we keep making it better.", .size = 28, .color = kSoft})
+                      {.key = "feedback_thanks", .size = 28, .color = kSoft})
                     ->gameObject();
   auto* helper = enjoy->AddComponent<FeedbackHelper>([&](FeedbackHelper& f) {
     f.feedbackDoneEvent = assets->feedbackDone;
@@ -640,9 +671,9 @@ void EndOfLevelPanel(engine::World& w, GameParts& g, const std::shared_ptr<GameA
   auto* title = Label(w, content, "Title", kEndTitle, {.size = 56, .bold = true});
   auto* badge = CoinsWonBadge(w, content);
   auto* buttonAd = DoubleCoinsButton(w, content);
-  auto* buttonNext = Button(w, content, {.name = "NextButton", .box = kNextButton, .tint = kWhite, .fontSize = 48});
+  auto* buttonNext = Button(w, content, {.name = "NextButton", .box = kNextButton, .fontSize = 48});
   auto* notice = Label(w, content, "MaxLevelReached", kMaxLevelReached,
-                       {.text = "You have finished every level! New levels are on their way.", .size = 40,
+                       {.key = "max_level", .size = 40,
                         .color = kGold, .bold = true});
   notice->gameObject()->SetActive(false);
   EnjoyQuestion(w, background, assets);

@@ -1,5 +1,7 @@
 #include "app/play_widgets.h"
 
+#include <algorithm>
+
 #include "engine/input.h"
 #include "engine/world.h"
 #include "kelvash/audio/audio_manager.h"
@@ -74,14 +76,29 @@ std::string FoldCase(const std::string& character, const std::string& locale) {
 void LevelLabel::Update() {
   auto* text = gameObject()->GetComponent<engine::Text>();
   if (!text || !levelData) return;
+  // Nothing to say until the tables are chosen with the save.
+  auto* localization = kelvash::localization::LocalizationManager::Instance();
+  if (!localization || !localization->currentTrans) return;
   auto state = levelData->Value();
-  std::string shown;
+  int number = 0;
   if (state && state->currentLevel) {
-    shown = prefix + std::to_string(state->currentLevel->level);
+    number = state->currentLevel->level;
   } else if (auto* saves = kelvash::serialization::SaveManager::Instance()) {
-    shown = prefix + std::to_string(saves->GetSavedData()->getGameData()->level);
+    number = saves->GetSavedData()->getGameData()->level;
+  } else {
+    return;
   }
+  std::string shown = localization->translate(key);
+  const auto nb = std::to_string(number);
+  for (auto at = shown.find(":nb"); at != std::string::npos; at = shown.find(":nb", at + nb.size()))
+    shown.replace(at, 3, nb);
   if (text->text != shown) text->text = shown;
+}
+
+void KeyboardTyping::Start() {
+  // A newly selected word is typed from its start.
+  if (auto* board = field.get(); board && board->WordChangedEvent)
+    board->WordChangedEvent->Register(*this, [this] { passed_ = 0; });
 }
 
 void KeyboardTyping::Update() {
@@ -102,6 +119,7 @@ void KeyboardTyping::Type(const std::string& character) {
   if (!typing) return;
   const auto locale = CurrentLocale();
   const auto wanted = FoldCase(character, locale);
+  if (PassOver(wanted, locale)) return;
   for (auto* button : typing->TypingButtons) {
     if (button->used || !button->gameObject()->activeInHierarchy()) continue;
     if (FoldCase(button->letter, locale) != wanted) continue;
@@ -110,14 +128,36 @@ void KeyboardTyping::Type(const std::string& character) {
   }
 }
 
+bool KeyboardTyping::PassOver(const std::string& wanted, const std::string& locale) {
+  auto* board = field.get();
+  auto state = board && board->gameData ? board->gameData->Value() : nullptr;
+  if (!state || !state->selectedWord) return false;
+  auto it = board->wordsCells.find(state->selectedWord->word);
+  if (it == board->wordsCells.end()) return false;
+  const auto& cells = it->second;
+  // The next position: after the last typed letter and after the last pass.
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    if (cells[i]->LetterButton()) next = i + 1;
+  next = std::max(next, passed_);
+  if (next >= cells.size() || !cells[next]->IsFoundOrUnlocked()) return false;
+  if (FoldCase(cells[next]->RightLetter(), locale) != wanted) return false;
+  passed_ = next + 1;
+  return true;
+}
+
 void KeyboardTyping::Backspace() {
   auto* typing = panel.get();
   auto* board = field.get();
   if (!typing || !board || typing->_usedButtons.empty()) return;
   auto* last = typing->_usedButtons.back();
   for (auto& [word, cells] : board->wordsCells)
-    for (auto* cell : cells)
-      if (cell->GetTypingButton() == last) return board->RemoveCell(cell);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      if (cells[i]->GetTypingButton() == last) {
+        // Passes beyond the letter taken out are undone with it.
+        passed_ = std::min(passed_, i);
+        return board->RemoveCell(cells[i]);
+      }
 }
 
 void BackKey::Update() {
@@ -129,6 +169,28 @@ void BackKey::Update() {
     }
   }
   if (auto* curtain = loader.get()) curtain->ToMainMenu();
+}
+
+void PriceDimmer::Start() {
+  // The button's own picture and its label; other children keep their look.
+  if (auto* image = gameObject()->GetComponent<engine::Image>()) looks_.emplace_back(image, image->color);
+  if (auto* label = gameObject()->FindChild("Label"))
+    if (auto* text = label->GetComponent<engine::Text>()) looks_.emplace_back(text, text->color);
+}
+
+void PriceDimmer::Update() {
+  auto* saves = kelvash::serialization::SaveManager::Instance();
+  if (!saves || !price) return;
+  Show(saves->GetSavedData()->coins < price());
+}
+
+void PriceDimmer::Show(bool dimmed) {
+  if (shown_ == static_cast<int>(dimmed)) return;
+  shown_ = dimmed;
+  for (auto& [graphic, color] : looks_) {
+    graphic->color = color;
+    if (dimmed) graphic->color.a *= dimmedAlpha;
+  }
 }
 
 void MusicLoop::Start() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "kelvash/localization/localization_manager.h"
 #include "kelvash/gift/daily_rewards.h"
 #include "kelvash/gift/gift_handler.h"
 #include "kelvash/helper/fps_displayer.h"
@@ -135,9 +136,9 @@ Modal* ShopPanel(engine::World& w, GameObject* canvas,
   using namespace shop_layout;
   auto panel = Panel(w, canvas, {.name = "ShopModal", .content = kContent});
   auto* modal = AsModal(panel, "shop_opened");
-  Label(w, panel.content, "Title", kTitle, {.text = "Coin shop", .size = 48, .color = kGold, .bold = true});
+  Label(w, panel.content, "Title", kTitle, {.key = "shop", .size = 48, .color = kGold, .bold = true});
   auto* shine = Image(w, panel.content, "Shine", kShine, {.picture = pictures::kRounded, .color = kGold, .takesHits = false});
-  Label(w, shine->gameObject(), "Label", {300, 0, 600, 48}, {.text = "Special offer", .size = 30, .color = kInk, .bold = true});
+  Label(w, shine->gameObject(), "Label", {300, 0, 600, 48}, {.key = "promo", .size = 30, .color = kInk, .bold = true});
   shine->gameObject()->SetActive(false);
   CloseButton(w, panel.content, kClose, modal);
 
@@ -147,7 +148,7 @@ Modal* ShopPanel(engine::World& w, GameObject* canvas,
   for (size_t i = 0; i < products.size(); ++i)
     displayers.push_back(PackRow(w, panel.content, static_cast<int>(i), products[i])->RefTo<kelvash::shop::ShopPromoDisplayer>());
   if (products.empty())
-    Label(w, panel.content, "Unavailable", kUnavailable, {.text = "The store is not available.", .size = 34});
+    Label(w, panel.content, "Unavailable", kUnavailable, {.key = "store_unavailable", .size = 34});
 
   auto* promo = panel.content->AddComponent<kelvash::shop::ShopPromo>(
       [&](kelvash::shop::ShopPromo& p) { p.promoDisplayers = displayers; });
@@ -166,7 +167,7 @@ Modal* DailyRewardsPanel(engine::World& w, GameObject* canvas) {
   using namespace daily_layout;
   auto panel = Panel(w, canvas, {.name = "DailyRewardsPanel", .content = kContent});
   auto* modal = AsModal(panel, "daily_rewards_opened");
-  Label(w, panel.content, "Title", kTitle, {.text = "Daily rewards", .size = 48, .color = kGold, .bold = true});
+  Label(w, panel.content, "Title", kTitle, {.key = "daily_rewards", .size = 48, .color = kGold, .bold = true});
   CloseButton(w, panel.content, kClose, modal);
   for (int i = 0; i < 8; ++i) {
     const Box box{kSlotLeft + kSlotPitchX * static_cast<float>(i % 4), kSlotTop + kSlotPitchY * static_cast<float>(i / 4),
@@ -174,13 +175,13 @@ Modal* DailyRewardsPanel(engine::World& w, GameObject* canvas) {
     auto* slot = Image(w, panel.content, "Day_" + std::to_string(i + 1), box,
                        {.picture = pictures::kRounded, .color = kRowTint, .takesHits = false})
                      ->gameObject();
-    Label(w, slot, "DayLabel", kDay, {.text = "Day " + std::to_string(i + 1), .size = 30, .color = kSoft, .bold = true});
+    Label(w, slot, "DayLabel", kDay, {.text = " " + std::to_string(i + 1), .key = "day", .size = 30, .color = kSoft, .bold = true});
     Image(w, slot, "Coin", kCoin, {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false});
     auto* amount = Label(w, slot, "Amount", kAmount, {.size = 36, .color = kGold, .bold = true});
     auto* claimed = Image(w, slot, "Claimed", kClaimed,
                           {.picture = "Assets/Texture/Game/check.svg", .preserveAspect = true, .takesHits = false})
                         ->gameObject();
-    auto* claim = Button(w, slot, {.name = "Claim", .box = kClaim, .text = "Claim", .fontSize = 30});
+    auto* claim = Button(w, slot, {.name = "Claim", .box = kClaim, .key = "claim", .fontSize = 30});
     claimed->SetActive(false);
     claim->SetActive(false);
     auto* day = slot->AddComponent<kelvash::gift::DayReward>([&](kelvash::gift::DayReward& d) {
@@ -200,17 +201,17 @@ Modal* GiftPanel(engine::World& w, GameObject* canvas, const std::shared_ptr<con
   using namespace gift_layout;
   auto panel = Panel(w, canvas, {.name = "GiftPanel", .content = kContent});
   auto* modal = AsModal(panel, "gift_opened");
-  Label(w, panel.content, "Title", kTitle, {.text = "Daily gift", .size = 48, .color = kGold, .bold = true});
+  Label(w, panel.content, "Title", kTitle, {.key = "daily_gift", .size = 48, .color = kGold, .bold = true});
   CloseButton(w, panel.content, kClose, modal);
   Image(w, panel.content, "Coin", kCoin, {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false});
   Label(w, panel.content, "Amount", kAmount, {.text = "x" + std::to_string(kGift), .size = 48, .color = kGold, .bold = true});
-  auto* claim = Button(w, panel.root, {.name = "Claim", .box = kClaim, .text = "Claim", .fontSize = 40});
+  auto* claim = Button(w, panel.root, {.name = "Claim", .box = kClaim, .key = "claim", .fontSize = 40});
   auto* taken = Label(w, panel.root, "ComeBackTomorrow", kTaken,
-                      {.text = "Come back tomorrow for another gift!", .size = 30, .color = kSoft})
+                      {.key = "gift_tomorrow", .size = 30, .color = kSoft})
                     ->gameObject();
   taken->SetActive(false);
-  auto* follow = Button(w, panel.root, {.name = "FollowUs", .box = kFollow, .text = "Follow us", .tint = kRowTint, .ink = kSoft, .fontSize = 26});
-  auto* thanks = Label(w, panel.root, "ThanksForFollowing", kFollow, {.text = "Thank you for following us!", .size = 26, .color = kSoft})
+  auto* follow = Button(w, panel.root, {.name = "FollowUs", .box = kFollow, .key = "follow_us", .tint = kRowTint, .ink = kSoft, .fontSize = 26});
+  auto* thanks = Label(w, panel.root, "ThanksForFollowing", kFollow, {.key = "follow_thanks", .size = 26, .color = kSoft})
                      ->gameObject();
   thanks->SetActive(false);
   auto* gift = panel.root->AddComponent<kelvash::gift::GiftHandler>([&](kelvash::gift::GiftHandler& g) {
@@ -232,7 +233,7 @@ engine::Toggle* Switch(engine::World& w, GameObject* parent, const std::string& 
   auto* image = Image(w, parent, name, box, {.picture = pictures::kRounded, .color = kSoft});
   auto* o = image->gameObject();
   auto* toggle = o->AddComponent<engine::Toggle>();
-  auto* label = Label(w, o, "Label", {box.width / 2, 0, box.width, box.height}, {.text = "Off", .size = 32, .color = kInk, .bold = true});
+  auto* label = Label(w, o, "Label", {box.width / 2, 0, box.width, box.height}, {.size = 32, .color = kInk, .bold = true});
   o->AddComponent<ToggleLook>([&](ToggleLook& l) {
     l.toggle = toggle->RefTo<engine::Toggle>();
     l.image = image->RefTo<engine::Image>();
@@ -246,11 +247,11 @@ std::pair<Modal*, ConfigModal*> SettingsPanel(engine::World& w, GameObject* canv
   using namespace settings_layout;
   auto panel = Panel(w, canvas, {.name = "SettingsPanel", .content = kContent});
   auto* modal = AsModal(panel, "settings_opened");
-  Label(w, panel.content, "Title", kTitle, {.text = "Settings", .size = 48, .color = kGold, .bold = true});
+  Label(w, panel.content, "Title", kTitle, {.key = "settings", .size = 48, .color = kGold, .bold = true});
   CloseButton(w, panel.content, kClose, modal);
-  Label(w, panel.content, "SoundLabel", kSoundLabel, {.text = "Sound", .size = 36});
+  Label(w, panel.content, "SoundLabel", kSoundLabel, {.key = "sound", .size = 36});
   auto* sound = Switch(w, panel.content, "SoundToggle", kSoundToggle);
-  Label(w, panel.content, "LoginLabel", kLoginLabel, {.text = "Logged in", .size = 36});
+  Label(w, panel.content, "LoginLabel", kLoginLabel, {.key = "logged_in", .size = 36});
   auto* login = Switch(w, panel.content, "LoginToggle", kLoginToggle);
   auto* userId = Label(w, panel.content, "UserId", kUserId, {.size = 24, .color = kSoft});
   userId->gameObject()->SetActive(false);
@@ -263,21 +264,21 @@ std::pair<Modal*, ConfigModal*> SettingsPanel(engine::World& w, GameObject* canv
   sound->onValueChanged.Connect(*config, [config](bool on) { config->VolumeChanged(on); });
   struct Link {
     const char* name;
-    const char* text;
+    const char* key;
     void (ConfigModal::*open)();
   };
-  const Link links[] = {{"LegalButton", "Legal notice", &ConfigModal::OpenLegalLink},
-                        {"PrivacyButton", "Privacy policy", &ConfigModal::OpenPrivacyPolicyLink},
-                        {"FacebookPageButton", "Our Facebook page", &ConfigModal::OpenFacebookPage},
-                        {"ContactButton", "Contact us", &ConfigModal::MailTo}};
+  const Link links[] = {{"LegalButton", "legal", &ConfigModal::OpenLegalLink},
+                        {"PrivacyButton", "privacy_policy", &ConfigModal::OpenPrivacyPolicyLink},
+                        {"FacebookPageButton", "facebook_page", &ConfigModal::OpenFacebookPage},
+                        {"ContactButton", "contact_us", &ConfigModal::MailTo}};
   for (int i = 0; i < 4; ++i) {
     Box box = kLink;
     box.top = kLinkTop + kLinkPitch * static_cast<float>(i);
-    auto* b = Button(w, panel.content, {.name = links[i].name, .box = box, .text = links[i].text, .tint = kRowTint, .ink = kWhite, .fontSize = 32});
+    auto* b = Button(w, panel.content, {.name = links[i].name, .box = box, .key = links[i].key, .tint = kRowTint, .ink = kWhite, .fontSize = 32});
     OnClick(b, *config, [config, open = links[i].open] { (config->*open)(); });
   }
-  auto* restart = Button(w, panel.content, {.name = "RestartButton", .box = kRestart, .text = "Restart the level"});
-  auto* menu = Button(w, panel.content, {.name = "MenuButton", .box = kMenu, .text = "Back to the menu", .tint = kWhite});
+  auto* restart = Button(w, panel.content, {.name = "RestartButton", .box = kRestart, .key = "restart_level"});
+  auto* menu = Button(w, panel.content, {.name = "MenuButton", .box = kMenu, .key = "back_to_menu", .tint = kWhite});
   OnClick(restart, *config, [config] { config->RestartGame(); });
   OnClick(menu, *config, [config] { config->ToMainMenu(); });
   panel.root->SetActive(false);
@@ -290,7 +291,9 @@ void ToggleLook::Update() {
   auto* t = toggle.get();
   if (!t) return;
   if (auto* i = image.get()) i->color = t->isOn() ? kGold : kSoft;
-  if (auto* l = label.get()) l->text = t->isOn() ? "On" : "Off";
+  auto* localization = kelvash::localization::LocalizationManager::Instance();
+  if (!localization || !localization->currentTrans) return;
+  if (auto* l = label.get()) l->text = localization->translate(t->isOn() ? "on" : "off");
 }
 
 RewardPanels AuthorRewardPanels(engine::World& w, GameObject* canvas,
@@ -309,11 +312,11 @@ RewardPanels AuthorRewardPanels(engine::World& w, GameObject* canvas,
 
 void AuthorPanelButtons(engine::World& w, GameObject* parent, const RewardPanels& panels, const PanelButtonsDef& def) {
   OpenWith(Button(w, parent, {.name = "ShopButton", .box = def.shop, .text = "+", .fontSize = 44}), panels.shop);
-  OpenWith(Button(w, parent, {.name = "SettingsButton", .box = def.settings, .text = "Settings", .tint = kPanel, .ink = kWhite, .fontSize = 26}),
+  OpenWith(Button(w, parent, {.name = "SettingsButton", .box = def.settings, .key = "settings", .tint = kPanel, .ink = kWhite, .fontSize = 26}),
            panels.settings);
-  OpenWith(Button(w, parent, {.name = "DailyRewardsButton", .box = def.dailyRewards, .text = "Daily", .tint = kPanel, .ink = kGold, .fontSize = 28}),
+  OpenWith(Button(w, parent, {.name = "DailyRewardsButton", .box = def.dailyRewards, .key = "daily", .tint = kPanel, .ink = kGold, .fontSize = 28}),
            panels.dailyRewards);
-  OpenWith(Button(w, parent, {.name = "GiftButton", .box = def.gift, .text = "Gift", .tint = kPanel, .ink = kGold, .fontSize = 28}),
+  OpenWith(Button(w, parent, {.name = "GiftButton", .box = def.gift, .key = "gift", .tint = kPanel, .ink = kGold, .fontSize = 28}),
            panels.gift);
 }
 
@@ -347,7 +350,7 @@ void PromotedGame(engine::World& w, GameObject* canvas, const Box& box) {
 }
 
 void FirstStartHint(engine::World& w, GameObject* canvas, const Box& box) {
-  auto* hint = Label(w, canvas, "FirstStartHint", box, {.text = "Tap Play to solve your first picture crossword!", .size = 28, .color = kGold})
+  auto* hint = Label(w, canvas, "FirstStartHint", box, {.key = "first_hint", .size = 28, .color = kGold})
                    ->gameObject();
   canvas->AddComponent<PreferenceObjectActivator>([&](PreferenceObjectActivator& p) {
     p.targetObj = RefOf(hint);

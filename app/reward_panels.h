@@ -21,7 +21,7 @@ class GameSettings;
 
 namespace app {
 
-// Draws a toggle's state: its image gold and "On" when on, dim and "Off" when off.
+// Draws a toggle's state: its image gold and "On" when on, dim and "Off" when off, in the player's language.
 class ToggleLook : public engine::Component {
  public:
   engine::Ref<engine::Toggle> toggle;

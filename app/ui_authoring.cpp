@@ -1,6 +1,7 @@
 #include "app/ui_authoring.h"
 
 #include "engine/ui_builder.h"
+#include "kelvash/localization/localized_string.h"
 
 namespace app {
 
@@ -17,7 +18,11 @@ engine::GameObject* Rect(engine::World& w, engine::GameObject* parent, const std
 }
 
 engine::Text* Label(engine::GameObject* o, const LabelDef& def) {
-  return engine::ui::AddText(o, def.text, def.size, def.color, def.bold, def.takesHits);
+  auto* text = engine::ui::AddText(o, def.key.empty() ? def.text : def.key, def.size, def.color, def.bold, def.takesHits);
+  if (!def.key.empty())
+    o->AddComponent<kelvash::localization::LocalizedString>(
+        [&](kelvash::localization::LocalizedString& l) { l.suffix = def.text; });
+  return text;
 }
 
 engine::Text* Label(engine::World& w, engine::GameObject* parent, const std::string& name, const Box& box,
@@ -44,7 +49,7 @@ engine::GameObject* Button(engine::World& w, engine::GameObject* parent, const B
   Image(o, {.picture = pictures::kRounded, .color = def.tint});
   o->AddComponent<engine::Button>();
   Label(w, o, "Label", {.x = def.box.width / 2, .width = def.box.width, .height = def.box.height},
-        {.text = def.text, .size = def.fontSize, .color = def.ink, .bold = true});
+        {.text = def.text, .key = def.key, .size = def.fontSize, .color = def.ink, .bold = true});
   return o;
 }
 

@@ -2,7 +2,7 @@
 // Helpers for authoring interface objects on the 720 x 1280 canvas. Each takes
 // a definition whose defaults are the common case, set by name where it
 // differs:
-//   Button(w, bar, {.name = "HomeButton", .box = kHome, .text = "Home", .tint = kPanel});
+//   Button(w, bar, {.name = "HomeButton", .box = kHome, .key = "home", .tint = kPanel});
 #include <memory>
 #include <string>
 
@@ -46,6 +46,9 @@ engine::GameObject* Rect(engine::World& w, engine::GameObject* parent, const std
 
 struct LabelDef {
   std::string text{};
+  // A key of the translation tables: the label shows its text in the
+  // player's language, then `text` after it (a price, say).
+  std::string key{};
   float size = 36;
   engine::Color color = palette::kWhite;
   bool bold = false;
@@ -74,6 +77,7 @@ struct ButtonDef {
   std::string name{};
   Box box{};
   std::string text{};
+  std::string key{};  // as a label's
   engine::Color tint = palette::kGold;
   engine::Color ink = palette::kInk;
   float fontSize = 36;

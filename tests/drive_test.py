@@ -47,6 +47,15 @@ assert ask("scene")["scene"] == "Game"
 ask("bogus", ok=False)
 ask("get Word_NOPE", ok=False)
 
+# Every cell's square is on the board from the start, inside the board's band
+# between the picture card and the hint bar.
+squares = {f"Square_{x}_{y}" for word in level["words"] for x, y in cells(word)}
+for name in sorted(squares):
+    square = ask("get Board/" + name)["object"]
+    x, y, w, h = square["rect"] or (0, 0, 0, 0)
+    if not square["active"] or w <= 0 or y < 470 or y + h > 930 or x < 0 or x + w > 720:
+        sys.exit(f"{name} is not shown inside the board: {square}")
+
 filled = {f"{x}{y}" for x, y in [(int(k[0]), int(k[1])) for k in level.get("unlockedLetters", [])]}
 words = level["words"]
 for word in words:

@@ -8,16 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/application.h"
 #include "engine/audio.h"
@@ -29,6 +33,9 @@
 #include "engine/world.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/game/crossword_field.h"
+#include "kelvash/game/game_manager.h"
+#include "kelvash/game/levels.h"
+#include "kelvash/localization/localized_string.h"
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/game/unlock_handler.h"
 #include "kelvash/game/game_loader.h"
@@ -116,8 +123,8 @@ class GameScene : public ::testing::Test {
 
   // Opens the menu on `pack` with `coins` saved, waits for the game manager,
   // then presses play and lets the curtain's scene change happen.
-  void Start(const std::string& pack, int coins = 0) {
-    OpenOn(app::kMainMenuScene, pack, coins);
+  void Start(const std::string& pack, int coins = 0, const std::string& locale = "en") {
+    OpenOn(app::kMainMenuScene, pack, coins, 1, locale);
     if (HasFatalFailure()) return;
     // The menu's curtain lifts first; it takes the taps while it is shown.
     WaitForCurtain();
@@ -133,14 +140,14 @@ class GameScene : public ::testing::Test {
 
   // Writes `pack` and a save with `coins`, loads `scene` first and waits
   // for the game manager.
-  void OpenOn(const char* scene, const std::string& pack, int coins, int level = 1) {
-    fs::path packFile = content / "Assets/Data/Levels/en.asset";
+  void OpenOn(const char* scene, const std::string& pack, int coins, int level = 1, const std::string& locale = "en") {
+    fs::path packFile = content / "Assets/Data/Levels" / (locale + ".asset");
     std::FILE* f = std::fopen(packFile.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(pack.data(), 1, pack.size(), f);
     std::fclose(f);
     kelvash::serialization::SaveData saved;
-    saved.currentLocale = "en";
+    saved.currentLocale = locale;
     saved.coins = coins;
     saved.getGameData()->level = level;
     kelvash::serialization::DataSerializer().Save(data / kSaveFile, saved);
@@ -287,6 +294,98 @@ class GameScene : public ::testing::Test {
   CrosswordField* field = nullptr;
   TypingPanel* panel = nullptr;
 };
+
+// --- The board's squares ---
+
+TEST_F(GameScene, EveryCellShowsItsSquareFromTheStartAndTheWrongWordFlashesRed) {
+  Start(CatAndAnt());
+  Frames(1);
+  // CAT across and ANT down share the A: five cells, five squares, none typed yet.
+  for (const char* name : {"Square_0_0", "Square_1_0", "Square_2_0", "Square_1_1", "Square_1_2"}) {
+    auto* square = Find(name);
+    ASSERT_NE(square, nullptr) << name;
+    EXPECT_EQ(square->parent(), field->gameObject()) << name << " hangs under the board";
+    EXPECT_TRUE(square->activeInHierarchy()) << name;
+    EXPECT_TRUE(std::any_of(shown.items.begin(), shown.items.end(), [&](auto& i) { return i.object == square; }))
+        << name << " is drawn";
+  }
+  EXPECT_EQ(Find("Square_0_1"), nullptr) << "no square where no word runs";
+
+  ASSERT_TRUE(SelectWord("CAT"));
+  TapLetters({"T", "C", "A"});
+  Seconds(0.5f);
+  ASSERT_EQ(Plays("wrong"), 1);
+  const engine::Color red{224 / 255.0f, 90 / 255.0f, 90 / 255.0f, 1};
+  for (auto* cell : Cells("CAT")) EXPECT_EQ(cell->BgImage->color, red) << "red while it shakes";
+  Seconds(1.0f);
+  for (auto* cell : Cells("CAT")) EXPECT_EQ(cell->BgImage->color, engine::Color{}) << "white once still";
+}
+
+// Every level of every bundled pack: each cell's square is drawn from the
+// start, all of them inside the band between the picture card and the hint
+// bar, at a size a finger can tell apart.
+class PackBoards : public GameScene, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PackBoards, EverySquareIsShownFromTheStartInsideTheBoardBand) {
+  const std::string locale = GetParam();
+  const fs::path shipped = KELVASH_CONTENT_DIR;
+  const fs::path pack = shipped / "Assets/Data/Levels" / (locale + ".asset");
+  fs::copy_file(pack, content / "Assets/Data/Levels" / (locale + ".asset"));
+  fs::copy(shipped / "Assets/Texture/Levels", content / "Assets/Texture/Levels",
+           fs::copy_options::recursive | fs::copy_options::skip_existing);
+  std::ifstream in(pack);
+  const auto levels = nlohmann::json::parse(in).at("levels");
+  kelvash::serialization::SaveData saved;
+  saved.currentLocale = locale;
+  kelvash::serialization::DataSerializer().Save(data / kSaveFile, saved);
+  world.LoadSceneNow(app::kMainMenuScene);
+  for (int i = 0; i < 2000 && ready == 0; ++i) {
+    Frame();
+    if (ready == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GT(ready, 0);
+  constexpr float kTop = 470, kBottom = 930, kSmallest = 36;  // ten rows fill the band
+  for (const auto& level : levels) {
+    const int number = level.at("level");
+    save().getGameData()->level = number;
+    // As the menu's play button does: the saved level is read, the scene opens.
+    GameManager::Instance()->Play();
+    CrosswordField* board = nullptr;
+    for (int i = 0; i < 10 && !(board && board->_level && board->_level->level == number); ++i) {
+      Frame();
+      board = world.FindObjectOfType<CrosswordField>();
+    }
+    ASSERT_TRUE(board && board->_level) << locale << " level " << number;
+    ASSERT_EQ(board->_level->level, number);
+    Frame();
+    std::set<std::string> cells;
+    for (const auto& word : level.at("words")) {
+      const int x = word.at("startPosition").at("x"), y = word.at("startPosition").at("y");
+      const bool down = word.value("vertical", false);
+      const auto length = kelvash::game::CharacterCount(word.at("word").get<std::string>());
+      for (int k = 0; k < static_cast<int>(length); ++k)
+        cells.insert(fmt::format("Square_{}_{}", x + (down ? 0 : k), y + (down ? k : 0)));
+    }
+    int squares = 0;
+    for (const auto& item : shown.items) {
+      const auto& name = item.object->name();
+      if (name.rfind("Square_", 0) != 0 && name.rfind("Word_", 0) != 0) continue;
+      const auto& r = item.rect;
+      const std::string where = fmt::format("{} level {} {} at [{:.0f}, {:.0f}, {:.0f}, {:.0f}]", locale, number,
+                                            name, r.x, r.y, r.w, r.h);
+      EXPECT_TRUE(r.y >= kTop && r.y + r.h <= kBottom && r.x >= 0 && r.x + r.w <= 720) << where;
+      if (name[0] != 'S') continue;
+      ++squares;
+      EXPECT_TRUE(cells.count(name)) << where << " is no cell of the level";
+      EXPECT_GE(r.w, kSmallest) << where;
+    }
+    EXPECT_EQ(squares, static_cast<int>(cells.size())) << locale << " level " << number << ": one square a cell";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Packs, PackBoards,
+                         ::testing::Values("en", "fr", "de", "es", "it", "pt", "nl", "da", "no", "se", "tr", "ru",
+                                           "jp", "ar"));
 
 // --- Playing by taps ---
 
@@ -1174,5 +1273,142 @@ TEST_F(GameScene, AKeyPressesTheFirstFreeButtonOfItsLetterAndBackspaceTakesTheLa
   Seconds(0.5f);
   EXPECT_EQ(Plays("wrong"), 1) << "\"ABA\" is not \"BAA\"";
 }
+
+// A key matching the given letter at the next position passes over it, so a
+// player types the whole word.
+struct PassOverCase {
+  const char* name;
+  const char* word;
+  const char* letters;
+  const char* given;  // cell keys shown from the start
+  const char* typed;
+};
+void PrintTo(const PassOverCase& c, std::ostream* os) { *os << c.name; }
+
+class PassOver : public GameScene, public ::testing::WithParamInterface<PassOverCase> {};
+
+TEST_P(PassOver, TypingTheWholeWordFindsIt) {
+  const auto& c = GetParam();
+  Start(Level(5, 1, Word(c.word, c.letters, 0, 0, false), c.given));
+  ASSERT_TRUE(SelectWord(c.word));
+  Type(c.typed);
+  Seconds(0.6f);
+  EXPECT_EQ(Plays("wrong"), 0);
+  EXPECT_EQ(Plays("word_found"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PassOver,
+    ::testing::Values(
+        // A button of the given letter is left alone, or it would fill the next cell.
+        PassOverCase{"FirstGiven", "HAY", "HAYA", R"("00")", "hay"},
+        PassOverCase{"MiddleGiven", "CAT", "CATX", R"("10")", "cat"},
+        PassOverCase{"LastGiven", "CAT", "CATX", R"("20")", "cat"},
+        // The second A is typed: the given one was passed over once.
+        PassOverCase{"RepeatedLetterGiven", "BAA", "BAAX", R"("10")", "baa"},
+        PassOverCase{"TwoGivenInARow", "MOOD", "MODO", R"("10","20")", "mood"},
+        // Leaving the given letter out types the rest as before.
+        PassOverCase{"GivenLeftOut", "HAY", "HAYA", R"("00")", "ay"},
+        PassOverCase{"UpperCase", "CAT", "CATX", R"("10")", "CAT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameScene, APassOverIsForgottenWhenTheWordIsSelectedAgain) {
+  Start(Level(3, 3, Word("HAY", "HAYA", 0, 0, false) + "," + Word("HOT", "HOTX", 0, 0, true), R"("00")"));
+  ASSERT_TRUE(SelectWord("HAY"));
+  Type("h");
+  ASSERT_TRUE(SelectWord("HOT"));
+  ASSERT_TRUE(SelectWord("HAY"));
+  // From the start again: the H is passed over once more, not typed into the A's cell.
+  Type("hay");
+  Seconds(0.6f);
+  EXPECT_EQ(Plays("wrong"), 0);
+  EXPECT_TRUE(GameData::Contains(state().wordsFound, "HAY"));
+}
+
+// Buy buttons the coins cannot pay for look dimmed, the picture and the label.
+struct DimCase {
+  int coins;
+  bool letterDimmed, hintDimmed;
+};
+class PriceLook : public GameScene, public ::testing::WithParamInterface<DimCase> {};
+
+TEST_P(PriceLook, ABuyButtonIsDimmedExactlyWhileTheCoinsAreShort) {
+  const auto& c = GetParam();
+  Start(CatAndAnt(), c.coins);
+  ASSERT_TRUE(SelectWord("CAT"));
+  Frames(2);
+  for (auto [name, dimmed] : {std::pair{"BuyLetterButton", c.letterDimmed}, std::pair{"BuyHintButton", c.hintDimmed}}) {
+    auto* button = Find(name);
+    ASSERT_TRUE(button && button->activeInHierarchy()) << name;
+    const float image = button->GetComponent<engine::Image>()->color.a;
+    const float label = button->FindChild("Label")->GetComponent<engine::Text>()->color.a;
+    EXPECT_EQ(image < 1, dimmed) << name << " with " << c.coins << " coins";
+    EXPECT_EQ(label < 1, dimmed) << name << " with " << c.coins << " coins";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Coins, PriceLook,
+                         ::testing::Values(DimCase{0, true, true}, DimCase{9, true, true}, DimCase{10, false, true},
+                                           DimCase{24, false, true}, DimCase{25, false, false}));
+
+// Every text a player reads on a screen comes from the translation tables:
+// with the French table chosen, each text of the scene, shown or not, is a
+// French text (a price or a number may follow it), or holds no word at all
+// (numbers, prices, "+", the board's letters). What the game fills in from
+// elsewhere is named: the selected word's hint (the level's own) and the ad
+// status, which the ad service words itself.
+class ScreenTexts : public GameScene, public ::testing::WithParamInterface<const char*> {
+ protected:
+  static bool Wordless(const std::string& text) {
+    for (std::size_t i = 1; i < text.size(); ++i)
+      if (std::isalpha(static_cast<unsigned char>(text[i - 1])) && std::isalpha(static_cast<unsigned char>(text[i])))
+        return false;
+    return true;
+  }
+  void Walk(GameObject* o, const std::vector<std::string>& french, std::vector<std::string>& wrong) {
+    if (auto* text = o->GetComponent<engine::Text>(); text && !Wordless(text->text)) {
+      const bool filledIn = o->name() == "HintText" || o->name() == "AdStatus";
+      // A text not shown yet still holds its key: it is translated when it first shows.
+      const bool keyed = o->GetComponent<kelvash::localization::LocalizedString>() && keys.count(text->text);
+      const bool translated = std::any_of(french.begin(), french.end(), [&](const std::string& v) {
+        return text->text.rfind(v, 0) == 0 && Wordless(text->text.substr(v.size()));
+      });
+      if (!filledIn && !keyed && !translated) wrong.push_back(o->name() + " (" + o->parent()->name() + "): " + text->text);
+    }
+    for (auto& child : o->children()) Walk(child.get(), french, wrong);
+  }
+  std::set<std::string> keys;
+};
+
+TEST_P(ScreenTexts, EveryTextIsInThePlayersLanguage) {
+  const std::string scene = GetParam();
+  if (scene == app::kGameScene) {
+    Start(CatAndAnt(), 100, "fr");
+  } else {
+    OpenOn(app::kMainMenuScene, CatAndAnt(), 100, 1, "fr");
+    WaitForCurtain();
+  }
+  Frames(2);
+  std::ifstream in(content / "translations/fr.json");
+  std::vector<std::string> french;
+  const auto table = nlohmann::json::parse(in);
+  for (const auto& entry : table.at("translations")) {
+    std::string value = entry.at("value");
+    // A level text is read with its number in place.
+    if (auto at = value.find(":nb"); at != std::string::npos) value.replace(at, 3, "1");
+    french.push_back(value);
+    keys.insert(entry.at("key").get<std::string>());
+  }
+  std::vector<std::string> wrong;
+  for (auto& root : world.activeScene()->roots()) Walk(root.get(), french, wrong);
+  ASSERT_GT(french.size(), 50u);
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  // Texts the game sets itself are in the language too.
+  auto* level = Find(scene == app::kGameScene ? "GameTop" : "Canvas")->FindChild("LevelNumber");
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->GetComponent<engine::Text>()->text, "Niveau 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ScreenTexts, ::testing::Values(app::kMainMenuScene, app::kGameScene));
 
 }  // namespace

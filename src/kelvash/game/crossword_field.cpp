@@ -17,12 +17,16 @@ GameData* CrosswordField::state() const { return gameData ? gameData->Value().ge
 
 void CrosswordField::Start() { BuildBoard(); }
 
-float CrosswordField::OrthographicSizeFor(int side, float authored) {
-  if (side > 16) return 30;
-  if (side > 14) return 28;
-  if (side > 12) return 24;
-  if (side > 10) return 20;
-  return authored;
+CrosswordField::View CrosswordField::ViewFor(engine::Vec2 first, engine::Vec2 last, float cellScale, const Band& band) {
+  constexpr float kScreenWidth = 720, kScreenHeight = 1280;
+  const float width = (last.x - first.x + 1) * cellScale, height = (last.y - first.y + 1) * cellScale;
+  const float room = band.bottom - band.top - 2 * band.margin;
+  const float pointsPerUnit =
+      std::min({room / height, (kScreenWidth - 2 * band.margin) / width, band.maxCell / cellScale});
+  // Grid rows go down the world's y axis.
+  const engine::Vec2 centre{cellScale * (first.x + last.x) * 0.5f, -cellScale * (first.y + last.y) * 0.5f};
+  const float below = (band.top + band.bottom) * 0.5f - kScreenHeight * 0.5f;
+  return {{centre.x, centre.y + below / pointsPerUnit}, kScreenHeight * 0.5f / pointsPerUnit};
 }
 
 void CrosswordField::BuildBoard() {
@@ -31,6 +35,7 @@ void CrosswordField::BuildBoard() {
   _level = data->currentLevel;
   const int columns = _level->gridSize.x, rows = _level->gridSize.y;
   std::vector<FieldCell*> slots(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), nullptr);
+  engine::Vec2 first{static_cast<float>(columns), static_cast<float>(rows)}, last{0, 0};
 
   for (const auto& word : _level->words) {
     const bool found = GameData::Contains(data->wordsFound, word->word);
@@ -57,8 +62,15 @@ void CrosswordField::BuildBoard() {
                                                                : FieldLetterStatus::Default;
         slot->Init(letters[i], key, status);
         slot->OnCellClicked.Connect(*this, [this](FieldCell* cell) { RemoveCell(cell); });
-        slot->gameObject()->transform.localPosition = {CellScale * static_cast<float>(at.x),
-                                                       -CellScale * static_cast<float>(at.y), -1};
+        const engine::Vec3 place{CellScale * static_cast<float>(at.x), -CellScale * static_cast<float>(at.y), -1};
+        slot->gameObject()->transform.localPosition = place;
+        if (squareTemplate) {
+          auto* square = squareTemplate(gameObject());
+          square->SetName("Square_" + std::to_string(at.x) + "_" + std::to_string(at.y));
+          square->transform.localPosition = {place.x, place.y, -0.5f};
+        }
+        first = {std::min(first.x, static_cast<float>(at.x)), std::min(first.y, static_cast<float>(at.y))};
+        last = {std::max(last.x, static_cast<float>(at.x)), std::max(last.y, static_cast<float>(at.y))};
       }
       cells.push_back(slot);
     }
@@ -77,11 +89,10 @@ void CrosswordField::BuildBoard() {
                                                     first.y + (last.y - first.y) * 0.5f, 0};
   }
 
-  if (auto* camera = Camera.get()) {
-    camera->gameObject()->transform.localPosition = {
-        CellScale * static_cast<float>(columns) * 0.5f - CellScale * 0.5f,
-        3 - CellScale * static_cast<float>(rows) * 0.5f, -10};
-    camera->orthographicSize = OrthographicSizeFor(std::max(columns, rows), camera->orthographicSize);
+  if (auto* camera = Camera.get(); camera && last.x >= first.x) {
+    const auto view = ViewFor(first, last, CellScale, band);
+    camera->gameObject()->transform.localPosition = {view.eye.x, view.eye.y, -10};
+    camera->orthographicSize = view.orthographicSize;
   }
 }
 
@@ -170,13 +181,29 @@ void CrosswordField::CheckIfWordFound() {
     return;
   }
   kelvash::audio::AudioManager::Play("wrong");
+  engine::Tween shake;
   for (auto* cell : cells) {
     auto* object = cell->gameObject();
     if (engine::tween::IsTweening(object)) continue;
-    engine::tween::MoveLocalX(object, object->position().x - 0.2f, 0.2f)
-        .SetEase(engine::Ease::InOutQuart)
-        .SetLoopPingPong(2);
+    shake = engine::tween::MoveLocalX(object, object->position().x - 0.2f, 0.2f)
+                .SetEase(engine::Ease::InOutQuart)
+                .SetLoopPingPong(2);
   }
+  FlashWrong(cells, shake);
+}
+
+// The wrong word's cells are red for as long as they shake.
+void CrosswordField::FlashWrong(const std::vector<FieldCell*>& cells, engine::Tween& shake) {
+  if (!shake.IsRunning()) return;
+  std::vector<engine::Ref<FieldCell>> flashed;
+  for (auto* cell : cells) {
+    cell->SetFlash(true);
+    flashed.push_back(cell->RefTo<FieldCell>());
+  }
+  shake.OnComplete([flashed] {
+    for (const auto& ref : flashed)
+      if (auto* cell = ref.get()) cell->SetFlash(false);
+  });
 }
 
 void CrosswordField::RemoveCell(FieldCell* cell) { RemoveCell(cell, {}); }

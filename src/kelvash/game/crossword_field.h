@@ -12,6 +12,7 @@
 #include "engine/graphics.h"
 #include "engine/object.h"
 #include "engine/ref.h"
+#include "engine/tween.h"
 #include "kelvash/core/reward_type_response.h"
 #include "kelvash/core/game_events.h"
 #include "kelvash/game/field_cell.h"
@@ -23,6 +24,24 @@ class CrosswordField : public engine::Component {
   // Scene templates: each makes one fresh cell or strip under `parent`.
   using CellTemplate = std::function<FieldCell*(engine::GameObject* parent)>;
   using HighlighterTemplate = std::function<WordHighlighter*(engine::GameObject* parent)>;
+  // The empty square drawn on the strips under each cell, from the start.
+  using SquareTemplate = std::function<engine::GameObject*(engine::GameObject* parent)>;
+
+  // Where the board's camera looks: the words' cells fill the band of the
+  // screen between `top` and `bottom` (points of the 720 x 1280 screen, y
+  // down), within `margin`, each cell at most `maxCell` points across.
+  struct Band {
+    float top = 470;
+    float bottom = 930;
+    float margin = 12;
+    float maxCell = 94;
+  };
+  struct View {
+    engine::Vec2 eye;
+    float orthographicSize = 0;
+  };
+  // `first` and `last` are the corners of the cells' grid positions.
+  static View ViewFor(engine::Vec2 first, engine::Vec2 last, float cellScale, const Band& band);
 
   void Start() override;
 
@@ -43,18 +62,17 @@ class CrosswordField : public engine::Component {
   float CellScale = 1.8f;
   HighlighterTemplate highlighterTemplate;
   CellTemplate cellTemplate;
+  SquareTemplate squareTemplate;
+  Band band;
 
   std::shared_ptr<Level> _level;
   std::map<std::string, std::vector<FieldCell*>> wordsCells;
   std::vector<WordHighlighter*> _wordHighlighters;
 
-  // The camera's orthographic size for a grid whose larger side is `side`,
-  // or `authored` when the scene's own size already shows it.
-  static float OrthographicSizeFor(int side, float authored);
-
  private:
   void BuildBoard();
   void HighlighClicked(WordHighlighter* highlighter);
+  void FlashWrong(const std::vector<FieldCell*>& cells, engine::Tween& shake);
   void RemoveCell(FieldCell* cell, std::function<void()> callback);
   void UpdateCurrentTyping();
   void CheckIfWordFound();

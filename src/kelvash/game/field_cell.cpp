@@ -168,6 +168,10 @@ void FieldCell::PlayFoundAnimation(int index) {
   });
 }
 
+void FieldCell::SetFlash(bool on) {
+  if (auto* bg = BgImage.get()) bg->color = on ? WrongColor.ToColor() : kWhite;
+}
+
 void FieldCell::OnTap() {
   if (_status != FieldLetterStatus::Default || world().input().pointerOverUI()) return;
   OnCellClicked.Invoke(this);

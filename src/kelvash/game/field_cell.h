@@ -25,6 +25,8 @@ class FieldCell : public engine::Component {
   void RemoveFromField(Callback callback = {});
   void Unlock(Callback callback = {});
   void PlayFoundAnimation(int index);
+  // Tints the square with `WrongColor` (on) or clears the tint (off).
+  void SetFlash(bool on);
   void OnTap() override;
 
   const std::string& DisplayedLetter() const;
@@ -49,6 +51,7 @@ class FieldCell : public engine::Component {
   std::shared_ptr<engine::Sprite> UnlockedSprite;
   std::shared_ptr<engine::Sprite> FoundSprite;
   engine::Color32 DefaultTextColor{36, 38, 64, 255};
+  engine::Color32 WrongColor{224, 90, 90, 255};
   engine::Ref<engine::TapCollider> collider;
 
  private:

@@ -75,9 +75,25 @@ void LocalizedString::Start() {
     return;
   }
   rtlText = text->RefTo<engine::Text>();
+  written_ = text->text;
+  key_ = NormalizeKey(written_);
+  done_ = Translate();
+}
+
+void LocalizedString::Update() {
+  if (!done_) done_ = Translate();
+}
+
+bool LocalizedString::Translate() {
+  auto* text = rtlText.get();
+  if (!text) return true;
   auto* manager = LocalizationManager::Instance();
-  if (!manager) return;
-  text->text = manager->translate(NormalizeKey(text->text));
+  if (!manager) return true;
+  if (!manager->currentTrans && (!manager->localesTranslations.empty() || manager->defaultTrans)) return false;
+  // A text its owner set meanwhile (an error shown in its place) stays.
+  if (text->text != written_) return true;
+  text->text = manager->translate(key_) + suffix;
+  return true;
 }
 
 }  // namespace kelvash::localization

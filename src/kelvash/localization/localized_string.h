@@ -1,6 +1,7 @@
 #pragma once
-// Translates the key written in the text component on its own object, once,
-// when it starts.
+// Translates the key written in the text component on its own object, once:
+// when it starts, or as soon as the translation tables are chosen when the
+// object starts before them (a first scene opening while the save loads).
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,17 @@ class LocalizedString : public engine::Component {
  public:
   std::string TypeName() const override { return "kelvash.localization.LocalizedString"; }
   void Start() override;
+  void Update() override;
 
   engine::Ref<engine::Text> rtlText;
+  // Put after the translation as it is (a price, say).
+  std::string suffix;
+
+ private:
+  bool Translate();
+  std::string written_;
+  std::string key_;
+  bool done_ = false;
 };
 
 // Authors write keys freely ("  LEVEL_NB ", a no-break space pasted along);

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "engine/audio.h"
+#include "engine/draw_list.h"
 #include "engine/graphics.h"
 #include "engine/tween.h"
 #include "kelvash/audio/audio_manager.h"
@@ -231,36 +232,52 @@ class Board : public test::PlayFixture {
 
 // --- The camera ---
 
+// The camera fits the words' cells into the band between the picture card and
+// the hint bar (470 to 930 points of the 720 x 1280 screen, 12 points inside),
+// centred on it, as large as fits up to 94 points a cell, whatever the grid
+// size the level gives around them.
 struct CameraCase {
-  int columns, rows;
-  float size;  // the orthographic size the board gives the camera
+  int columns, rows;  // the level's grid
+  int x, y, length;   // its one word
+  bool vertical;
 };
 
 class BoardCamera : public Board, public ::testing::WithParamInterface<CameraCase> {};
 
-TEST_P(BoardCamera, CentresTheGridAndSizesTheViewByItsLargerSide) {
+TEST_P(BoardCamera, FitsTheCellsIntoTheBoardBand) {
   const auto& c = GetParam();
-  Play(OneWordLevel(c.columns, c.rows));
-  const auto at = camera->gameObject()->transform.localPosition;
-  EXPECT_NEAR(at.x, 1.8f * c.columns * 0.5f - 0.9f, 1e-4f);
-  EXPECT_NEAR(at.y, 3 - 1.8f * c.rows * 0.5f, 1e-4f);
-  EXPECT_EQ(at.z, -10);
-  EXPECT_EQ(camera->orthographicSize, c.size);
+  const std::string word(static_cast<std::size_t>(c.length), 'A');
+  Play(fmt::format(R"({{"level": 1, "image": "p.svg", "gridSize": {{"x": {}, "y": {}}},
+    "words": [{{"word": "{}", "letters": "{}", "startPosition": {{"x": {}, "y": {}}}, "vertical": {}, "hint": "h"}}]}})",
+                   c.columns, c.rows, word, word, c.x, c.y, c.vertical ? "true" : "false"));
+  EXPECT_EQ(camera->gameObject()->transform.localPosition.z, -10);
+  const engine::ScreenView view({720, 1280}, camera);
+  const float half = 0.9f * view.pointsPerUnit();  // half a cell's pitch
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  for (auto* cell : Cells(word)) {
+    const auto at = view.WorldToScreen(cell->gameObject()->position());
+    left = std::min(left, at.x - half), right = std::max(right, at.x + half);
+    top = std::min(top, at.y - half), bottom = std::max(bottom, at.y + half);
+  }
+  EXPECT_GE(left, 12 - 1e-3f);
+  EXPECT_LE(right, 708 + 1e-3f);
+  EXPECT_GE(top, 482 - 1e-3f);
+  EXPECT_LE(bottom, 918 + 1e-3f);
+  EXPECT_NEAR((left + right) / 2, 360, 0.5f);
+  EXPECT_NEAR((top + bottom) / 2, 700, 0.5f);
+  // As large as it can be: the largest cell, or one side of the band filled.
+  const bool largest = std::abs(2 * half - 94) < 0.5f;
+  const bool filled = std::abs(right - left - 696) < 0.5f || std::abs(bottom - top - 436) < 0.5f;
+  EXPECT_TRUE(largest || filled) << "cells of " << 2 * half << " points";
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, BoardCamera,
-                         ::testing::Values(CameraCase{10, 8, kAuthoredSize},  // at (8.1, -4.2, -10)
-                                           CameraCase{2, 10, kAuthoredSize}, CameraCase{11, 11, 20},
-                                           CameraCase{3, 12, 20}, CameraCase{13, 5, 24}, CameraCase{14, 2, 24},
-                                           CameraCase{15, 15, 28}, CameraCase{2, 16, 28}, CameraCase{17, 3, 30},
-                                           CameraCase{3, 17, 30}));
-
-TEST_F(Board, TheCameraOfATenByEightGrid) {
-  Play(OneWordLevel(10, 8));
-  const auto at = camera->gameObject()->transform.localPosition;
-  EXPECT_NEAR(at.x, 8.1f, 1e-4f);
-  EXPECT_NEAR(at.y, -4.2f, 1e-4f);
-}
+                         ::testing::Values(CameraCase{10, 8, 0, 0, 2, false},   // small: the largest cells
+                                           CameraCase{10, 10, 0, 0, 10, false},  // the band's width
+                                           CameraCase{10, 10, 3, 0, 10, true},   // the band's height
+                                           CameraCase{10, 10, 7, 4, 3, true},    // off the grid's centre
+                                           CameraCase{17, 3, 0, 2, 14, false},   // wider than any pack
+                                           CameraCase{3, 17, 1, 0, 14, true}));
 
 // --- Cells and strips ---
 

@@ -73,6 +73,25 @@ TEST_F(LanguageComponentsTest, LocalizedStringTranslatesTheLowerCasedTrimmedKeyW
   EXPECT_EQ(texts[1]->text, "PLAY") << "it acts once";
 }
 
+TEST_F(LanguageComponentsTest, LocalizedStringStartedBeforeTheTablesAreChosenTranslatesOnceTheyAre) {
+  world_.application().SetSystemLanguage(SystemLanguage::French);
+  auto fr = std::make_shared<LocaleTranslation>();
+  fr->locale = "fr";
+  fr->translations = {{"hint", "Indice"}};
+  auto* manager = world_.CreateObject("L")->AddComponent<LocalizationManager>([&](LocalizationManager& m) {
+    m.localesTranslations = {fr};
+    m.defaultTrans = fr;
+  });
+  auto* text = LabelWith("hint");
+  text->gameObject()->GetComponent<LocalizedString>()->suffix = "  25";
+  world_.Step(1.0f / 60);
+  EXPECT_EQ(text->text, "hint") << "the save has not loaded: no table is chosen yet";
+  manager->Init(std::make_shared<kelvash::serialization::SaveData>());
+  world_.Step(1.0f / 60);
+  EXPECT_EQ(text->text, "Indice  25");
+  EXPECT_FALSE(log_.Contains(engine::LogLevel::Error, "not initialized"));
+}
+
 TEST_F(LanguageComponentsTest, NormalizeKeyTrimsUnicodeWhiteSpaceAndLowersAsciiOnly) {
   struct Case {
     const char* name;

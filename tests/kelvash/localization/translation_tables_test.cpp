@@ -31,7 +31,10 @@ const std::vector<std::string> kKeys = {
     "update_now", "later", "enjoy_question", "yes", "no", "rate_us", "rate_text",
     "feedback_thanks", "restore", "restore_text", "logout", "logged_in_as", "loading",
     "no_internet", "back", "close", "ok", "cancel", "not_enough_coins", "congratulations",
-    "best_value", "promo", "follow_us", "version", "app_generic_name", "app_comment"};
+    "best_value", "promo", "follow_us", "version", "app_generic_name", "app_comment", "game_title", "home",
+    "tap_a_word", "letter", "max_level", "login_facebook", "logged_in", "restore_progress", "login_failed",
+    "progress_restored", "restore_failed", "store_unavailable", "gift_tomorrow", "follow_thanks", "on", "off",
+    "restart_level", "back_to_menu", "daily", "gift", "first_hint", "enjoy_thanks", "all_levels_done", "new_levels_coming"};
 
 const std::vector<std::string> kKeysWithLevelNumber = {"level_nb", "level_cleard", "menu_level"};
 

@@ -1116,6 +1116,10 @@ TEST_P(EnjoyQuestion, IsAskedOnceAndTheAnswerIsKept) {
   ASSERT_TRUE(Tap("NextButton"));
   Seconds(2.5f);
   WaitForCurtain();
+  // A new scene: its own board and letter panel.
+  field = world.FindObjectOfType<CrosswordField>();
+  panel = world.FindObjectOfType<TypingPanel>(true);
+  ASSERT_NE(panel, nullptr);
   FinishCat();
   Seconds(6);
   EXPECT_FALSE(Shown("EnjoyQuestion")) << "asked once";

@@ -29,8 +29,13 @@ void LevelDisplay::Start() {
 void FitScreen::Start() {
   const auto screen = world().input().screenSize();
   const engine::ScreenView view(screen, engine::Camera::main());
-  const auto p = view.ScreenToWorld({4 * screen.x, 4 * screen.y});
-  gameObject()->transform.localScale = {p.x, p.y, 0};
+  // The point is counted from the screen's bottom-left corner, y up; our
+  // screen points run down from the top, so it lies 3 screens above the top.
+  const auto p = view.ScreenToWorld({4 * screen.x, screen.y - 4 * screen.y});
+  // Depth 0 is the camera's own plane.
+  const auto* camera = engine::Camera::main();
+  const float z = camera && camera->gameObject() ? camera->gameObject()->position().z : 0;
+  gameObject()->transform.localScale = {p.x, p.y, z};
 }
 
 void PreferenceObjectActivator::Start() {

@@ -8,6 +8,7 @@
 #include "engine/application.h"
 #include "engine/audio.h"
 #include "engine/graphics.h"
+#include "engine/input.h"
 #include "engine/prefs.h"
 #include "engine/world.h"
 #include "kelvash/audio/audio_manager.h"
@@ -369,6 +370,40 @@ TEST_F(Widgets, TheFirstStartHintShowsOnceAndTheOtherSwitches) {
     EXPECT_EQ(jingles, 1) << "one copy across scene loads";
   }
   EXPECT_EQ(find("Version")->GetComponent<engine::Text>()->text, engine::Application::version());
+}
+
+// A backdrop scaled to the world point that lies four screens right and four
+// screens up from the screen's bottom-left corner: it covers the whole view
+// for any camera, and stays upright.
+TEST(FitScreen, ScalesItsObjectToTheWorldPointFourScreensUpAndRight) {
+  struct Case {
+    engine::Vec2 screen;
+    float cameraSize;
+    engine::Vec3 cameraAt;
+    engine::Vec3 scale;
+  };
+  // 720 x 1280 points, camera half-height 5: 128 points a unit, so the point
+  // (2880, 5120) from the bottom-left is 2520 / 128 right and 4480 / 128 up of
+  // the centre.
+  const Case cases[] = {
+      {{720, 1280}, 5, {0, 0, -10}, {19.6875f, 35, -10}},
+      {{720, 1280}, 10, {1, 2, -10}, {1 + 39.375f, 2 + 70, -10}},
+      {{1280, 720}, 5, {0, 0, 0}, {4480.0f / 72, 2520.0f / 72, 0}},
+  };
+  for (const Case& c : cases) {
+    engine::World world;
+    world.input().SetScreenSize(c.screen);
+    auto* cam = world.CreateObject("Main Camera");
+    cam->transform.localPosition = c.cameraAt;
+    cam->AddComponent<engine::Camera>([&](engine::Camera& k) { k.orthographicSize = c.cameraSize; });
+    auto* backdrop = world.CreateObject("Backdrop");
+    backdrop->AddComponent<FitScreen>();
+    world.Step(1.0f / 60);
+    const auto s = backdrop->transform.localScale;
+    EXPECT_NEAR(s.x, c.scale.x, 1e-3) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(s.y, c.scale.y, 1e-3) << c.screen.x << "x" << c.screen.y;
+    EXPECT_NEAR(s.z, c.scale.z, 1e-3) << c.screen.x << "x" << c.screen.y;
+  }
 }
 
 }  // namespace

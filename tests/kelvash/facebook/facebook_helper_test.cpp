@@ -100,7 +100,9 @@ TEST_F(FacebookHelperTest, EachLoginOutcomeIsAnnouncedOnceInTheFrameAfterTheSign
     for (const auto& l : log.Lines())
       if (l.text.find("sign-in") != std::string::npos) lines.push_back(l.text);
     EXPECT_EQ(lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
-    if (c.line) EXPECT_TRUE(log.Contains(c.level, c.line));
+    if (c.line) {
+      EXPECT_TRUE(log.Contains(c.level, c.line));
+    }
     for (const auto& l : log.Lines()) EXPECT_EQ(l.text.find(test::kAccessToken), std::string::npos);
     auth->Hold(false);
     Settle();

@@ -51,12 +51,6 @@ std::string Cat(const std::string& shown) {
                      shown);
 }
 
-std::string OneWordLevel(int columns, int rows) {
-  return fmt::format(R"({{"level": 1, "image": "p.svg", "gridSize": {{"x": {}, "y": {}}},
-    "words": [{{"word": "AB", "letters": "AB", "startPosition": {{"x": 0, "y": 0}}, "hint": "h"}}]}})",
-                     columns, rows);
-}
-
 class Board : public test::PlayFixture {
  protected:
   // Starts the game on a pack holding `level` (as level 1), with `found`

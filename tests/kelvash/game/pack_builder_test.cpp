@@ -121,7 +121,9 @@ void ExpectSoundLayout(const Json& level, int maxSize, const std::vector<std::st
     for (std::size_t i = 0; i < chars.size(); ++i) {
       const std::pair<int, int> at{x + (vertical ? 0 : static_cast<int>(i)), y + (vertical ? static_cast<int>(i) : 0)};
       EXPECT_TRUE(at.first >= 0 && at.second >= 0 && at.first < w && at.second < h);
-      if (letter.count(at)) EXPECT_EQ(letter[at], chars[i]) << "crossing letters agree";
+      if (letter.count(at)) {
+        EXPECT_EQ(letter[at], chars[i]) << "crossing letters agree";
+      }
       letter[at] = chars[i];
       ++(vertical ? down : across)[at];
       mine.insert(at);

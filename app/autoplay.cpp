@@ -1,11 +1,9 @@
 #include "app/autoplay.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <ostream>
 #include <random>
-#include <thread>
 
 #include "app/backend_setup.h"
 #include "app/game_scenes.h"
@@ -160,15 +158,11 @@ class Player {
     for (int i = 0, n = std::max(1, static_cast<int>(seconds / kStep + 0.5f)); i < n; ++i) Frame();
   }
 
-  // Frames until `done`, giving loads on worker threads real time too.
+  // Frames until `done`, at most 10 s of game time. Each frame settles the
+  // outside work first, so the frames run depend on nothing but the input.
   bool WaitReal(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    for (int i = 0; i < static_cast<int>(10 / kStep) && !done(); ++i) Frame();
+    return done();
   }
 
   // Where `object` was drawn in the frame on screen; false when it was not.

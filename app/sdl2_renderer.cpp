@@ -96,17 +96,13 @@ void SdlRenderer::Draw(const engine::DrawItem& item, const Viewport& v) {
       break;
     case engine::DrawKind::Text: {
       auto* text = static_cast<const engine::Text*>(item.graphic);
-      int px = static_cast<int>(std::lround(item.fontPoints * v.scale));
-      if (px < 1) return;
-      const TextTexture& t = texts_.Get(text->text, px, text->bold, text->alignment);
+      const PlacedText placed = texts_.layouter().Place(item, v.scale, {v.x, v.y});
+      if (!placed.layout || placed.layout->lines.empty()) return;
+      const TextTexture& t = texts_.Get(placed.layout->Joined(), placed.layout->pixelSize, text->bold, text->alignment);
       if (!t.texture) return;
       tex = t.texture;
-      float w = static_cast<float>(t.w) * std::abs(item.textScaleX), h = static_cast<float>(t.h);
       mirrored = item.textScaleX < 0;
-      float x = text->alignment == engine::TextAlign::Left    ? dst.x
-                : text->alignment == engine::TextAlign::Right ? dst.x + dst.w - w
-                                                              : dst.x + (dst.w - w) / 2;
-      dst = {x, dst.y + (dst.h - h) / 2, w, h};
+      dst = {placed.rect.x, placed.rect.y, placed.rect.w, placed.rect.h};
       break;
     }
     case engine::DrawKind::Particle:

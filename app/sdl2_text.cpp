@@ -4,9 +4,13 @@
 #include <fribidi.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <optional>
 
+#include "engine/application.h"
 #include "engine/log.h"
+#include "engine/world.h"
 
 namespace app {
 namespace {
@@ -74,6 +78,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
     start = nl + 1;
   }
   return lines;
+}
+
+// The slash-joined names down to the object, for a text without a key.
+std::string ObjectName(const engine::GameObject& object) {
+  std::string path = object.name();
+  for (auto* p = object.parent(); p; p = p->parent()) path = p->name() + "/" + path;
+  return path;
 }
 
 }  // namespace
@@ -175,15 +186,11 @@ FontFile FindFont(Script script, bool bold) {
   return out;
 }
 
-TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {}
-
-TextCache::~TextCache() {
-  for (auto& [key, e] : entries_)
-    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+TextShaper::~TextShaper() {
   for (auto& [key, font] : fonts_) TTF_CloseFont(font);
 }
 
-TTF_Font* TextCache::Font(Script script, bool bold, int pixelSize) {
+TTF_Font* TextShaper::Font(Script script, bool bold, int pixelSize) {
   auto fileKey = std::make_pair(script, bold);
   auto f = files_.find(fileKey);
   if (f == files_.end()) {
@@ -200,7 +207,32 @@ TTF_Font* TextCache::Font(Script script, bool bold, int pixelSize) {
   return font;
 }
 
-SDL_Surface* TextCache::RenderLine(const std::string& line, int pixelSize, bool bold) {
+engine::Vec2 TextShaper::MeasureLine(std::string_view line, int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 1, 1000);
+  int width = 0, ascent = 0, descent = 0;
+  for (const TextRun& run : VisualRuns(std::string(line))) {
+    TTF_Font* font = Font(run.script, bold, pixelSize);
+    if (!font) font = Font(Script::Latin, bold, pixelSize);
+    if (!font) continue;
+    TTF_SetFontDirection(font, run.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    TTF_SetFontScriptName(font, ScriptTag(run.script));
+    int w = 0, h = 0;
+    TTF_SizeUTF8(font, run.utf8.c_str(), &w, &h);
+    width += w;
+    ascent = std::max(ascent, TTF_FontAscent(font));
+    descent = std::max(descent, -TTF_FontDescent(font));
+  }
+  if (ascent + descent == 0)
+    if (TTF_Font* font = Font(Script::Latin, bold, pixelSize)) {
+      // An empty line is as high as a line of Latin text.
+      ascent = TTF_FontAscent(font);
+      descent = -TTF_FontDescent(font);
+    }
+  return {static_cast<float>(width), static_cast<float>(std::max(1, ascent + descent))};
+}
+
+SDL_Surface* TextShaper::RenderLine(const std::string& line, int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 1, 1000);
   struct Piece {
     SDL_Surface* surface;
     int width, ascent;
@@ -217,11 +249,17 @@ SDL_Surface* TextCache::RenderLine(const std::string& line, int pixelSize, bool 
     TTF_SizeUTF8(font, run.utf8.c_str(), &w, &h);
     SDL_Surface* s = TTF_RenderUTF8_Blended(font, run.utf8.c_str(), SDL_Color{255, 255, 255, 255});
     int a = TTF_FontAscent(font);
-    pieces.push_back({s, s ? s->w : w, a});
-    width += pieces.back().width;
+    // Placed by its measured advance, so the line is as wide as MeasureLine says.
+    pieces.push_back({s, w, a});
+    width += w;
     ascent = std::max(ascent, a);
     descent = std::max(descent, -TTF_FontDescent(font));
   }
+  if (ascent + descent == 0)
+    if (TTF_Font* font = Font(Script::Latin, bold, pixelSize)) {
+      ascent = TTF_FontAscent(font);
+      descent = -TTF_FontDescent(font);
+    }
   int height = std::max(1, ascent + descent);
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (out) SDL_FillRect(out, nullptr, 0);
@@ -239,6 +277,62 @@ SDL_Surface* TextCache::RenderLine(const std::string& line, int pixelSize, bool 
   return out;
 }
 
+PlacedText TextLayouter::Place(const engine::DrawItem& item, float scale, engine::Vec2 origin) {
+  PlacedText out;
+  auto* text = static_cast<const engine::Text*>(item.graphic);
+  if (item.kind != engine::DrawKind::Text || !text || text->text.empty()) return out;
+  const int maxPx = static_cast<int>(std::lround(item.fontPoints * scale));
+  if (maxPx < 1) return out;
+  int minPx = 0;
+  if (text->minFontSize > 0 && text->fontSize > 0)
+    minPx = std::max(1, static_cast<int>(std::lround(item.fontPoints * text->minFontSize / text->fontSize * scale)));
+  // The box as the text sees it, before a flip or an uneven scale narrows it.
+  const float sx = std::abs(item.textScaleX);
+  const engine::ScreenRect dst{origin.x + item.rect.x * scale, origin.y + item.rect.y * scale, item.rect.w * scale,
+                               item.rect.h * scale};
+  int boxW = item.rect.w > 0 && sx > 0 ? static_cast<int>(std::floor(dst.w / sx + 0.01f)) : 0;
+  int boxH = static_cast<int>(std::floor(dst.h + 0.01f));
+  if (item.rect.w > 0 && boxW < 1) return out;  // squeezed to nothing
+  Key key{text->text, text->bold, text->wrap, maxPx, minPx, boxW, boxH};
+  auto it = layouts_.find(key);
+  if (it == layouts_.end()) {
+    engine::TextLayoutRequest request;
+    request.text = text->text;
+    request.pixelSize = maxPx;
+    request.minPixelSize = minPx;
+    request.bold = text->bold;
+    request.wrap = text->wrap;
+    request.box = {static_cast<float>(boxW), static_cast<float>(boxH)};
+    it = layouts_.emplace(std::move(key), Entry{engine::LayOutText(request, measure_), 0}).first;
+    if (it->second.layout.truncated && text->gameObject() && text->world().application().isDevelopmentBuild()) {
+      const std::string name = text->key.empty() ? ObjectName(*text->gameObject()) : text->key;
+      if (reported_.insert(name).second) engine::Log::Warning("Text does not fit its box: " + name);
+    }
+  }
+  it->second.lastUsed = frame_;
+  const engine::TextLayout& layout = it->second.layout;
+  out.layout = &layout;
+  const float w = layout.size.x * sx, h = layout.size.y;
+  const float x = text->alignment == engine::TextAlign::Left    ? dst.x
+                  : text->alignment == engine::TextAlign::Right ? dst.x + dst.w - w
+                                                                : dst.x + (dst.w - w) / 2;
+  out.rect = {x, dst.y + (dst.h - h) / 2, w, h};
+  return out;
+}
+
+void TextLayouter::EndFrame() {
+  ++frame_;
+  for (auto it = layouts_.begin(); it != layouts_.end();)
+    it = frame_ - it->second.lastUsed > kKeepFrames ? layouts_.erase(it) : std::next(it);
+}
+
+TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+TextCache::~TextCache() {
+  for (auto& [key, e] : entries_)
+    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+}
+
 const TextTexture& TextCache::Get(const std::string& text, int pixelSize, bool bold, engine::TextAlign align) {
   pixelSize = std::clamp(pixelSize, 1, 1000);
   Key key{text, pixelSize, bold, static_cast<int>(align)};
@@ -253,7 +347,7 @@ const TextTexture& TextCache::Get(const std::string& text, int pixelSize, bool b
   std::vector<SDL_Surface*> lines;
   int width = 0, height = 0;
   for (const std::string& line : SplitLines(text)) {
-    SDL_Surface* s = RenderLine(line, pixelSize, bold);
+    SDL_Surface* s = shaper_.RenderLine(line, pixelSize, bold);
     if (!s) continue;
     width = std::max(width, s->w);
     height += s->h;
@@ -285,6 +379,7 @@ const TextTexture& TextCache::Get(const std::string& text, int pixelSize, bool b
 }
 
 void TextCache::EndFrame() {
+  layouter_.EndFrame();
   ++frame_;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (frame_ - it->second.lastUsed > kKeepFrames) {

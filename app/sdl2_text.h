@@ -7,19 +7,25 @@
 //  [x] mixed-direction lines: runs shaped in logical order, laid out visually
 //  [x] joined Arabic (HarfBuzz picks the contextual forms)
 //  [x] bold, left / centre / right alignment, several lines split at '\n'
+//  [x] lines wrapped and sizes fitted to the text's rectangle (engine/text_layout.h),
+//      measured with the very fonts and shaping that draw them
 //  [x] textures cached per text, size, weight and alignment; colour and alpha
 //      are applied when drawing, so a fading label is never re-rendered
-// Not implemented: word wrapping, rich text.
+// Not implemented: rich text.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "engine/draw_list.h"
 #include "engine/graphics.h"
+#include "engine/text_layout.h"
 
 namespace app {
 
@@ -48,6 +54,59 @@ struct TextTexture {
   int w = 0, h = 0;
 };
 
+// Fonts and shaping without a renderer: measures lines for the layout and
+// renders them to surfaces. Needs TTF_Init.
+class TextShaper : public engine::TextMeasure {
+ public:
+  TextShaper() = default;
+  ~TextShaper() override;
+  TextShaper(const TextShaper&) = delete;
+  TextShaper& operator=(const TextShaper&) = delete;
+
+  // What RenderLine's surface measures, without rendering it.
+  engine::Vec2 MeasureLine(std::string_view line, int pixelSize, bool bold) override;
+  // White text on a transparent surface; the caller frees it.
+  SDL_Surface* RenderLine(const std::string& line, int pixelSize, bool bold);
+
+ private:
+  TTF_Font* Font(Script script, bool bold, int pixelSize);
+
+  std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
+  std::map<std::pair<Script, bool>, FontFile> files_;
+};
+
+// Where a text item of a frame goes: its lines laid out in its rectangle,
+// and the rectangle its glyphs cover.
+struct PlacedText {
+  const engine::TextLayout* layout = nullptr;  // null: nothing to draw
+  engine::ScreenRect rect;                     // output pixels
+};
+
+// Lays out the texts of frames, keeping each layout while it is asked for.
+// A text that does not fit at its smallest size is logged once, by its key,
+// in development builds.
+class TextLayouter {
+ public:
+  explicit TextLayouter(engine::TextMeasure& measure) : measure_(measure) {}
+  // `item` drawn at `scale` output pixels to the point, the logical screen's
+  // corner at `origin` on the output.
+  PlacedText Place(const engine::DrawItem& item, float scale, engine::Vec2 origin = {});
+  void EndFrame();
+  size_t size() const { return layouts_.size(); }
+
+ private:
+  // Text, bold, wrap, largest and smallest pixel size, box width and height.
+  using Key = std::tuple<std::string, bool, bool, int, int, int, int>;
+  struct Entry {
+    engine::TextLayout layout;
+    std::uint64_t lastUsed = 0;
+  };
+  engine::TextMeasure& measure_;
+  std::map<Key, Entry> layouts_;
+  std::set<std::string> reported_;
+  std::uint64_t frame_ = 0;
+};
+
 class TextCache {
  public:
   explicit TextCache(SDL_Renderer* renderer);
@@ -57,24 +116,23 @@ class TextCache {
 
   // White text, to be tinted when drawn; null texture for empty or unrenderable text.
   const TextTexture& Get(const std::string& text, int pixelSize, bool bold, engine::TextAlign align);
-  // Drops textures not asked for in the last frames (counters change every frame).
+  // Drops textures and layouts not asked for in the last frames (counters change every frame).
   void EndFrame();
   size_t size() const { return entries_.size(); }
   int renders() const { return renders_; }
+  TextShaper& shaper() { return shaper_; }
+  TextLayouter& layouter() { return layouter_; }
 
  private:
-  TTF_Font* Font(Script script, bool bold, int pixelSize);
-  SDL_Surface* RenderLine(const std::string& line, int pixelSize, bool bold);
-
   using Key = std::tuple<std::string, int, bool, int>;
   struct Entry {
     TextTexture tex;
     std::uint64_t lastUsed = 0;
   };
   SDL_Renderer* renderer_;
+  TextShaper shaper_;
+  TextLayouter layouter_{shaper_};
   std::map<Key, Entry> entries_;
-  std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
-  std::map<std::pair<Script, bool>, FontFile> files_;
   std::uint64_t frame_ = 0;
   int renders_ = 0;
 };

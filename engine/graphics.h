@@ -75,11 +75,20 @@ class Image : public Graphic {
 
 enum class TextAlign { Left, Center, Right };
 
+// A text in its rectangle (engine/text_layout.h). One that still does not
+// fit at its smallest size ends with "…".
 class Text : public Graphic {
  public:
   Text() : Graphic(DrawRole::Text) {}
   std::string text;
-  float fontSize = 36;
+  float fontSize = 36;  // the largest size
+  // Best fit: shrinks down to this size until the text fits its rectangle;
+  // 0 keeps fontSize.
+  float minFontSize = 0;
+  // Breaks lines where the Unicode rules allow, to keep within the width.
+  bool wrap = false;
+  // The translation key the text came from, named when it does not fit.
+  std::string key;
   TextAlign alignment = TextAlign::Center;
   bool bold = false;
   // Right-to-left scripts are shaped and reordered by the backend.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libfribidi-dev libharfbuzz-dev libfontconfig-dev
+  libfribidi-dev libharfbuzz-dev libfontconfig-dev libunibreak-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libcurl4-openssl-dev libcpp-httplib-dev

@@ -1,0 +1,313 @@
+#include "engine/text_layout.h"
+
+#include <linebreak.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+namespace engine {
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+struct Char {
+  size_t begin, end;
+  char32_t cp;
+};
+
+// Code points with their byte ranges; a malformed byte stands for itself.
+std::vector<Char> Decode(std::string_view s) {
+  std::vector<Char> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    size_t n = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    char32_t cp = 0xFFFD;
+    if (n == 0 || i + n > s.size()) {
+      n = 1;
+    } else {
+      cp = n == 1 ? b0 : b0 & (0x7F >> n);
+      for (size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b >> 6) != 0x2) {
+          n = 1;
+          cp = 0xFFFD;
+          break;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+      }
+    }
+    out.push_back({i, i + n, cp});
+    i += n;
+  }
+  return out;
+}
+
+bool IsNewline(char32_t c) { return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool IsBlank(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || IsNewline(c); }
+
+// Marks that belong to the letter before them: a word is never cut before one.
+bool IsMark(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0610 && c <= 0x061A) ||
+         (c >= 0x064B && c <= 0x065F) || c == 0x0670 || (c >= 0x06D6 && c <= 0x06DC) || (c >= 0x06DF && c <= 0x06E4) ||
+         (c >= 0x06E7 && c <= 0x06E8) || (c >= 0x06EA && c <= 0x06ED) || (c >= 0x3099 && c <= 0x309A) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200D;
+}
+
+bool IsJapanese(char32_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF); }
+
+// The text without the blanks and line feeds at its end.
+std::string_view TrimEnd(std::string_view s) {
+  while (!s.empty()) {
+    size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    auto last = Decode(s.substr(start));
+    if (last.size() != 1 || !IsBlank(last.front().cp)) break;
+    s.remove_suffix(s.size() - start);
+  }
+  return s;
+}
+
+struct Segment {
+  size_t begin, end;
+  bool hard;  // a line feed ends it
+};
+
+class Layouter {
+ public:
+  Layouter(const TextLayoutRequest& r, TextMeasure& m) : r_(r), m_(m), chars_(Decode(r.text)) {
+    std::vector<size_t> hard;
+    std::vector<size_t> breaks = LineBreakOpportunities(r.text, &hard);
+    size_t begin = 0;
+    for (size_t b : breaks) {
+      const bool isHard = std::binary_search(hard.begin(), hard.end(), b);
+      if (!r.wrap && !isHard) continue;
+      segments_.push_back({begin, b, isHard});
+      begin = b;
+    }
+    if (begin < r.text.size()) segments_.push_back({begin, r.text.size(), false});
+    // Where a word may be cut when nothing else helps: between characters, never before a mark.
+    for (size_t i = 0; i < chars_.size(); ++i)
+      if (i + 1 == chars_.size() || !IsMark(chars_[i + 1].cp)) cuts_.push_back(chars_[i].end);
+  }
+
+  float Width(std::string_view line, int px) { return m_.MeasureLine(TrimEnd(line), px, r_.bold).x; }
+  float Height(std::string_view line, int px) { return m_.MeasureLine(line, px, r_.bold).y; }
+
+  struct Lines {
+    std::vector<std::string> lines;
+    bool overflow = false;  // a line wider than the box
+    bool cutWord = false;
+  };
+
+  Lines Wrap(int px, bool cutWords) {
+    const float w = r_.box.x;
+    Lines out;
+    size_t cur = kNone, curEnd = 0;
+    auto flush = [&] {
+      if (cur != kNone) out.lines.emplace_back(TrimEnd(r_.text.substr(cur, curEnd - cur)));
+      cur = kNone;
+    };
+    for (const Segment& seg : segments_) {
+      if (cur != kNone) {
+        if (Width(r_.text.substr(cur, seg.end - cur), px) > w) flush();
+        else curEnd = seg.end;
+      }
+      if (cur == kNone) {
+        cur = seg.begin;
+        curEnd = seg.end;
+      }
+      if (Width(r_.text.substr(cur, curEnd - cur), px) > w) {
+        if (cutWords && r_.wrap) {
+          out.cutWord = true;
+          cur = Cut(cur, curEnd, px, out);
+        } else {
+          out.overflow = true;
+        }
+      }
+      if (seg.hard) flush();
+    }
+    flush();
+    return out;
+  }
+
+  // Breaks the too-wide line [begin, end) between characters; the lines
+  // before its last piece go out, the last piece's start is returned (kNone
+  // when nothing is left).
+  size_t Cut(size_t begin, size_t end, int px, Lines& out) {
+    const float w = r_.box.x;
+    auto k = static_cast<size_t>(std::upper_bound(cuts_.begin(), cuts_.end(), begin) - cuts_.begin());
+    size_t start = begin;
+    for (;;) {
+      size_t best = kNone, j = k;
+      for (; j < cuts_.size() && cuts_[j] <= end; ++j) {
+        if (Width(r_.text.substr(start, cuts_[j] - start), px) <= w) best = j;
+        else break;
+      }
+      if (j >= cuts_.size() || cuts_[j] > end) return start;  // the rest fits
+      if (best == kNone) {
+        best = j;  // one character wider than the box
+        out.overflow = true;
+      }
+      out.lines.emplace_back(TrimEnd(r_.text.substr(start, cuts_[best] - start)));
+      start = cuts_[best];
+      k = best + 1;
+      if (start >= end) return kNone;
+    }
+  }
+
+  float BlockHeight(const std::vector<std::string>& lines, int px) {
+    float h = 0;
+    for (auto& l : lines) h += Height(l, px);
+    return h;
+  }
+
+  bool Fits(const Lines& l, int px) {
+    return !l.overflow && (l.lines.size() <= 1 || BlockHeight(l.lines, px) <= r_.box.y);
+  }
+
+  // The longest start of `line` that fits with "…" after it.
+  std::string Ellipsize(const std::string& line, int px) {
+    auto chars = Decode(line);
+    std::vector<size_t> ends{0};
+    for (size_t i = 0; i < chars.size(); ++i)
+      if (i + 1 == chars.size() || !IsMark(chars[i + 1].cp)) ends.push_back(chars[i].end);
+    auto with = [&](size_t n) { return std::string(TrimEnd(std::string_view(line).substr(0, ends[n]))) + std::string(kEllipsis); };
+    size_t lo = 0, hi = ends.size() - 1;  // the answer is in [lo, hi]
+    while (lo < hi) {
+      size_t mid = (lo + hi + 1) / 2;
+      if (Width(with(mid), px) <= r_.box.x) lo = mid;
+      else hi = mid - 1;
+    }
+    return with(lo);
+  }
+
+  TextLayout Run() {
+    TextLayout out;
+    const int maxPx = std::max(1, r_.pixelSize);
+    const int minPx = r_.minPixelSize <= 0 ? maxPx : std::clamp(r_.minPixelSize, 1, maxPx);
+    out.pixelSize = maxPx;
+    if (r_.text.empty()) return out;
+    if (r_.box.x <= 0) {
+      // Nothing bounds it (a label in the world): one line per line feed.
+      TextLayoutRequest unbounded = r_;
+      unbounded.wrap = false;
+      unbounded.box = {1e30f, 1e30f};
+      Layouter plain(unbounded, m_);
+      out.lines = plain.Wrap(maxPx, false).lines;
+      return Finish(out);
+    }
+    Lines lines = Wrap(maxPx, false);
+    if (!Fits(lines, maxPx)) {
+      // The largest size that fits, if any does.
+      std::optional<std::pair<int, Lines>> best;
+      int lo = minPx, hi = maxPx - 1;
+      while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        Lines l = Wrap(mid, false);
+        if (Fits(l, mid)) {
+          best.emplace(mid, std::move(l));
+          lo = mid + 1;
+        } else {
+          hi = mid - 1;
+        }
+      }
+      if (best) {
+        out.pixelSize = best->first;
+        lines = std::move(best->second);
+      } else {
+        out.pixelSize = minPx;
+        lines = Wrap(minPx, true);
+        Truncate(lines, out);
+      }
+    }
+    out.lines = std::move(lines.lines);
+    return Finish(out);
+  }
+
+  // At the smallest size: as many lines as the box holds (one at least), the
+  // last one cut with an ellipsis when any are left out; lines still too
+  // wide end with one too.
+  void Truncate(Lines& l, TextLayout& out) {
+    const int px = out.pixelSize;
+    size_t keep = 0;
+    float h = 0;
+    for (auto& line : l.lines) {
+      float lh = Height(line, px);
+      if (keep > 0 && h + lh > r_.box.y) break;
+      h += lh;
+      ++keep;
+    }
+    if (keep < l.lines.size()) {
+      l.lines.resize(keep);
+      l.lines.back() = Ellipsize(l.lines.back(), px);
+      out.truncated = true;
+    }
+    for (auto& line : l.lines)
+      if (Width(line, px) > r_.box.x) {
+        line = Ellipsize(line, px);
+        out.truncated = true;
+      }
+  }
+
+  TextLayout& Finish(TextLayout& out) {
+    out.size = {};
+    for (auto& line : out.lines) {
+      Vec2 s = m_.MeasureLine(line, out.pixelSize, r_.bold);
+      out.size.x = std::max(out.size.x, s.x);
+      out.size.y += s.y;
+    }
+    return out;
+  }
+
+ private:
+  const TextLayoutRequest& r_;
+  TextMeasure& m_;
+  std::vector<Char> chars_;
+  std::vector<Segment> segments_;
+  std::vector<size_t> cuts_;  // byte offsets after a character where a word may be cut
+};
+
+}  // namespace
+
+std::string TextLayout::Joined() const {
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+std::vector<size_t> LineBreakOpportunities(std::string_view text, std::vector<size_t>* mandatory) {
+  static std::once_flag once;
+  std::call_once(once, [] { init_linebreak(); });
+  std::vector<size_t> out;
+  if (mandatory) mandatory->clear();
+  if (text.empty()) return out;
+  // Japanese texts follow the Japanese variant of the rules.
+  const char* lang = nullptr;
+  for (const Char& c : Decode(text))
+    if (IsJapanese(c.cp)) {
+      lang = "ja";
+      break;
+    }
+  std::vector<char> brks(text.size());
+  set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), lang, brks.data());
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (brks[i] == LINEBREAK_MUSTBREAK) {
+      out.push_back(i + 1);
+      if (mandatory) mandatory->push_back(i + 1);
+    } else if (brks[i] == LINEBREAK_ALLOWBREAK) {
+      out.push_back(i + 1);
+    }
+  }
+  return out;
+}
+
+TextLayout LayOutText(const TextLayoutRequest& request, TextMeasure& measure) {
+  return Layouter(request, measure).Run();
+}
+
+}  // namespace engine

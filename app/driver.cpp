@@ -2,6 +2,8 @@
 
 #include "app/backend_setup.h"
 
+#include <SDL_ttf.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -145,6 +147,18 @@ std::string ObjectPath(const engine::GameObject& object) {
   return path;
 }
 
+Driver::Fonts::Fonts() {
+  if (TTF_WasInit() == 0) {
+    started = TTF_Init() == 0;
+    if (!started) engine::Log::Error(std::string("Cannot measure texts: ") + TTF_GetError());
+  }
+  ready = TTF_WasInit() > 0;
+}
+
+Driver::Fonts::~Fonts() {
+  if (started) TTF_Quit();
+}
+
 Driver::Driver(engine::World& world, SaveSource save) : world_(world), save_(std::move(save)) {
   if (!save_) save_ = SaveManagerRecord;
   auto& input = world_.input();
@@ -264,6 +278,13 @@ Json Driver::Describe(engine::GameObject& object) const {
     o["rect"] = Json::array({Round(r->x), Round(r->y), Round(r->w), Round(r->h)});
   } else {
     o["rect"] = nullptr;
+  }
+  auto glyphs = text ? glyphs_.find(text->gameObject()) : glyphs_.end();
+  if (glyphs != glyphs_.end()) {
+    const auto& r = glyphs->second;
+    o["textRect"] = Json::array({Round(r.x), Round(r.y), Round(r.w), Round(r.h)});
+  } else {
+    o["textRect"] = nullptr;
   }
   return o;
 }
@@ -398,8 +419,15 @@ int Driver::RunFrames(int n, engine::HeadlessPlatform::Events events) {
 
 void Driver::Index(const engine::DrawList& frame) {
   drawn_.clear();
+  glyphs_.clear();
   for (const auto& item : frame.items) {
     if (item.kind == engine::DrawKind::Particle || !item.object) continue;
+    if (item.kind == engine::DrawKind::Text && fonts_.ready) {
+      // Laid out as the window lays it out, at one pixel to the point.
+      const PlacedText placed = layouter_.Place(item, 1);
+      if (placed.layout && !placed.layout->lines.empty() && placed.rect.w > 0 && placed.rect.h > 0)
+        glyphs_[item.object] = placed.rect;
+    }
     auto [it, fresh] = drawn_.try_emplace(item.object, item.rect);
     if (fresh) continue;
     auto& r = it->second;
@@ -409,6 +437,7 @@ void Driver::Index(const engine::DrawList& frame) {
   }
   // A world object drawn by nothing but its tap box is still where a finger goes.
   for (const auto& box : frame.colliders) drawn_.try_emplace(box.object, box.rect);
+  layouter_.EndFrame();
 }
 
 int RunDriver(engine::World& world, std::istream& in, std::ostream& out) {

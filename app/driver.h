@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/sdl2_text.h"
 #include "engine/draw_list.h"
 #include "engine/frame_loop.h"
 #include "engine/fwd.h"
@@ -66,13 +67,26 @@ class Driver {
   std::optional<engine::ScreenRect> RectOf(engine::GameObject& object) const;
   Json FramesAnswer(int n) const;
 
+  // Fonts for measuring where texts land; SDL_ttf started here when no one has.
+  struct Fonts {
+    Fonts();
+    ~Fonts();
+    bool started = false;
+    bool ready = false;
+  };
+
   engine::World& world_;
   SaveSource save_;
+  Fonts fonts_;
+  TextShaper shaper_;
+  TextLayouter layouter_{shaper_};
   engine::HeadlessPlatform platform_{{720, 1280}};
   engine::FrameLoop loop_;
   engine::DrawList first_;  // the screen before the first frame runs
   // Where each object was last drawn: the union of its items.
   std::map<const engine::GameObject*, engine::ScreenRect> drawn_;
+  // Where the glyphs of each object's text were last drawn.
+  std::map<const engine::GameObject*, engine::ScreenRect> glyphs_;
 };
 
 // The slash-joined names from the object's scene root down to it.

@@ -132,6 +132,13 @@ class DriverTest : public ::testing::Test {
     return answers;
   }
 
+  static void StripTextRects(Json& answer) {
+    if (!answer.is_object()) return;
+    if (answer.contains("object")) answer["object"].erase("textRect");
+    if (answer.contains("objects"))
+      for (auto& o : answer["objects"]) o.erase("textRect");
+  }
+
   void Check(const std::vector<Exchange>& exchanges, app::Driver::SaveSource save = {}) {
     std::string script;
     for (auto& e : exchanges) script += e.command + "\n";
@@ -142,6 +149,8 @@ class DriverTest : public ::testing::Test {
     for (size_t i = 0; i < exchanges.size(); ++i) {
       Json got = answers[i];
       if (got.is_object()) got.erase("time");
+      // Glyph rectangles depend on the fonts; only the answers that name them compare them.
+      if (exchanges[i].answer.find("textRect") == std::string::npos) StripTextRects(got);
       EXPECT_EQ(got, Json::parse(exchanges[i].answer)) << "command: " << exchanges[i].command;
     }
   }
@@ -178,6 +187,57 @@ TEST_F(DriverTest, FindsObjectsByPathOrUniqueNameWithTheirTextAndDrawnRectangle)
           {"path":"Canvas/Panel/Close/Label","active":false,"text":"Close","rect":null}]})"},
       {"tree Nope", R"({"ok":false,"error":"not found: Nope"})"},
   });
+}
+
+// [x, y, w, h] of a description's rectangle.
+struct Box {
+  double x, y, w, h;
+  explicit Box(const Json& r) : x(r[0]), y(r[1]), w(r[2]), h(r[3]) {}
+  bool Inside(const Box& o) const { return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h; }
+};
+
+TEST_F(DriverTest, TextRectIsWhereTheGlyphsWereDrawnAndNullWithoutText) {
+  auto* canvas = world.FindObject("Canvas");
+  auto* left = Rect(world, "LeftLabel", canvas, 0, -300, 600, 80);
+  left->AddComponent<engine::Text>([](engine::Text& t) {
+    t.text = "Left";
+    t.alignment = engine::TextAlign::Left;
+  });
+  auto* longText = Rect(world, "Long", canvas, 0, -380, 300, 60);
+  auto* longLabel = longText->AddComponent<engine::Text>([](engine::Text& t) {
+    t.text = "A sentence far too long for its narrow box";
+  });
+  auto answers = Drive("get Count\nget Play\nget LeftLabel\nget Long\nget Ball\nget Camera\nget Keys\n");
+  ASSERT_EQ(answers.size(), 7u);
+  auto object = [&](int i) { return answers[static_cast<size_t>(i)]["object"]; };
+
+  // Centred in its box, as drawn, and as high as a line of text.
+  const Box count(object(0)["textRect"]), countBox(object(0)["rect"]);
+  EXPECT_TRUE(count.Inside(countBox));
+  EXPECT_NEAR(count.x + count.w / 2, countBox.x + countBox.w / 2, 0.51);
+  EXPECT_GT(count.w, 60);
+  EXPECT_LT(count.w, 300);
+  EXPECT_GT(count.h, 30);
+  // A button reports its label's glyphs, as it reports its label's text.
+  EXPECT_TRUE(Box(object(1)["textRect"]).Inside(Box(object(1)["rect"])));
+  // Left-aligned glyphs start at the box's left edge.
+  const Box leftGlyphs(object(2)["textRect"]), leftBox(object(2)["rect"]);
+  EXPECT_DOUBLE_EQ(leftGlyphs.x, leftBox.x);
+  EXPECT_LT(leftGlyphs.w, leftBox.w / 2);
+  // A text too long for its box is cut to it, with its ellipsis.
+  EXPECT_TRUE(Box(object(3)["textRect"]).Inside(Box(object(3)["rect"])));
+  EXPECT_GT(Box(object(3)["textRect"]).w, 200);
+  // Nothing with a text: a world sprite, a camera, an empty text.
+  EXPECT_TRUE(object(4)["textRect"].is_null());
+  EXPECT_TRUE(object(5)["textRect"].is_null());
+  EXPECT_TRUE(object(6)["textRect"].is_null());
+  EXPECT_TRUE(object(6)["text"] == "");
+
+  // The last frame counts: a text switched off has no glyphs any more.
+  longLabel->SetEnabled(false);
+  auto after = Drive("frames 1\nget Long\n");
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_TRUE(after[1]["object"]["textRect"].is_null());
 }
 
 TEST_F(DriverTest, TheWholeTreeListsEveryObjectActiveOrNotInHierarchyOrder) {

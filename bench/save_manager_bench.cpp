@@ -116,8 +116,7 @@ BENCHMARK(BM_AtomicWriteBaseline)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // Both in turn within one loop, so the disk's drift over the run (other
 // writers, flush queues) falls on both alike; the ratio counter is the figure.
-void BM_InterleavedRatio(benchmark::State& state) {
-  Setup setup;
+void TimeSaveAgainstAtomicWrite(benchmark::State& state, Setup& setup) {
   const auto bytes = kelvash::serialization::nrbf::EncodeSaveData(*setup.manager->save());
   const auto baselinePath = setup.folder / "baseline.bin";
   using Clock = std::chrono::steady_clock;
@@ -133,6 +132,12 @@ void BM_InterleavedRatio(benchmark::State& state) {
   }
   state.counters["ratio"] = std::chrono::duration<double>(saveTime).count() /
                             std::chrono::duration<double>(baseTime).count();
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_InterleavedRatio(benchmark::State& state) {
+  Setup setup;
+  TimeSaveAgainstAtomicWrite(state, setup);
 }
 BENCHMARK(BM_InterleavedRatio)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -157,22 +162,7 @@ void FillLocales(SaveData& s, int texts) {
 void BM_InterleavedRatioBySize(benchmark::State& state) {
   Setup setup;
   FillLocales(*setup.manager->save(), static_cast<int>(state.range(0)));
-  const auto bytes = kelvash::serialization::nrbf::EncodeSaveData(*setup.manager->save());
-  const auto baselinePath = setup.folder / "baseline.bin";
-  using Clock = std::chrono::steady_clock;
-  Clock::duration saveTime{}, baseTime{};
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    setup.manager->SaveGame(true);
-    const auto t1 = Clock::now();
-    engine::WriteFileAtomic(baselinePath, bytes);
-    const auto t2 = Clock::now();
-    saveTime += t1 - t0;
-    baseTime += t2 - t1;
-  }
-  state.counters["ratio"] = std::chrono::duration<double>(saveTime).count() /
-                            std::chrono::duration<double>(baseTime).count();
-  state.counters["bytes"] = static_cast<double>(bytes.size());
+  TimeSaveAgainstAtomicWrite(state, setup);
 }
 BENCHMARK(BM_InterleavedRatioBySize)->ArgName("texts")->Arg(0)->Arg(100)->Arg(1000)->Arg(3000)
     ->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -182,10 +182,12 @@ class StringTable {
   }
 
   // The id of an equal text already written, or 0 after remembering `id`.
-  std::int32_t FindOrAdd(std::string_view s, std::int32_t id) {
+  std::int32_t FindOrAdd(std::string_view s, std::int32_t id) { return FindOrAdd(s, Hash(s), id); }
+
+  // The same, for a text whose Hash() is known.
+  std::int32_t FindOrAdd(std::string_view s, std::uint64_t h, std::int32_t id) {
     if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
     const size_t mask = slots_.size() - 1;
-    const std::uint64_t h = Hash(s);
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
@@ -198,6 +200,51 @@ class StringTable {
     }
   }
 
+  // Room for `more` texts without growing, so slots found ahead stay put.
+  void Reserve(size_t more) {
+    while ((texts_.size() + more + 1) * 2 > slots_.size()) Grow();
+  }
+
+  // A large table is mostly cache misses: a text's slot can be asked for
+  // ahead of its turn.
+  void Prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
+
+  // Eight bytes a step (the texts are mostly short words and ids), then a
+  // final mix so the low bits that pick the slot depend on every byte.
+  static std::uint64_t Hash(std::string_view s) {
+    constexpr std::uint64_t kMul = 0xff51afd7ed558ccdULL;
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
+    const char* p = s.data();
+    size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * kMul;
+      h ^= h >> 32;
+    }
+    if (n > 0) {
+      // The rest in whole loads (overlapping ones; the length is in `h`),
+      // never byte by byte into a word, which stalls the load after it.
+      std::uint64_t w;
+      if (s.size() >= 8) {
+        std::memcpy(&w, s.data() + s.size() - 8, 8);
+      } else if (n >= 4) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        w = lo | (std::uint64_t{hi} << 32);
+      } else {
+        w = static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+            (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+      }
+      h = (h ^ w) * kMul;
+      h ^= h >> 32;
+    }
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+  }
+
  private:
   // Small slots keep the probes in cache; the texts themselves sit apart.
   struct Slot {
@@ -206,16 +253,6 @@ class StringTable {
     std::int32_t id = 0;
     std::uint32_t text = 0;  // index into texts_
   };
-
-  static std::uint64_t Hash(std::string_view s) {
-    std::uint64_t h = 1469598103934665603ULL;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    // FNV's low bits barely change between texts that differ in their last
-    // characters ("WORD17", "WORD18"); the slot index comes from them.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    return h ^ (h >> 33);
-  }
 
   void Grow() {
     std::vector<Slot> old(slots_.size() * 2);
@@ -393,9 +430,11 @@ class Writer {
     Int32(id);
   }
 
-  void String(std::string_view s) {
+  void String(std::string_view s) { String(s, StringTable::Hash(s)); }
+
+  void String(std::string_view s, std::uint64_t hash) {
     const std::int32_t id = nextId_;
-    if (const std::int32_t seen = strings_.FindOrAdd(s, id)) {
+    if (const std::int32_t seen = strings_.FindOrAdd(s, hash, id)) {
       Reference(seen);
       return;
     }
@@ -490,8 +529,22 @@ class Writer {
     Byte(static_cast<std::uint8_t>(RecordType::ArraySingleString));
     Int32(p.id);
     Int32(list ? static_cast<std::int32_t>(list->size()) : 0);
-    if (list) {
-      for (const auto& s : *list) Put(s);
+    if (!list) return;
+    // Hash the texts first and ask for each one's slot a few texts ahead.
+    constexpr size_t kAhead = 8;
+    const size_t n = list->size();
+    strings_.Reserve(n);
+    hashes_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const auto& t = (*list)[i];
+      hashes_[i] = t ? StringTable::Hash(*t) : 0;
+      if (i < kAhead) strings_.Prefetch(hashes_[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) strings_.Prefetch(hashes_[i + kAhead]);
+      const auto& t = (*list)[i];
+      if (t) String(*t, hashes_[i]);
+      else Null();
     }
   }
 
@@ -518,6 +571,7 @@ class Writer {
   size_t end_ = 0;
   size_t used_ = 0;
   std::vector<Pending> queue_;
+  std::vector<std::uint64_t> hashes_;
   ObjectTable objects_;
   StringTable& strings_;
   WriterScratch& scratch_;

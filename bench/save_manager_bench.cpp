@@ -99,7 +99,11 @@ void BM_SaveGame(benchmark::State& state) {
   Setup setup;
   int subscriberCalls = 0;
   setup.manager->OnGameSaved.Add(&subscriberCalls, "count", [&](auto) { ++subscriberCalls; });
-  for (auto _ : state) setup.manager->SaveGame(true);
+  for (auto _ : state)
+    if (!setup.manager->SaveGame(true)) {
+      state.SkipWithError("the save failed");
+      break;
+    }
   state.counters["bytes"] = static_cast<double>(fs::file_size(setup.manager->GetSavePath(false)));
   benchmark::DoNotOptimize(subscriberCalls);
 }
@@ -123,7 +127,10 @@ void TimeSaveAgainstAtomicWrite(benchmark::State& state, Setup& setup) {
   Clock::duration saveTime{}, baseTime{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    setup.manager->SaveGame(true);
+    if (!setup.manager->SaveGame(true)) {
+      state.SkipWithError("the save failed");
+      break;
+    }
     const auto t1 = Clock::now();
     engine::WriteFileAtomic(baselinePath, bytes);
     const auto t2 = Clock::now();

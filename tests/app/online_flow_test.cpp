@@ -32,7 +32,7 @@ TEST(OnlineFlow, ASecondDeviceRestoresTheLevelAndCoinsTheFirstUploaded) {
     first.English().level = 3;
     first.save().coins += 10;
     coins = first.save().coins;
-    kelvash::serialization::SaveManager::Instance()->SaveGame(true);
+    ASSERT_TRUE(kelvash::serialization::SaveManager::Instance()->SaveGame(true));
     ASSERT_TRUE(first.Until([&] {
       auto stored = server.Stored(record);
       return stored && stored->find("\"coins\":" + std::to_string(coins)) != std::string::npos;

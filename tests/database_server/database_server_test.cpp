@@ -149,7 +149,7 @@ class IndependentDatabase : public test::OnlineFixture {
     cloud()->LoadData();
     return Until([&] { return heard.size() > before; });
   }
-  void SaveAnnounced() { kelvash::serialization::SaveManager::Instance()->SaveGame(true); }
+  void SaveAnnounced() { ASSERT_TRUE(kelvash::serialization::SaveManager::Instance()->SaveGame(true)); }
   static nlohmann::json Part(const SaveData& s, const char* key) { return nlohmann::json::parse(ToJsonText(s))[key]; }
 
   std::shared_ptr<RestDatabase> rest;
@@ -292,7 +292,7 @@ TEST(IndependentDatabaseFlow, ASecondDeviceRestoresWhatTheFirstUploaded) {
     first.English().level = 3;
     first.save().coins += 10;
     coins = first.save().coins;
-    kelvash::serialization::SaveManager::Instance()->SaveGame(true);
+    ASSERT_TRUE(kelvash::serialization::SaveManager::Instance()->SaveGame(true));
     ASSERT_TRUE(first.Until([&] {
       auto kept = Stored(uid);
       return kept && (*kept)["coins"] == coins;

@@ -105,7 +105,7 @@ void AdsManager::Grant(const RewardTypeResponse& reward, int askedIn) {
   auto save = saves ? saves->GetSavedData() : nullptr;
   if (!save || reward.amount <= 0) return;
   serialization::AddCoins(*save, reward.amount);
-  saves->SaveGame(true);
+  static_cast<void>(saves->SaveGame(true));  // a failure is logged by the store; the coins stay in the record
 }
 
 // --- interstitial ---

@@ -47,7 +47,7 @@ void DayReward::ClaimReward() {
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("Daily reward: ") + e.what());
   }
-  saves->SaveGame(true);
+  static_cast<void>(saves->SaveGame(true));  // a failure is logged by the store; the day stays claimed in the record
   if (auto* success = successImage.get()) success->SetActive(true);
   if (auto* claim = claimButton.get()) claim->SetActive(false);
 }
@@ -58,7 +58,8 @@ void DailyRewards::Start() {
   auto* saves = SaveManager::Instance();
   if (!saves || !saves->save()) return;
   _saveData = saves->save();
-  if (_saveData->dailyRewardsData->UpdateDailyData()) saves->SaveGame(true);
+  if (_saveData->dailyRewardsData->UpdateDailyData())
+    static_cast<void>(saves->SaveGame(true));  // a failure is logged by the store; the calendar shows all the same
   Refresh();
 }
 

@@ -42,7 +42,7 @@ void GiftHandler::DailyRewardClaimed(int amount) {
   if (!save.userInfo->IsGiftAvailable()) return;
   save.userInfo->lastGiftDate = serialization::FormatDay(serialization::Clock::Today());
   save.coins = static_cast<int>(std::clamp<long long>(static_cast<long long>(save.coins) + amount, INT32_MIN, INT32_MAX));
-  saves->SaveGame(true);
+  static_cast<void>(saves->SaveGame(true));  // a failure is logged by the store; the gift stays in the record
   audio::AudioManager::Play("unlock");
 }
 

@@ -32,7 +32,9 @@ void FeedbackHelper::SetEnjoyed(bool enjoyed) {
     if (!save->rateData) save->rateData = std::make_shared<kelvash::serialization::RatingSaveData>();
     save->rateData->interacted = true;
     save->rateData->enjoyed = enjoyed;
-    if (saves) saves->SaveGame(true);
+    // A failure is logged by the store; the answer stays in the record and
+    // the panels move on.
+    if (saves) static_cast<void>(saves->SaveGame(true));
   }
   HideAll();
   if (auto* analytics = kelvash::firebase::AnalyticsManager::Instance())

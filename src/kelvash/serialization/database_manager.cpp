@@ -212,7 +212,10 @@ void DatabaseManager::ApplyRead(Text json, const std::string& userId, ReadKind k
       info.userId = user->userId;
     }
   }
-  saves->SaveGame(true);
+  // A failed write is logged by the store: the restored record is live all
+  // the same (on disk with the next save that works), so the screens hear
+  // of the restore.
+  static_cast<void>(saves->SaveGame(true));
   raiseRestoreSuccess.store(true, std::memory_order_release);
 }
 

@@ -96,11 +96,16 @@ std::filesystem::path SaveManager::GetSavePath(bool old) const {
   return world().application().persistentDataPath() / (old ? _oldSaveName : _saveName);
 }
 
-void SaveManager::SaveGame(bool raiseEvent) {
-  // Throws on failure (already logged by the serializer): the caller learns
-  // the save did not happen, and nobody is told it did.
-  dataSerializer.Save(GetSavePath(false), *save_);
+SaveResult SaveManager::SaveGame(bool raiseEvent) {
+  try {
+    dataSerializer.Save(GetSavePath(false), *save_);
+  } catch (const std::exception& e) {
+    // The serializer has logged it: the caller learns the save did not
+    // happen, and nobody is told it did.
+    return SaveResult::Failed(e.what());
+  }
   if (raiseEvent && OnGameSaved.HasSubscribers()) OnGameSaved.Invoke(save_);
+  return SaveResult::Written();
 }
 
 void SaveManager::TidyDataFolder() const {
@@ -136,9 +141,7 @@ void SaveManager::Migrate(const OldSaveData& old) {
     save_->currentLocale = first.locale;
     save_->getGameData()->level = first.level;
   }
-  try {
-    SaveGame(true);
-  } catch (const std::exception&) {
+  if (!SaveGame(true)) {
     // Already logged. The old file stays, so nothing is lost if we stop now:
     // the next start migrates it again. The migrated values live on in the
     // record and reach the disk with the next save that works. Start-up must

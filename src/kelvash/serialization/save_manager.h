@@ -13,6 +13,7 @@
 #include "kelvash/core/singleton.h"
 #include "kelvash/serialization/data_serializer.h"
 #include "kelvash/serialization/save_data.h"
+#include "kelvash/serialization/save_result.h"
 
 namespace kelvash::serialization {
 
@@ -29,9 +30,9 @@ class SaveManager : public core::Singleton<SaveManager> {
   void Awake() override;
 
   // Writes the whole record; then, when asked, calls OnGameSaved. A failed
-  // write is logged and thrown on (std::system_error), the file keeps the
-  // previous save and OnGameSaved is not called.
-  void SaveGame(bool raiseEvent);
+  // write is logged once and reported in the result: the file keeps the
+  // previous save, OnGameSaved is not called, nothing is thrown.
+  [[nodiscard]] SaveResult SaveGame(bool raiseEvent);
 
   std::filesystem::path GetSavePath(bool old) const;
 

@@ -169,15 +169,13 @@ void ShopManager::OnPurchaseSuccess(const Purchase& purchase) {
   save.coins = coinsAfter;
   if (purchase.product.id != "coins_100" && purchase.product.id != "coins_250" && save.userInfo)
     save.userInfo->ads = false;
-  try {
-    saves->SaveGame(true);
-  } catch (const std::exception& e) {
+  if (const auto saved = saves->SaveGame(true); !saved) {
     // Not on disk: take it back, so a later save cannot keep it while the
     // store delivers it again.
     save.coins = coinsBefore;
     if (save.userInfo) save.userInfo->ads = adsBefore;
     engine::Log::Error(std::string("Purchase of ") + purchase.product.id + " not credited, the save failed: " +
-                       e.what());
+                       saved.error());
     return;
   }
   // Bought while logged out: no upload carries it, so the next login's

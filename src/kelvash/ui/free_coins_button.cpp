@@ -34,7 +34,9 @@ void FreeCoinsButton::OnRewardUnlocked(ads::RewardTypeResponse response) {
   }
   if (auto* saves = serialization::SaveManager::Instance(); saves && saves->GetSavedData()) {
     serialization::AddCoins(*saves->GetSavedData(), response.amount);
-    saves->SaveGame(true);
+    // A failed save is logged by the store; the coins stay in the record
+    // for the next save that works, and the reward still shows.
+    static_cast<void>(saves->SaveGame(true));
   }
   if (auto* audio = audio::AudioManager::Instance()) audio->PlaySound("unlock");
   if (!text) return;

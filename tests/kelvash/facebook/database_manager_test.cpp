@@ -15,6 +15,7 @@
 
 #include "kelvash/serialization/save_json.h"
 #include "kelvash/serialization/save_manager.h"
+#include "support/failing_saves.h"
 #include "support/online_fixture.h"
 
 #include "engine/prefs.h"
@@ -41,7 +42,7 @@ class DatabaseManagerTest : public test::OnlineFixture {
     return static_cast<int>(std::count_if(texts.begin(), texts.end(),
                                            [&](const std::string& t) { return t.find(part) != std::string::npos; }));
   }
-  void SaveAnnounced() { kelvash::serialization::SaveManager::Instance()->SaveGame(true); }
+  void SaveAnnounced() { ASSERT_TRUE(kelvash::serialization::SaveManager::Instance()->SaveGame(true)); }
   // A read of the signed-in player's record, settled; what it heard is forgotten.
   void ReadCloud() {
     cloud()->LoadData();
@@ -112,7 +113,7 @@ TEST_F(DatabaseManagerTest, AnAnnouncedSaveIsUploadedOnlyWhileLoggedInAndSignedI
     const auto before = db->Writes().size();
     save().userInfo->logged = c.logged;
     save().coins += 1;
-    kelvash::serialization::SaveManager::Instance()->SaveGame(c.announced);
+    ASSERT_TRUE(kelvash::serialization::SaveManager::Instance()->SaveGame(c.announced));
     db->Settle();
     if (c.uploads) {
       ASSERT_EQ(db->Writes().size(), before + 1);
@@ -188,6 +189,35 @@ TEST_F(DatabaseManagerTest, ARestoreReplacesProgressAccountRatingAndCoinsAndKeep
   ASSERT_FALSE(db->Writes().empty());
   EXPECT_EQ(db->Writes().back().path, "users/uid-ana");
   EXPECT_EQ(db->Writes().back().json, kelvash::serialization::ToJsonText(save()));
+}
+
+// The restore's save fails on a full disk: the restored record is live all
+// the same and the screens hear of it; nothing goes up (the cloud already
+// holds it), and the file keeps the local record.
+TEST_F(DatabaseManagerTest, ARestoreWhoseSaveFailsIsStillLiveAndAnnounced) {
+  Start(LocalRecord());
+  Listen();
+  auth->SetCurrentUser(player);
+  const auto cloudJson = kelvash::serialization::ToJsonText(CloudRecord());
+  db->Put("users/uid-ana", cloudJson);
+  const auto fileBefore = SavedFileJson();
+  const auto writesBefore = db->Writes().size();
+  log.Clear();
+  {
+    test::FailingSaves fullDisk;
+    cloud()->LoadData();
+    Settle();
+  }
+  EXPECT_EQ(heard, std::vector<std::string>{"success"});
+  EXPECT_EQ(save().coins, 700);
+  EXPECT_EQ(save().userInfo->userId, "uid-ana");
+  EXPECT_EQ(SavedFileJson(), fileBefore);
+  db->Settle();
+  EXPECT_EQ(db->Writes().size(), writesBefore) << "no upload without a save";
+  EXPECT_EQ(test::SaveErrorLines(log), 1u) << "the failed save is logged once";
+  // The next save that works writes the restored record.
+  SaveAnnounced();
+  EXPECT_EQ(SavedFileJson(), kelvash::serialization::ToJsonText(save()));
 }
 
 // A pack bought while logged out is only on this device (the shop marks it):

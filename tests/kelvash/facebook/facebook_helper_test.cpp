@@ -178,7 +178,7 @@ TEST_F(FacebookHelperTest, TheTokensNeverReachTheLogTheAnalyticsTheSaveOrTheClou
   helper()->Login();
   Settle();
   ASSERT_TRUE(save().userInfo->logged);
-  kelvash::serialization::SaveManager::Instance()->SaveGame(true);
+  ASSERT_TRUE(kelvash::serialization::SaveManager::Instance()->SaveGame(true));
   Settle();
   const std::string secrets[] = {test::kAccessToken, auth->IdToken()};
   for (const auto& secret : secrets) {

@@ -16,6 +16,7 @@
 #include "engine/graphics.h"
 #include "engine/log.h"
 #include "engine/world.h"
+#include "kelvash/audio/audio_manager.h"
 #include "kelvash/firebase/analytics_manager.h"
 #include "kelvash/gift/daily_rewards.h"
 #include "kelvash/gift/gift_handler.h"
@@ -26,6 +27,7 @@
 #include "services/analytics.h"
 #include "services/calendar.h"
 #include "services/testing/recording_analytics.h"
+#include "support/failing_saves.h"
 #include "support/started_game.h"
 #include "support/temp_dir.h"
 
@@ -325,6 +327,44 @@ TEST_F(RewardPanels, ASameDayStartThatChangesNothingDoesNotSave) {
   EXPECT_EQ(saved, 0);
 }
 
+// On a full disk the panels go on: the new day's calendar shows, a claim and
+// the gift pay (in memory, for the next save that works), show and sound;
+// each failed save is one error line.
+TEST_F(RewardPanels, SavesThatFailLeaveThePanelsWorking) {
+  At(2024, 7, 1, 10, 0);
+  Open();
+  const int coins = save().coins;
+  const auto fileBefore = test::ReadBytes(dir / "01bdf2e457674.bin");
+  auto unlockPlays = [] {
+    for (auto& sound : kelvash::audio::AudioManager::Instance()->sounds)
+      if (sound.name == "unlock") return sound.source->playCount();
+    return -1;
+  };
+  engine::LogCapture log;
+  test::FailingSaves fullDisk;
+
+  At(2024, 7, 2, 10, 0);
+  Open();  // the calendar moves on and saves
+  EXPECT_EQ(Slots(), "claim claim - - - - - - ");
+  EXPECT_EQ(test::SaveErrorLines(log), 1u);
+
+  log.Clear();
+  const int playsBefore = unlockPlays();
+  Slot(1)->ClaimReward();
+  EXPECT_EQ(save().coins, coins + 10);
+  EXPECT_EQ(Slots(), "done claim - - - - - - ");
+  EXPECT_EQ(unlockPlays(), playsBefore + 1);
+  EXPECT_EQ(test::SaveErrorLines(log), 1u);
+
+  log.Clear();
+  giftHandler->DailyRewardClaimed(50);
+  EXPECT_EQ(save().coins, coins + 60);
+  EXPECT_TRUE(Find("ComeBackTomorrow")->activeSelf());
+  EXPECT_EQ(unlockPlays(), playsBefore + 2);
+  EXPECT_EQ(test::SaveErrorLines(log), 1u);
+  EXPECT_EQ(test::ReadBytes(dir / "01bdf2e457674.bin"), fileBefore) << "the file keeps the last save that worked";
+}
+
 TEST_F(RewardPanels, TheGiftOnceADayAndAgainFromMidnight) {
   At(2024, 10, 27, 23, 59);
   Open();
@@ -347,7 +387,7 @@ TEST_F(RewardPanels, TheGiftOnceADayAndAgainFromMidnight) {
   EXPECT_FALSE(Find("ComeBackTomorrow")->activeSelf());
   EXPECT_FALSE(Find("GoToStore")->activeSelf());
   save().userInfo->facebookLiked = true;
-  SaveManager::Instance()->SaveGame(false);
+  ASSERT_TRUE(SaveManager::Instance()->SaveGame(false));
   Open();
   EXPECT_TRUE(Find("GoToStore")->activeSelf());
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "services/analytics.h"
 #include "services/testing/recording_analytics.h"
 #include "services/testing/scripted_review.h"
+#include "support/failing_saves.h"
 #include "support/menu_stub.h"
 #include "support/play_fixture.h"
 
@@ -220,6 +222,7 @@ struct AnswerCase {
   bool enjoyed;
   const char* event;
   const char* shown;
+  bool saveFails = false;  // the disk is full: the answer stays in memory only
 };
 
 class FeedbackAnswer : public FeedbackTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -233,14 +236,20 @@ TEST_P(FeedbackAnswer, IsSavedWithTheEventSentOnceAndItsPanelShown) {
   std::vector<bool> doneValues;
   done->Register([&](bool v) { doneValues.push_back(v); });
 
-  helper->SetEnjoyed(c.enjoyed);
+  log.Clear();
+  {
+    std::optional<test::FailingSaves> fullDisk;
+    if (c.saveFails) fullDisk.emplace();
+    helper->SetEnjoyed(c.enjoyed);
+  }
   EXPECT_EQ(Shown(), c.shown);
   EXPECT_EQ(analytics->EventNames(), std::vector<std::string>{c.event});
-  EXPECT_EQ(savedEvents, 1) << "saved with the event, so the cloud copy follows";
+  EXPECT_EQ(savedEvents, c.saveFails ? 0 : 1) << "saved with the event, so the cloud copy follows";
   EXPECT_EQ(doneValues, std::vector<bool>{true});
+  EXPECT_EQ(test::SaveErrorLines(log), c.saveFails ? 1u : 0u) << "a failed save is logged once";
   auto onDisk = kelvash::serialization::DataSerializer().Load(saves->GetSavePath(false));
-  EXPECT_TRUE(onDisk->rateData->interacted);
-  EXPECT_EQ(onDisk->rateData->enjoyed, c.enjoyed);
+  EXPECT_EQ(onDisk->rateData->interacted, !c.saveFails);
+  EXPECT_EQ(onDisk->rateData->enjoyed, c.saveFails ? !c.enjoyed : c.enjoyed);
   EXPECT_FALSE(onDisk->rateData->rated);
   counting.Disconnect();
 
@@ -252,7 +261,9 @@ TEST_P(FeedbackAnswer, IsSavedWithTheEventSentOnceAndItsPanelShown) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, FeedbackAnswer,
                          ::testing::Values(AnswerCase{"Yes", true, "enjoyed_yes", "Thanks"},
-                                           AnswerCase{"No", false, "enjoyed_no", "Feedback"}),
+                                           AnswerCase{"No", false, "enjoyed_no", "Feedback"},
+                                           // The panels move on all the same.
+                                           AnswerCase{"YesWhoseSaveFails", true, "enjoyed_yes", "Thanks", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(SaveManagerTest, FirstStartWritesAFreshRecordAndTheChosenLocaleStaysInMem
   EXPECT_EQ(save->gameDatas->front()->level, 1);
   EXPECT_EQ(test::ListNames(data_), std::vector<std::string>{kSaveName});
 
-  manager->SaveGame(false);
+  ASSERT_TRUE(manager->SaveGame(false));
   EXPECT_EQ(ReadSaveFile(SavePath())->currentLocale, "se") << "the locale reaches the disk with the next save";
 }
 
@@ -446,7 +446,7 @@ TEST_F(SaveManagerTest, ATruncatedSaveGivesAFreshRecordAndIsKeptAside) {
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(test::ReadBytes(data_ / aside.front()), bytes);
 
-  manager->SaveGame(false);
+  ASSERT_TRUE(manager->SaveGame(false));
   EXPECT_EQ(ReadSaveFile(SavePath())->currentLocale, "se");
   EXPECT_EQ(test::ReadBytes(data_ / aside.front()), bytes) << "the next save does not touch the damaged copy";
 }
@@ -456,12 +456,12 @@ TEST_F(SaveManagerTest, ASaveAfterALongerOneReadsBackAsTheNewerRecord) {
   auto& save = *manager->save();
   auto progress = save.getGameData();
   for (int i = 0; i < 500; ++i) progress->wordsFound->push_back("WORD" + std::to_string(i));
-  manager->SaveGame(false);
+  ASSERT_TRUE(manager->SaveGame(false));
   const auto longSize = fs::file_size(SavePath());
 
   progress->wordsFound->clear();
   save.coins = 42;
-  manager->SaveGame(false);
+  ASSERT_TRUE(manager->SaveGame(false));
   EXPECT_LT(fs::file_size(SavePath()), longSize);
   auto back = ReadSaveFile(SavePath());
   EXPECT_EQ(back->coins, 42);
@@ -481,21 +481,21 @@ TEST_F(SaveManagerTest, SaveGameCallsTheSubscribersInOrderOnlyWhenAsked) {
   manager->OnGameSaved.Add(&seen, "second", [&](std::shared_ptr<SaveData>) { calls.push_back("second"); });
 
   manager->save()->coins = 123;
-  manager->SaveGame(false);
+  ASSERT_TRUE(manager->SaveGame(false));
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(ReadSaveFile(SavePath())->coins, 123) << "written all the same";
 
   manager->save()->coins = 124;
-  manager->SaveGame(true);
+  ASSERT_TRUE(manager->SaveGame(true));
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(seen, manager->save()) << "the very record, not a copy";
   EXPECT_EQ(coinsOnDiskWhenTold, 124) << "the file is written before anyone is told";
 }
 
-TEST_F(SaveManagerTest, AFailingWritePassesOutKeepsThePreviousSaveAndTellsNobody) {
+TEST_F(SaveManagerTest, AFailingWriteIsReportedOnceKeepsThePreviousSaveAndTellsNobody) {
   auto* manager = StartUp();
   manager->save()->coins = 200;
-  manager->SaveGame(false);
+  ASSERT_TRUE(manager->SaveGame(false));
   const auto before = test::ReadBytes(SavePath());
   int called = 0;
   manager->OnGameSaved.Add(&called, "count", [&](auto) { ++called; });
@@ -507,14 +507,21 @@ TEST_F(SaveManagerTest, AFailingWritePassesOutKeepsThePreviousSaveAndTellsNobody
     manager->save()->coins = 999;
     {
       AtomicWriteFailure failure(step);
-      EXPECT_THROW(manager->SaveGame(true), std::system_error);
+      const auto saved = manager->SaveGame(true);
+      EXPECT_FALSE(saved.ok());
+      EXPECT_NE(saved.error().find(kSaveName), std::string::npos) << saved.error();
+      EXPECT_NE(saved.error().find(std::make_error_code(std::errc::no_space_on_device).message()), std::string::npos)
+          << saved.error();
     }
     EXPECT_EQ(called, 0);
-    EXPECT_FALSE(log_.Texts(LogLevel::Error).empty()) << "the failure is logged";
+    const auto errors = log_.Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u) << "the failure is logged once";
+    EXPECT_NE(errors[0].find(kSaveName), std::string::npos) << errors[0];
+    EXPECT_EQ(log_.Lines().size(), 1u) << "and nothing else is";
     EXPECT_EQ(test::ReadBytes(SavePath()), before);
     EXPECT_EQ(test::ListNames(data_), std::vector<std::string>{kSaveName});
   }
-  manager->SaveGame(true);
+  ASSERT_TRUE(manager->SaveGame(true));
   EXPECT_EQ(called, 1) << "the next save that works tells the subscribers";
   EXPECT_EQ(ReadSaveFile(SavePath())->coins, 999);
 }
@@ -640,7 +647,10 @@ TEST_F(SaveManagerTest, ADataFolderThatIsAPlainFileIsReportedAsSuch) {
     EXPECT_EQ(line.find("aside"), std::string::npos) << line;
   }
   EXPECT_EQ(test::ReadBytes(data_), "not a folder");
-  EXPECT_THROW(manager->SaveGame(false), std::system_error);
+  log_.Clear();
+  EXPECT_FALSE(manager->SaveGame(false).ok());
+  EXPECT_EQ(log_.Texts(LogLevel::Error).size(), 1u) << "each failed save is logged once";
+  EXPECT_EQ(test::ReadBytes(data_), "not a folder");
 }
 
 TEST_F(SaveManagerTest, StartUpRunsLocalizationThenTheGameManagerThenOnSaveLoaded) {

@@ -232,7 +232,7 @@ TEST_F(ShopTest, APackBoughtWhileLoggedOutIsMarkedForTheNextLoginsRestore) {
 TEST_F(ShopTest, AFailedOrCancelledPurchaseChangesNothing) {
   StartGame(world, dir.path());
   save().coins = 321;
-  SaveManager::Instance()->SaveGame(false);
+  ASSERT_TRUE(SaveManager::Instance()->SaveGame(false));
   const auto before = test::ReadBytes(dir / "01bdf2e457674.bin");
   int saved = 0;
   SaveManager::Instance()->OnGameSaved.Add(&saved, "n", [&](auto) { ++saved; });

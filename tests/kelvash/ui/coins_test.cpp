@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/free_coins_button.h"
 #include "services/testing/scripted_ads.h"
+#include "support/failing_saves.h"
 #include "support/play_fixture.h"
 
 namespace {
@@ -128,7 +130,7 @@ TEST_P(CounterFollowsTheSave, ShowsEachSavedTotalAfterItsDelay) {
   std::vector<std::string> shown{Shown(counter)};
   auto saveWithEvent = [&](int coins) {
     saved()->coins = coins;
-    saves().SaveGame(true);
+    ASSERT_TRUE(saves().SaveGame(true));
   };
   const double t0 = world.time().time;
   auto until = [&](double t) {
@@ -175,12 +177,12 @@ TEST_F(CoinsTest, AHiddenCounterKeepsFollowingAndADestroyedOneLetsGo) {
   const size_t loaded = saves().OnSaveLoaded.size();
   counter->gameObject()->SetActive(false);
   this->saved()->coins = 90;
-  saves().SaveGame(true);
+  ASSERT_TRUE(saves().SaveGame(true));
   Seconds(0.6f);
   EXPECT_EQ(Shown(counter), "90") << "a closed panel's counter is current when it opens again";
 
   this->saved()->coins = 95;
-  saves().SaveGame(true);  // its delayed update is pending when it goes
+  ASSERT_TRUE(saves().SaveGame(true));  // its delayed update is pending when it goes
   auto* text = counter->textToUpdate.get();
   world.Destroy(counter);
   Frames(1);
@@ -189,7 +191,7 @@ TEST_F(CoinsTest, AHiddenCounterKeepsFollowingAndADestroyedOneLetsGo) {
   Seconds(0.6f);
   EXPECT_EQ(text->text, "90") << "the update pending at its end is dropped";
   this->saved()->coins = 99;
-  saves().SaveGame(true);
+  ASSERT_TRUE(saves().SaveGame(true));
   EXPECT_EQ(text->text, "90");
 }
 
@@ -303,6 +305,7 @@ struct GrantCase {
   int coinsAfter;
   bool popUp;         // the "+N" text shows
   bool buttonShown;   // right after the response
+  bool saveFails = false;  // the disk is full: the coins stay in memory only
 };
 
 class FreeCoinsGrant : public CoinsTest, public ::testing::WithParamInterface<GrantCase> {};
@@ -320,10 +323,17 @@ TEST_P(FreeCoinsGrant, PaysSavesAndPopsOnlyForFreeCoins) {
     button = root->AddComponent<FreeCoinsButton>([&](FreeCoinsButton& b) { b.freeCoinsText = RefOf(pop); });
   });
   Frames(1);
-  button->OnRewardUnlocked(c.response);
+  log.Clear();
+  {
+    std::optional<test::FailingSaves> fullDisk;
+    if (c.saveFails) fullDisk.emplace();
+    button->OnRewardUnlocked(c.response);
+  }
+  const int onDisk = c.saveFails ? c.coins : c.coinsAfter;
   EXPECT_EQ(saved()->coins, c.coinsAfter);
-  EXPECT_EQ(coinsOnDisk(), c.coinsAfter);
-  EXPECT_EQ(Shown(counter), std::to_string(c.coinsAfter)) << "counters follow the save";
+  EXPECT_EQ(coinsOnDisk(), onDisk);
+  EXPECT_EQ(Shown(counter), std::to_string(onDisk)) << "counters follow the save";
+  EXPECT_EQ(test::SaveErrorLines(log), c.saveFails ? 1u : 0u) << "a failed save is logged once";
   EXPECT_EQ(button->gameObject()->activeSelf(), c.buttonShown);
   EXPECT_EQ(pop->gameObject()->activeSelf(), c.popUp);
   EXPECT_EQ(Plays("unlock"), c.popUp ? 1 : 0);
@@ -358,7 +368,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {AdType::RewardedVideo, RewardType::AddFreeCoins, 15, ""},
                   std::numeric_limits<int>::max(),
                   true,
-                  true}),
+                  true},
+        // The reward shows and sounds all the same; the coins reach the disk
+        // with the next save that works.
+        GrantCase{"FreeCoinsWhoseSaveFails", 60, {AdType::RewardedVideo, RewardType::AddFreeCoins, 15, ""}, 75, true,
+                  true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct VideoCase {

@@ -159,7 +159,7 @@ TEST_F(SettingsPanel, RestartReplaysTheLevelAndKeepsItsProgress) {
   s.coins = 345;
   Open(s);
   save().getGameData()->unlockedCells->push_back("10");
-  kelvash::serialization::SaveManager::Instance()->SaveGame(false);
+  ASSERT_TRUE(kelvash::serialization::SaveManager::Instance()->SaveGame(false));
   panel->RestartGame();
   Seconds(1.5f);
   EXPECT_EQ(world.activeScene()->name(), "Game");

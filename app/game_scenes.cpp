@@ -10,6 +10,7 @@
 #include "app/ui_authoring.h"
 #include "engine/application.h"
 #include "engine/graphics.h"
+#include "engine/shapes.h"
 #include "kelvash/ads/ads_loading_label.h"
 #include "kelvash/ads/ads_manager.h"
 #include "kelvash/core/version_displayer.h"
@@ -99,6 +100,7 @@ constexpr float kBoardTop = 470, kBoardBottom = 930;
 constexpr float kCellPixelsPerUnit = 60;
 constexpr engine::Vec2 kCellSize{1.6f, 1.6f};
 constexpr engine::Vec2 kStripSize{1.8f, 1.8f};
+constexpr float kStripCornerPixels = 20;  // at kCellPixelsPerUnit
 constexpr engine::Color32 kStrip{0x46, 0x50, 0x8A, 255};
 constexpr engine::Color32 kStripSelected{0xFF, 0xD6, 0x59, 255};
 constexpr engine::Color32 kCellInk{0x24, 0x26, 0x40, 255};
@@ -204,8 +206,8 @@ GameObject* Canvas(engine::World& w) {
 kelvash::ui::CoinsDisplayer* CoinCounter(engine::World& w, GameObject* parent, bool manual) {
   using namespace shared_layout;
   auto* counter = Rect(w, parent, "Coins", kCoins);
-  Image(counter, {.picture = pictures::kRounded, .color = kPanel});
-  Image(w, counter, "CoinIcon", kCoinIcon, {.picture = pictures::kCoin, .preserveAspect = true});
+  Image(counter, {.shape = Shape::Rounded, .color = kPanel});
+  Image(w, counter, "CoinIcon", kCoinIcon, {.shape = Shape::Coin, .preserveAspect = true});
   auto* amount = Label(w, counter, "CoinAmount", kCoinAmount, {.text = "", .size = 36, .color = kGold, .bold = true});
   auto* gain = Label(w, counter, "CoinGain", kCoinGain, {.text = "", .size = 34, .color = kGold, .bold = true});
   gain->gameObject()->SetActive(false);
@@ -424,7 +426,9 @@ CrosswordField::SquareTemplate SquareTemplate() {
 // The strip under a word's cells, which shows the selection.
 CrosswordField::HighlighterTemplate StripTemplate() {
   using namespace game_layout;
-  auto stripSprite = Picture("Assets/Texture/Game/strip.svg", kCellPixelsPerUnit);
+  // Drawn rounded, so a long word's strip keeps round corners (the size comes from kStripSize).
+  auto stripSprite = engine::shapes::RoundedRect(kStripCornerPixels);
+  stripSprite->pixelsPerUnit = kCellPixelsPerUnit;
   return [stripSprite](GameObject* parent) {
     auto* o = parent->world().CreateObject("Strip", parent);
     auto* sprite = o->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
@@ -482,7 +486,7 @@ void TopBar(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& a
 void PictureCard(engine::World& w, GameParts& g) {
   using namespace game_layout;
   auto* card = Rect(w, g.top, "PictureCard", kPictureCard);
-  Image(card, {.picture = pictures::kRounded, .color = kPanel});
+  Image(card, {.shape = Shape::Rounded, .color = kPanel});
   card->AddComponent<engine::Button>();
   auto* zoom = card->AddComponent<ZoomImage>();
   OnClick(card, *zoom, [zoom] { zoom->ZoomInOut(); });
@@ -567,7 +571,7 @@ void BottomBar(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>
 engine::Image* EndPicture(engine::World& w, GameObject* content, GameObject*& imageTop) {
   using namespace game_layout;
   auto* slot = Rect(w, content, "ImageSlot", kEndImageSlot);
-  imageTop = Image(w, slot, "ImageTop", kEndImageTop, {.picture = pictures::kRounded, .color = kPanel, .takesHits = false})
+  imageTop = Image(w, slot, "ImageTop", kEndImageTop, {.shape = Shape::Rounded, .color = kPanel, .takesHits = false})
                  ->gameObject();
   return Image(w, imageTop, "Picture", kEndPicture, {.preserveAspect = true, .takesHits = false});
 }
@@ -575,9 +579,9 @@ engine::Image* EndPicture(engine::World& w, GameObject* content, GameObject*& im
 // The coins the level paid, which pop in with the animation.
 GameObject* CoinsWonBadge(engine::World& w, GameObject* content) {
   using namespace game_layout;
-  auto* badge = Image(w, content, "CoinsWon", kCoinsWon, {.picture = pictures::kRounded, .color = kPanel, .takesHits = false})
+  auto* badge = Image(w, content, "CoinsWon", kCoinsWon, {.shape = Shape::Rounded, .color = kPanel, .takesHits = false})
                     ->gameObject();
-  Image(w, badge, "CoinIcon", kCoinsWonIcon, {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false});
+  Image(w, badge, "CoinIcon", kCoinsWonIcon, {.shape = Shape::Coin, .preserveAspect = true, .takesHits = false});
   Label(w, badge, "Amount", kCoinsWonAmount, {.text = "+5", .size = 44, .color = kGold, .bold = true});
   badge->transform.localScale = {0, 0, 0};
   return badge;
@@ -608,7 +612,7 @@ void DoubledCoinsFlight(engine::World& w, GameObject* content, GameObject* badge
   std::vector<engine::Ref<engine::Image>> coins;
   for (int i = 0; i < kFlyingCoins; ++i)
     coins.push_back(Image(w, flight, "Coin_" + std::to_string(i), kFlyingCoin,
-                          {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false})
+                          {.shape = Shape::Coin, .preserveAspect = true, .takesHits = false})
                         ->RefTo<engine::Image>());
   flight->AddComponent<kelvash::ui::CoinCollectAnimation>([&](kelvash::ui::CoinCollectAnimation& a) {
     a.counterToUpdate = badge->FindChild("Amount")->GetComponent<engine::Text>()->RefTo<engine::Text>();
@@ -632,7 +636,7 @@ void DoubledCoinsFlight(engine::World& w, GameObject* content, GameObject* badge
 // saved, and later level ends show it (thanks, or that it was heard).
 void EnjoyQuestion(engine::World& w, GameObject* background, const std::shared_ptr<GameAssets>& assets) {
   using namespace game_layout;
-  auto* enjoy = Image(w, background, "Enjoy", kEnjoy, {.picture = pictures::kRounded, .color = kPanel})->gameObject();
+  auto* enjoy = Image(w, background, "Enjoy", kEnjoy, {.shape = Shape::Rounded, .color = kPanel})->gameObject();
   auto* question = Rect(w, enjoy, "EnjoyQuestion", {340, 0, 680, 76});
   Label(w, question, "EnjoyText", kEnjoyText, {.key = "enjoy_question", .size = 32, .bold = true});
   auto* yes = Button(w, question, {.name = "EnjoyYes", .box = kEnjoyYes, .key = "yes", .fontSize = 32});

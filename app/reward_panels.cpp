@@ -113,8 +113,8 @@ kelvash::shop::ShopPromoDisplayer* PackRow(engine::World& w, GameObject* content
   using namespace shop_layout;
   Box row = kRow;
   row.top = kFirstRow + kRowPitch * static_cast<float>(index);
-  auto* card = Image(w, content, "PackRow_" + product.id, row, {.picture = pictures::kRounded, .color = kRowTint});
-  Image(w, card->gameObject(), "Coin", kRowCoin, {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false});
+  auto* card = Image(w, content, "PackRow_" + product.id, row, {.shape = Shape::Rounded, .color = kRowTint});
+  Image(w, card->gameObject(), "Coin", kRowCoin, {.shape = Shape::Coin, .preserveAspect = true, .takesHits = false});
   const long long coins = static_cast<long long>(product.payout);
   Label(w, card->gameObject(), "Coins", kRowCoins, {.text = std::to_string(coins) + " coins", .size = 40, .color = kGold, .bold = true});
   auto* badge = Rect(w, card->gameObject(), "Promo", kRowBadge);
@@ -137,7 +137,7 @@ Modal* ShopPanel(engine::World& w, GameObject* canvas,
   auto panel = Panel(w, canvas, {.name = "ShopModal", .content = kContent});
   auto* modal = AsModal(panel, "shop_opened");
   Label(w, panel.content, "Title", kTitle, {.key = "shop", .size = 48, .color = kGold, .bold = true});
-  auto* shine = Image(w, panel.content, "Shine", kShine, {.picture = pictures::kRounded, .color = kGold, .takesHits = false});
+  auto* shine = Image(w, panel.content, "Shine", kShine, {.shape = Shape::Rounded, .color = kGold, .takesHits = false});
   Label(w, shine->gameObject(), "Label", {300, 0, 600, 48}, {.key = "promo", .size = 30, .color = kInk, .bold = true});
   shine->gameObject()->SetActive(false);
   CloseButton(w, panel.content, kClose, modal);
@@ -173,10 +173,10 @@ Modal* DailyRewardsPanel(engine::World& w, GameObject* canvas) {
     const Box box{kSlotLeft + kSlotPitchX * static_cast<float>(i % 4), kSlotTop + kSlotPitchY * static_cast<float>(i / 4),
                   kSlotWidth, kSlotHeight};
     auto* slot = Image(w, panel.content, "Day_" + std::to_string(i + 1), box,
-                       {.picture = pictures::kRounded, .color = kRowTint, .takesHits = false})
+                       {.shape = Shape::Rounded, .color = kRowTint, .takesHits = false})
                      ->gameObject();
     Label(w, slot, "DayLabel", kDay, {.text = " " + std::to_string(i + 1), .key = "day", .size = 30, .color = kSoft, .bold = true});
-    Image(w, slot, "Coin", kCoin, {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false});
+    Image(w, slot, "Coin", kCoin, {.shape = Shape::Coin, .preserveAspect = true, .takesHits = false});
     auto* amount = Label(w, slot, "Amount", kAmount, {.size = 36, .color = kGold, .bold = true});
     auto* claimed = Image(w, slot, "Claimed", kClaimed,
                           {.picture = "Assets/Texture/Game/check.svg", .preserveAspect = true, .takesHits = false})
@@ -203,7 +203,7 @@ Modal* GiftPanel(engine::World& w, GameObject* canvas, const std::shared_ptr<con
   auto* modal = AsModal(panel, "gift_opened");
   Label(w, panel.content, "Title", kTitle, {.key = "daily_gift", .size = 48, .color = kGold, .bold = true});
   CloseButton(w, panel.content, kClose, modal);
-  Image(w, panel.content, "Coin", kCoin, {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false});
+  Image(w, panel.content, "Coin", kCoin, {.shape = Shape::Coin, .preserveAspect = true, .takesHits = false});
   Label(w, panel.content, "Amount", kAmount, {.text = "x" + std::to_string(kGift), .size = 48, .color = kGold, .bold = true});
   auto* claim = Button(w, panel.root, {.name = "Claim", .box = kClaim, .key = "claim", .fontSize = 40});
   auto* taken = Label(w, panel.root, "ComeBackTomorrow", kTaken,
@@ -230,7 +230,7 @@ Modal* GiftPanel(engine::World& w, GameObject* canvas, const std::shared_ptr<con
 
 // A switch with its look: a rounded image that turns gold, and "On"/"Off".
 engine::Toggle* Switch(engine::World& w, GameObject* parent, const std::string& name, const Box& box) {
-  auto* image = Image(w, parent, name, box, {.picture = pictures::kRounded, .color = kSoft});
+  auto* image = Image(w, parent, name, box, {.shape = Shape::Rounded, .color = kSoft});
   auto* o = image->gameObject();
   auto* toggle = o->AddComponent<engine::Toggle>();
   auto* label = Label(w, o, "Label", {box.width / 2, 0, box.width, box.height}, {.size = 32, .color = kInk, .bold = true});

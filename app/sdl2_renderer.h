@@ -9,12 +9,17 @@
 //  [x] particle bursts as soft additive dots
 //  [x] the logical portrait screen scaled to fit the output, letterboxed,
 //      drawn at the output's full pixel density (text rendered at that size)
-// Not implemented: nine-slice images, masks, shaders.
+//  [x] nine-slice pictures (Sprite::border): corners and edges at their
+//      size, the middle stretched; mirrored and turned as a whole
+//  [x] drawn shapes (Sprite::shape, app/sdl2_shapes.h) painted at the pixel
+//      size shown, their box snapped to whole pixels so edges stay sharp
+// Not implemented: masks, shaders.
 #include <SDL.h>
 
 #include <memory>
 
 #include "app/sdl2_images.h"
+#include "app/sdl2_shapes.h"
 #include "app/sdl2_text.h"
 #include "engine/draw_list.h"
 #include "engine/world.h"
@@ -45,14 +50,27 @@ class SdlRenderer {
 
   TextCache& texts() { return texts_; }
   ImageCache& images() { return images_; }
+  ShapeCache& shapes() { return shapes_; }
   const engine::DrawList& lastFrame() const { return list_; }
 
  private:
   void Draw(const engine::DrawItem& item, const Viewport& v);
+  bool DrawShape(const engine::DrawItem& item, const Viewport& v);
+  void DrawNineSlice(SDL_Texture* tex, const SDL_Rect& src, const engine::DrawItem& item, SDL_FRect dst, float scale);
+
+  // Source and output edges of one axis of a nine-slice draw: outer edge,
+  // inner edges, outer edge.
+  struct Slices {
+    int src[4];
+    float dst[4];
+  };
+  void DrawSliced(SDL_Texture* tex, const Slices& columns, const Slices& rows, const engine::DrawItem& item,
+                  bool mirrored);
 
   SDL_Renderer* renderer_;
   TextCache texts_;
   ImageCache images_;
+  ShapeCache shapes_;
   engine::DrawList list_;
   SDL_Texture* white_ = nullptr;
   SDL_Texture* dot_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/ui_authoring.h"
 
+#include "engine/shapes.h"
 #include "engine/ui_builder.h"
 #include "kelvash/localization/localized_string.h"
 
@@ -30,9 +31,32 @@ engine::Text* Label(engine::World& w, engine::GameObject* parent, const std::str
   return Label(Rect(w, parent, name, box), def);
 }
 
+std::shared_ptr<engine::Sprite> ShapeSprite(Shape shape) {
+  namespace shapes = engine::shapes;
+  switch (shape) {
+    case Shape::None: return nullptr;
+    case Shape::Rounded: return shapes::RoundedRect(kCornerRadius);
+    case Shape::Pill: return shapes::Pill();
+    case Shape::Circle: return shapes::Circle();
+    case Shape::Coin: {
+      // A gold rim, a lighter face and an upright bar, on a 64-pixel square.
+      constexpr engine::Color kRim{0xE0 / 255.0f, 0xA8 / 255.0f, 0x2E / 255.0f, 1};
+      auto at = [](float v) { return v / 64; };
+      return shapes::Layered({{.x0 = at(2), .y0 = at(2), .x1 = at(62), .y1 = at(62), .roundness = 0.5f, .color = kRim},
+                              {.x0 = at(9), .y0 = at(9), .x1 = at(55), .y1 = at(55), .roundness = 0.5f,
+                               .color = palette::kGold},
+                              {.x0 = at(27), .y0 = at(16), .x1 = at(37), .y1 = at(48), .roundness = 0.4f, .color = kRim}},
+                             64, 64);
+    }
+  }
+  return nullptr;
+}
+
 engine::Image* Image(engine::GameObject* o, const ImageDef& def) {
   return o->AddComponent<engine::Image>([&](engine::Image& i) {
     if (!def.picture.empty()) i.sprite = Picture(def.picture);
+    if (def.shape != Shape::None) i.sprite = ShapeSprite(def.shape);
+    if (i.sprite) i.sprite->border = def.border;
     i.color = def.color;
     i.preserveAspect = def.preserveAspect;
     i.raycastTarget = def.takesHits;
@@ -46,7 +70,7 @@ engine::Image* Image(engine::World& w, engine::GameObject* parent, const std::st
 
 engine::GameObject* Button(engine::World& w, engine::GameObject* parent, const ButtonDef& def) {
   auto* o = Rect(w, parent, def.name, def.box);
-  Image(o, {.picture = pictures::kRounded, .color = def.tint});
+  Image(o, {.shape = def.shape, .color = def.tint});
   o->AddComponent<engine::Button>();
   Label(w, o, "Label", {.x = def.box.width / 2, .width = def.box.width, .height = def.box.height},
         {.text = def.text, .key = def.key, .size = def.fontSize, .color = def.ink, .bold = true});
@@ -59,7 +83,7 @@ PanelParts Panel(engine::World& w, engine::GameObject* parent, const PanelDef& d
   auto* root = Rect(w, parent, def.name);
   Image(root, {.color = def.dim});
   auto* content = Rect(w, root, "Content", def.content);
-  Image(content, {.picture = pictures::kRounded, .color = def.color});
+  Image(content, {.shape = Shape::Rounded, .color = def.color});
   return {root, content};
 }
 

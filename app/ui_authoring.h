@@ -24,10 +24,22 @@ inline constexpr engine::Color kDim{0, 0, 0, 0.33f};           // behind a panel
 
 // The pictures the scenes share.
 namespace pictures {
-inline constexpr const char* kRounded = "Assets/Texture/Game/button.svg";  // buttons, cards and panels
-inline constexpr const char* kCoin = "Assets/Texture/Game/coin.svg";
 inline constexpr const char* kVideo = "Assets/Texture/Game/video.svg";
 }  // namespace pictures
+
+// Shapes drawn in code at the size they are shown (engine/shapes.h), so
+// corners stay round and crisp at any window size; tinted by the image's
+// colour (the coin has its own).
+enum class Shape {
+  None,
+  Rounded,  // the one style of buttons, cards and panels: corners of kCornerRadius
+  Pill,     // ends fully round
+  Circle,   // round in any box
+  Coin,
+};
+inline constexpr float kCornerRadius = 18;
+// A new sprite of `shape`; null for None.
+std::shared_ptr<engine::Sprite> ShapeSprite(Shape shape);
 
 // Where a rectangle sits in its parent: hung from the parent's top edge
 // (`top` points down), centred horizontally at `x` from its left edge. The
@@ -63,6 +75,9 @@ engine::Text* Label(engine::World& w, engine::GameObject* parent, const std::str
 
 struct ImageDef {
   std::string picture{};  // content address; empty: a plain colour
+  Shape shape = Shape::None;  // a drawn shape instead of a picture
+  // A nine-slice picture's borders in its pixels; all 0: it stretches whole.
+  engine::SpriteBorder border{};
   engine::Color color = palette::kWhite;
   bool preserveAspect = false;
   bool takesHits = true;  // decorations set it false
@@ -81,6 +96,7 @@ struct ButtonDef {
   engine::Color tint = palette::kGold;
   engine::Color ink = palette::kInk;
   float fontSize = 36;
+  Shape shape = Shape::Rounded;
 };
 
 // A rounded button with its text on a child "Label" that lets taps through

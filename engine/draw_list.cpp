@@ -149,6 +149,9 @@ class Walker {
         item.sprite = sr->sprite.get();
         item.rect = WorldBox(ctx.position, size);
         item.mirrored = size.x < 0;
+        if (sr->sprite && sr->sprite->pixelsPerUnit > 0)
+          item.spritePoints = view_.pointsPerUnit() / sr->sprite->pixelsPerUnit *
+                              std::min(std::abs(ctx.scale.x * flip), std::abs(ctx.scale.y));
         item.color = sr->color;
         Push(item, ctx);
       } else if (auto* image = role == DrawRole::Image ? static_cast<Image*>(comp) : nullptr; image && ctx.ui) {
@@ -165,6 +168,9 @@ class Walker {
           Vec2 c = item.rect.center();
           item.rect = {c.x - px.x * fit / 2, c.y - px.y * fit / 2, px.x * fit, px.y * fit};
         }
+        if (image->sprite && image->sprite->pixelsPerUnit > 0)
+          item.spritePoints = kInterfaceUnit / image->sprite->pixelsPerUnit * ctx.canvasScale *
+                              std::min(std::abs(ctx.node.frame.scale.x), std::abs(ctx.node.frame.scale.y));
         item.color = image->color;
         item.raycastTarget = image->raycastTarget;
         Push(item, ctx);

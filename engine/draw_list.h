@@ -43,6 +43,10 @@ struct DrawItem {
   GameObject* object = nullptr;
   const Graphic* graphic = nullptr;  // null for particles
   const Sprite* sprite = nullptr;    // null: a plain coloured rectangle
+  // Screen points one pixel of the sprite takes where its size is kept: its
+  // nine-slice borders and its shape's corner radii (the smaller of the two
+  // scales, so a stretched strip keeps round ends).
+  float spritePoints = 1;
   ScreenRect rect;                   // where it lands, already narrowed by a flip
   bool mirrored = false;             // turned past 90 degrees about the vertical axis
   float angle = 0;                   // degrees clockwise on screen

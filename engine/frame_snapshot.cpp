@@ -19,8 +19,12 @@ void FrameSnapshot::Fill(Item& out, const DrawItem& in) {
     out.spriteAddress = in.sprite->address;
     out.spriteRegion[0] = in.sprite->x, out.spriteRegion[1] = in.sprite->y;
     out.spriteRegion[2] = in.sprite->w, out.spriteRegion[3] = in.sprite->h;
+    out.spriteBorder = in.sprite->border;
+    out.spriteShape = in.sprite->shape;
   } else {
     out.spriteAddress.clear();
+    out.spriteBorder = {};
+    out.spriteShape.clear();
   }
   if (in.kind == DrawKind::Text && in.graphic) {
     const auto& text = static_cast<const Text&>(*in.graphic);
@@ -36,12 +40,13 @@ bool FrameSnapshot::Same(const Item& a, const DrawItem& b) {
   const DrawItem& i = a.item;
   if (i.kind != b.kind || i.object != b.object || i.graphic != b.graphic || i.sprite != b.sprite ||
       !SameRect(i.rect, b.rect) || i.mirrored != b.mirrored || i.angle != b.angle || !SameColor(i.color, b.color) ||
-      i.fontPoints != b.fontPoints || i.textScaleX != b.textScaleX || i.interface != b.interface)
+      i.fontPoints != b.fontPoints || i.textScaleX != b.textScaleX || i.interface != b.interface ||
+      i.spritePoints != b.spritePoints)
     return false;
   if (b.sprite) {
     if (a.spriteBytes != b.sprite->bytes.get() || a.spriteAddress != b.sprite->address ||
         a.spriteRegion[0] != b.sprite->x || a.spriteRegion[1] != b.sprite->y || a.spriteRegion[2] != b.sprite->w ||
-        a.spriteRegion[3] != b.sprite->h)
+        a.spriteRegion[3] != b.sprite->h || !(a.spriteBorder == b.sprite->border) || a.spriteShape != b.sprite->shape)
       return false;
   }
   if (b.kind == DrawKind::Text && b.graphic) {

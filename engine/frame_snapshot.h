@@ -23,6 +23,8 @@ class FrameSnapshot {
     const void* spriteBytes = nullptr;  // a downloaded picture replaced in place
     std::string spriteAddress;
     int spriteRegion[4] = {0, 0, 0, 0};
+    SpriteBorder spriteBorder;
+    std::vector<ShapeLayer> spriteShape;
     std::string text;
     int textStyle = 0;  // alignment, bold, shaping
   };

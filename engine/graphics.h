@@ -13,6 +13,28 @@
 
 namespace engine {
 
+// The edges of a nine-slice picture, in source pixels: corners keep their
+// size and edges their thickness while the middle stretches. All zero: the
+// whole picture stretches.
+struct SpriteBorder {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool any() const { return left > 0 || top > 0 || right > 0 || bottom > 0; }
+  friend bool operator==(const SpriteBorder&, const SpriteBorder&) = default;
+};
+
+// One rounded rectangle of a picture drawn in code (engine/shapes.h).
+struct ShapeLayer {
+  // The part of the picture's box it fills: fractions from the top-left corner.
+  float x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+  // Corner radius: `radius` in sprite pixels (they keep their size, like a
+  // nine-slice border) plus `roundness` times the layer's shorter side (0.5
+  // makes a pill or a circle); never more than half the shorter side.
+  float radius = 0;
+  float roundness = 0;
+  Color color{};
+  friend bool operator==(const ShapeLayer&, const ShapeLayer&) = default;
+};
+
 // A picture: the content address of an image file and, optionally, a region.
 struct Sprite {
   std::string name;
@@ -22,6 +44,12 @@ struct Sprite {
   // An encoded picture held in memory (one downloaded, say); when set, the
   // backend draws these bytes instead of reading `address`.
   std::shared_ptr<const std::string> bytes = nullptr;
+  SpriteBorder border{};
+  // Not empty: no file; the backend paints these layers, back to front,
+  // antialiased at the size the sprite is drawn, so edges and corners stay
+  // crisp at any size. `w` and `h` then give only its shape (kept-aspect
+  // images), when set.
+  std::vector<ShapeLayer> shape{};
 };
 
 // Anything drawn with a colour; tweens fade its alpha.

@@ -56,6 +56,8 @@ TEST(FrameSnapshot, OnlyAFrameThatShowsSomethingElseCountsAsChanged) {
       {"another picture address", [](Scene& t) { t.image_->sprite->address = "Assets/Texture/Levels/beach.svg"; }},
       {"another sprite", [](Scene& t) { t.image_->sprite = std::make_shared<engine::Sprite>(); }},
       {"an object hidden", [](Scene& t) { t.labelObject_->SetActive(false); }},
+      {"nine-slice borders set on the same sprite", [](Scene& t) { t.image_->sprite->border = {8, 8, 8, 8}; }},
+      {"the same sprite painted as a shape", [](Scene& t) { t.image_->sprite->shape = {{.roundness = 0.5f}}; }},
   };
   for (const Case& c : cases) {
     Scene scene;

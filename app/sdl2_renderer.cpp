@@ -75,16 +75,23 @@ void SdlRenderer::Render(const engine::DrawList& frame, const Viewport& v) {
 }
 
 void SdlRenderer::DrawSliced(SDL_Texture* tex, const Slices& columns, const Slices& rows, const engine::DrawItem& item,
-                             bool mirrored) {
+                             bool mirrored, bool plainMiddleColumn) {
   const float left = columns.dst[0], right = columns.dst[3];
   const SDL_FPoint middle{(left + right) / 2, (rows.dst[0] + rows.dst[3]) / 2};
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
       SDL_Rect src{columns.src[i], rows.src[j], columns.src[i + 1] - columns.src[i], rows.src[j + 1] - rows.src[j]};
+      float y0 = rows.dst[j], y1 = rows.dst[j + 1];
+      // A middle column of one colour top to bottom is one draw instead of three.
+      if (plainMiddleColumn && i == 1) {
+        if (j > 0) continue;
+        src = {columns.src[1], rows.src[0], columns.src[2] - columns.src[1], rows.src[3] - rows.src[0]};
+        y0 = rows.dst[0], y1 = rows.dst[3];
+      }
       float x0 = columns.dst[i], x1 = columns.dst[i + 1];
       // Mirrored, the left border lands on the right, flipped.
       if (mirrored) std::tie(x0, x1) = std::pair{left + right - x1, left + right - x0};
-      SDL_FRect dst{x0, rows.dst[j], x1 - x0, rows.dst[j + 1] - rows.dst[j]};
+      SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
       if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
       if (item.angle == 0 && !mirrored) {
         SDL_RenderCopyF(renderer_, tex, &src, &dst);
@@ -143,7 +150,7 @@ bool SdlRenderer::DrawShape(const engine::DrawItem& item, const Viewport& v) {
                  {x0, x0 + static_cast<float>(p->left), x1 - static_cast<float>(p->right), x1}};
   Slices rows{{0, p->top, p->h - p->bottom, p->h},
               {y0, y0 + static_cast<float>(p->top), y1 - static_cast<float>(p->bottom), y1}};
-  DrawSliced(p->texture, columns, rows, item, item.mirrored);
+  DrawSliced(p->texture, columns, rows, item, item.mirrored, p->plainMiddleColumn);
   return true;
 }
 

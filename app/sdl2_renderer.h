@@ -65,7 +65,7 @@ class SdlRenderer {
     float dst[4];
   };
   void DrawSliced(SDL_Texture* tex, const Slices& columns, const Slices& rows, const engine::DrawItem& item,
-                  bool mirrored);
+                  bool mirrored, bool plainMiddleColumn = false);
 
   SDL_Renderer* renderer_;
   TextCache texts_;

@@ -42,11 +42,12 @@ const PaintedShape* ShapeCache::Get(const engine::Sprite& sprite, int w, int h, 
   engine::ShapeLayer exact = layer;
   exact.radius = r;
   exact.roundness = 0;
-  const PaintedShape* p = Make({exact}, tw, th, 1);
+  PaintedShape* p = Make({exact}, tw, th, 1);
+  if (p) p->plainMiddleColumn = tw > 2 * border;
   return p;
 }
 
-const PaintedShape* ShapeCache::Make(const std::vector<engine::ShapeLayer>& layers, int w, int h,
+PaintedShape* ShapeCache::Make(const std::vector<engine::ShapeLayer>& layers, int w, int h,
                                      float pixelsPerSpritePixel) {
   key_.clear();
   key_.push_back(static_cast<float>(w));

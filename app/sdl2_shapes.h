@@ -26,6 +26,9 @@ struct PaintedShape {
   SDL_Texture* texture = nullptr;
   int w = 0, h = 0;
   int left = 0, top = 0, right = 0, bottom = 0;
+  // The middle column is one colour from top to bottom (a rounded
+  // rectangle's straight top and bottom edges lie on whole pixels).
+  bool plainMiddleColumn = false;
 };
 
 class ShapeCache {
@@ -48,7 +51,7 @@ class ShapeCache {
     PaintedShape shape;
     std::uint64_t lastUsed = 0;
   };
-  const PaintedShape* Make(const std::vector<engine::ShapeLayer>& layers, int w, int h, float pixelsPerSpritePixel);
+  PaintedShape* Make(const std::vector<engine::ShapeLayer>& layers, int w, int h, float pixelsPerSpritePixel);
 
   SDL_Renderer* renderer_;
   std::map<std::vector<float>, Entry> shapes_;

@@ -25,6 +25,7 @@
 #include "app/sdl2_renderer.h"
 #include "engine/application.h"
 #include "engine/graphics.h"
+#include "engine/shapes.h"
 #include "engine/world.h"
 
 extern char** environ;
@@ -142,6 +143,20 @@ void BuildScene(engine::World& w) {
         t.alignment = engine::TextAlign::Left;
       });
     }
+    // Forty buttons over the same screen, off until their benchmark turns them on.
+    auto* buttons = world.CreateObject("Buttons");
+    buttons->AddComponent<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 1; });
+    for (int i = 0; i < 40; ++i) {
+      auto* o = world.CreateObject("Button", buttons);
+      o->AddComponent<engine::RectTransform>([&](engine::RectTransform& r) {
+        r.anchorMin = r.anchorMax = {0, 1};
+        r.pivot = {0, 1};
+        r.anchoredPosition = {10.0f + (i % 4) * 176, -330.0f - (i / 4) * 90};
+        r.sizeDelta = {166, 80};
+      });
+      o->AddComponent<engine::Image>([&](engine::Image& im) { im.color = {1, 0.84f, 0.35f, 1}; });
+    }
+    buttons->SetActive(false);
   });
   w.LoadSceneNow("Busy");
   w.RunFrames(3);
@@ -179,6 +194,28 @@ void BM_BackendFrame(benchmark::State& state) {
   state.counters["text_renders"] = s.renderer->texts().renders();
 }
 BENCHMARK(BM_BackendFrame)->Arg(1)->ArgName("present")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// The busy frame with forty buttons over it: stretched pictures (the
+// baseline) or rounded rectangles drawn at their size.
+void BM_ButtonsFrame(benchmark::State& state) {
+  Setup& s = *g_setup;
+  engine::GameObject* buttons = nullptr;  // off, so no search finds it
+  for (auto& root : s.world->activeScene()->roots())
+    if (root->name() == "Buttons") buttons = root.get();
+  auto picture = std::make_shared<engine::Sprite>(engine::Sprite{"tile", "showcase/tile.png"});
+  auto shape = engine::shapes::RoundedRect(18);
+  for (auto& child : buttons->children())
+    child->GetComponent<engine::Image>()->sprite = state.range(0) != 0 ? shape : picture;
+  buttons->SetActive(true);
+  s.renderer->Render(*s.world, FullView());  // warm the caches
+  for (auto _ : state) {
+    s.renderer->Render(*s.world, FullView());
+    SDL_RenderPresent(s.sdl);
+  }
+  buttons->SetActive(false);
+  state.counters["draws"] = static_cast<double>(s.renderer->lastFrame().items.size());
+}
+BENCHMARK(BM_ButtonsFrame)->Arg(0)->Arg(1)->ArgName("drawn")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // The backend's own share of a frame: laying out and sorting what is drawn.
 void BM_DrawListBuild(benchmark::State& state) {
@@ -324,6 +361,11 @@ int main(int argc, char** argv) {
   if (layout != reporter.perIteration.end() && plain != reporter.perIteration.end() && plain->second > 0)
     std::printf("draw-list build %.2f us, plain loops over the same objects %.2f us: %.2fx (goal: at most 2x)\n",
                 layout->second, plain->second, layout->second / plain->second);
+  auto stretched = reporter.perIteration.find("BM_ButtonsFrame/drawn:0/process_time");
+  auto drawn = reporter.perIteration.find("BM_ButtonsFrame/drawn:1/process_time");
+  if (stretched != reporter.perIteration.end() && drawn != reporter.perIteration.end() && stretched->second > 0)
+    std::printf("forty buttons: drawn rounded %.1f us, stretched pictures %.1f us: %.2fx\n", drawn->second,
+                stretched->second, drawn->second / stretched->second);
   g_setup = nullptr;
   setup.renderer.reset();
   setup.world.reset();

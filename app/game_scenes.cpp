@@ -7,6 +7,7 @@
 #include "app/core_services.h"
 #include "app/play_widgets.h"
 #include "app/reward_panels.h"
+#include "app/service_dialogs.h"
 #include "app/ui_authoring.h"
 #include "engine/application.h"
 #include "engine/graphics.h"
@@ -796,6 +797,8 @@ kelvash::game::PlayChannels PlayChannelsOf(const GameAssets& assets) {
 }
 
 void RegisterGameScenes(engine::World& world, std::shared_ptr<GameAssets> assets) {
+  // The services' own dialogs open over these scenes: they look and read as the game does.
+  InstallServiceDialogLook();
   world.RegisterScene(kMainMenuScene, [assets](engine::World& w) { BuildMainMenu(w, assets); });
   world.RegisterScene(kGameScene, [assets](engine::World& w) { BuildGame(w, assets); });
 }

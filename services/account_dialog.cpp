@@ -3,20 +3,15 @@
 #include <utility>
 
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/ui_builder.h"
 #include "engine/world.h"
+#include "services/dialog_look.h"
 
 namespace services::local {
 namespace {
 
-constexpr engine::Color kDim{0, 0, 0, 0.6f};
-constexpr engine::Color kCard{0.96f, 0.96f, 0.98f, 1};
-constexpr engine::Color kInk{0.14f, 0.15f, 0.25f, 1};
-constexpr engine::Color kHint{0.55f, 0.56f, 0.62f, 1};
-constexpr engine::Color kError{0.80f, 0.15f, 0.15f, 1};
-constexpr engine::Color kAccent{0.23f, 0.35f, 0.60f, 1};
-constexpr engine::Color kRow{0.88f, 0.90f, 0.96f, 1};
-constexpr engine::Color kWhite{1, 1, 1, 1};
+constexpr const char* kNameHintKey = "account_name_hint";
 constexpr const char* kNameHint = "Type a new name";
 
 using engine::ui::CenterRect;
@@ -41,57 +36,63 @@ size_t CharCount(const std::string& text) {
 
 void AccountDialog::Build() {
   auto& w = world();
+  look_ = std::make_shared<dialogs::Look>(dialogs::CurrentLook());
+  const auto& look = *look_;
   auto* root = gameObject();
-  auto* card = CenterRect(w, "AccountDialogCard", root, 0, 0, 600, 800);
-  card->AddComponent<engine::Image>([](engine::Image& i) { i.color = kCard; });
-  engine::ui::AddText(CenterRect(w, "AccountDialogTitle", card, 0, 340, 540, 70), "Log in", 44, kInk, true, false);
-  engine::ui::AddText(CenterRect(w, "AccountDialogBody", card, 0, 275, 540, 60), "Pick your account or make a new one",
-                      28, kInk, false, false);
+  auto* card = CenterRect(w, "AccountDialogCard", root, 0, 0, 600, 820);
+  dialogs::AddShape(card, look, look.card);
+  engine::ui::AddText(CenterRect(w, "AccountDialogTitle", card, 0, 345, 540, 70), dialogs::Say("login", "Log in"), 44,
+                      look.accent, true, false);
+  engine::ui::AddText(CenterRect(w, "AccountDialogBody", card, 0, 275, 540, 60),
+                      dialogs::Say("account_pick", "Pick your account or make a new one"), 28, look.text, false,
+                      false);
 
   std::string problem;
   try {
     listed_ = folder ? folder->ListAccounts() : std::vector<LocalAccount>{};
-  } catch (const AccountFolderError&) {
+  } catch (const AccountFolderError& e) {
     listed_.clear();
-    problem = "The accounts could not be read";
+    engine::Log::Error(std::string("The local accounts could not be read: ") + e.what());
+    problem = dialogs::Say("accounts_unreadable", "The accounts could not be read");
   }
   if (listed_.size() > static_cast<size_t>(kMaxListed)) listed_.resize(kMaxListed);
 
   auto ref = RefTo<AccountDialog>();
   auto button = [&](engine::GameObject* parent, const std::string& name, float x, float y, float width,
                     const std::string& label, engine::Color tint, engine::Color ink, std::function<void()> press) {
-    auto* b = CenterRect(w, name, parent, x, y, width, 70);
-    b->AddComponent<engine::Image>([&](engine::Image& i) { i.color = tint; });
+    auto* b = CenterRect(w, name, parent, x, y, width, 72);
+    dialogs::AddShape(b, look, tint);
     b->AddComponent<engine::Button>()->onClick.Connect(*this, std::move(press));
-    engine::ui::AddText(CenterRect(w, "Label", b, 0, 0, width, 70), label, 30, ink, true, false);
+    engine::ui::AddText(CenterRect(w, "Label", b, 0, 0, width - 20, 72), label, 30, ink, true, false);
   };
   for (size_t i = 0; i < listed_.size(); ++i) {
     const int index = static_cast<int>(i);
-    button(card, "AccountDialogAccount_" + std::to_string(i), 0, 195 - 80.0f * static_cast<float>(i), 520,
-           listed_[i].name, kRow, kInk, [ref, index] {
+    button(card, "AccountDialogAccount_" + std::to_string(i), 0, 195 - 82.0f * static_cast<float>(i), 520,
+           listed_[i].name, look.row, look.text, [ref, index] {
              if (auto* d = ref.get()) d->Pick(index);
            });
   }
 
-  auto* field = CenterRect(w, "AccountDialogName", card, 0, -215, 520, 70);
-  field->AddComponent<engine::Image>([](engine::Image& i) { i.color = kWhite; });
-  field_ = engine::ui::AddText(field, kNameHint, 30, kHint, false, false)->RefTo<engine::Text>();
-  message_ =
-      engine::ui::AddText(CenterRect(w, "AccountDialogMessage", card, 0, -275, 540, 44), problem, 24, kError, false,
-                          false)
-          ->RefTo<engine::Text>();
-  button(card, "AccountDialogCancel", -135, -340, 250, "Cancel", kWhite, kInk, [ref] {
+  auto* field = CenterRect(w, "AccountDialogName", card, 0, -220, 520, 72);
+  dialogs::AddShape(field, look, look.field);
+  field_ = engine::ui::AddText(field, "", 30, look.fieldHint, false, false)->RefTo<engine::Text>();
+  ShowTyped();
+  message_ = engine::ui::AddText(CenterRect(w, "AccountDialogMessage", card, 0, -282, 540, 44), problem, 24,
+                                 look.error, false, false)
+                 ->RefTo<engine::Text>();
+  button(card, "AccountDialogCancel", -135, -350, 250, dialogs::Say("cancel", "Cancel"), look.row, look.text, [ref] {
     if (auto* d = ref.get()) d->Cancel();
   });
-  button(card, "AccountDialogCreate", 135, -340, 250, "Log in", kAccent, kWhite, [ref] {
-    if (auto* d = ref.get()) d->Create();
-  });
+  button(card, "AccountDialogCreate", 135, -350, 250, dialogs::Say("login", "Log in"), look.accent, look.accentInk,
+         [ref] {
+           if (auto* d = ref.get()) d->Create();
+         });
 }
 
 void AccountDialog::ShowTyped() {
   if (auto* t = field_.get()) {
-    t->text = typed_.empty() ? kNameHint : typed_;
-    t->color = typed_.empty() ? kHint : kInk;
+    t->text = typed_.empty() ? dialogs::Say(kNameHintKey, kNameHint) : typed_;
+    t->color = typed_.empty() ? look_->fieldHint : look_->accentInk;
   }
 }
 
@@ -129,10 +130,22 @@ void AccountDialog::Pick(int index) {
 
 void AccountDialog::Create() {
   if (!folder) return Finish(std::nullopt);
+  // The player is told what to change in words of their language; the
+  // folder's own reason (a path, a system error) goes to the log.
+  try {
+    CleanAccountName(typed_);
+  } catch (const AccountFolderError&) {
+    const bool blank = typed_.find_first_not_of(" \t") == std::string::npos;
+    if (auto* m = message_.get())
+      m->text = blank ? dialogs::Say("account_name_needed", "An account needs a name")
+                      : dialogs::Say("account_name_refused", "This name cannot be used");
+    return;
+  }
   try {
     Finish(folder->CreateOrFindAccount(typed_));
   } catch (const AccountFolderError& e) {
-    if (auto* m = message_.get()) m->text = e.what();
+    engine::Log::Error(std::string("The local account could not be saved: ") + e.what());
+    if (auto* m = message_.get()) m->text = dialogs::Say("account_not_saved", "The account could not be saved");
   }
 }
 
@@ -161,7 +174,7 @@ bool OpenAccountDialog(std::shared_ptr<LocalAccountFolder> folder, AccountDialog
       return true;
     }
   // The dim covers the window, so taps do not reach the game behind.
-  auto* root = engine::ui::DialogRoot(*world, AccountDialog::kName, kDim);
+  auto* root = engine::ui::DialogRoot(*world, AccountDialog::kName, dialogs::CurrentLook().dim);
   auto* dialog = root->AddComponent<AccountDialog>([&](AccountDialog& d) { d.folder = std::move(folder); });
   dialog->Build();
   dialog->waiting.push_back(std::move(answer));

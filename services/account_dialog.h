@@ -1,16 +1,17 @@
 #pragma once
 // The login dialog of the on-device social network: a small card over the
-// window, on a canvas of its own that survives scene changes, listing the
-// local accounts of the shared folder to pick one, with a name field to make
-// a new one (typing a name that exists picks that account).
+// window, in the game's look and language (services/dialog_look.h), on a
+// canvas of its own that survives scene changes, listing the local accounts
+// of the shared folder to pick one, with a name field to make a new one
+// (typing a name that exists picks that account).
 //
 // Objects, for the driver: "AccountDialog" (the root, dimming the window; it
 // takes every tap beside the card), "AccountDialogTitle", "AccountDialogBody",
 // "AccountDialogAccount_<i>" (i from 0, the first kMaxListed accounts, oldest
 // first; the label shows the name), "AccountDialogName" (the typed name, or a
-// grey hint while empty), "AccountDialogMessage" (why a name was refused or
-// the list could not be read; empty otherwise), "AccountDialogCreate",
-// "AccountDialogCancel".
+// grey hint while empty), "AccountDialogMessage" (that a name is needed or
+// cannot be used, that the account could not be saved or the list could not
+// be read; empty otherwise), "AccountDialogCreate", "AccountDialogCancel".
 //
 // While the dialog is open, typed text and the backspace key go to its name
 // field, and the back key (Escape) cancels it.
@@ -24,6 +25,10 @@
 #include "engine/object.h"
 #include "engine/ref.h"
 #include "services/local_account_folder.h"
+
+namespace services::dialogs {
+struct Look;
+}
 
 namespace services::local {
 
@@ -55,6 +60,7 @@ class AccountDialog : public engine::Component {
   void ShowTyped();
   void Finish(std::optional<LocalAccount> account);
 
+  std::shared_ptr<const dialogs::Look> look_;
   std::vector<LocalAccount> listed_;
   std::string typed_;
   engine::Ref<engine::Text> field_;

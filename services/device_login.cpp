@@ -8,6 +8,7 @@
 #include "engine/graphics.h"
 #include "engine/ui_builder.h"
 #include "engine/world.h"
+#include "services/dialog_look.h"
 #include "services/online_replies.h"
 
 namespace services::online {
@@ -16,12 +17,6 @@ namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-constexpr engine::Color kDim{0, 0, 0, 0.6f};
-constexpr engine::Color kCard{0.96f, 0.96f, 0.98f, 1};
-constexpr engine::Color kInk{0.14f, 0.15f, 0.25f, 1};
-constexpr engine::Color kAccent{0.23f, 0.35f, 0.60f, 1};
-constexpr engine::Color kWhite{1, 1, 1, 1};
 
 using engine::ui::CenterRect;
 
@@ -63,33 +58,36 @@ void Finish(const std::shared_ptr<Attempt>& attempt, social::LoginResult result,
 }
 
 engine::Ref<DeviceLoginDialog> OpenDialog(engine::World& w, const std::shared_ptr<Attempt>& attempt) {
+  const auto look = dialogs::CurrentLook();
   // The dim covers the window, so taps do not reach the game behind.
-  auto* root = engine::ui::DialogRoot(w, DeviceLoginSocial::kDialogName, kDim);
+  auto* root = engine::ui::DialogRoot(w, DeviceLoginSocial::kDialogName, look.dim);
   auto* dialog = root->AddComponent<DeviceLoginDialog>();
   dialog->attempt = attempt;
 
-  auto* card = CenterRect(w, "DeviceLoginCard", root, 0, 0, 600, 560);
-  card->AddComponent<engine::Image>([](engine::Image& i) { i.color = kCard; });
-  engine::ui::AddText(CenterRect(w, "DeviceLoginTitle", card, 0, 215, 540, 70), "Log in with Facebook", 40, kInk, true,
-                      false);
-  dialog->address = engine::ui::AddText(CenterRect(w, "DeviceLoginAddress", card, 0, 120, 540, 80),
-                                        "Getting a login code...", 26, kInk, false, false);
+  auto* card = CenterRect(w, "DeviceLoginCard", root, 0, 0, 620, 600);
+  dialogs::AddShape(card, look, look.card);
+  engine::ui::AddText(CenterRect(w, "DeviceLoginTitle", card, 0, 235, 560, 70),
+                      dialogs::Say("login_facebook", "Log in with Facebook"), 40, look.accent, true, false);
+  dialog->address = engine::ui::AddText(CenterRect(w, "DeviceLoginAddress", card, 0, 135, 560, 110),
+                                        dialogs::Say("login_getting_code", "Getting a login code..."), 26, look.text,
+                                        false, false);
   dialog->code =
-      engine::ui::AddText(CenterRect(w, "DeviceLoginCode", card, 0, 30, 540, 90), "", 60, kAccent, true, false);
+      engine::ui::AddText(CenterRect(w, "DeviceLoginCode", card, 0, 25, 560, 90), "", 60, look.accent, true, false);
   dialog->status =
-      engine::ui::AddText(CenterRect(w, "DeviceLoginStatus", card, 0, -55, 540, 60), "", 24, kInk, false, false);
+      engine::ui::AddText(CenterRect(w, "DeviceLoginStatus", card, 0, -65, 560, 60), "", 24, look.soft, false, false);
   auto button = [&](const std::string& name, float x, const std::string& label, engine::Color tint,
                     engine::Color ink, void (DeviceLoginDialog::*action)()) {
-    auto* b = CenterRect(w, name, card, x, -190, 250, 80);
-    b->AddComponent<engine::Image>([&](engine::Image& i) { i.color = tint; });
+    auto* b = CenterRect(w, name, card, x, -205, 260, 88);
+    dialogs::AddShape(b, look, tint);
     auto ref = dialog->RefTo<DeviceLoginDialog>();
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref, action] {
       if (auto* d = ref.get()) (d->*action)();
     });
-    engine::ui::AddText(CenterRect(w, "Label", b, 0, 0, 250, 80), label, 30, ink, true, false);
+    engine::ui::AddText(CenterRect(w, "Label", b, 0, 0, 240, 88), label, 30, ink, true, false);
   };
-  button("DeviceLoginCancel", -135, "Cancel", kWhite, kInk, &DeviceLoginDialog::Cancel);
-  button("DeviceLoginOpen", 135, "Open the page", kAccent, kWhite, &DeviceLoginDialog::OpenAddress);
+  button("DeviceLoginCancel", -140, dialogs::Say("cancel", "Cancel"), look.row, look.text, &DeviceLoginDialog::Cancel);
+  button("DeviceLoginOpen", 140, dialogs::Say("open_page", "Open the page"), look.accent, look.accentInk,
+         &DeviceLoginDialog::OpenAddress);
   return dialog->RefTo<DeviceLoginDialog>();
 }
 
@@ -97,9 +95,11 @@ engine::Ref<DeviceLoginDialog> OpenDialog(engine::World& w, const std::shared_pt
 
 void DeviceLoginDialog::ShowCode(const std::string& userCode, const std::string& uri) {
   verificationUri = uri;
-  if (address) address->text = "On your phone or computer, go to " + uri + " and enter this code:";
+  if (address)
+    address->text = dialogs::Say("login_enter_code", "On your phone or computer, go to :url and enter this code:",
+                                 ":url", uri);
   if (code) code->text = userCode;
-  ShowStatus("Waiting for you to confirm...");
+  ShowStatus(dialogs::Say("login_waiting", "Waiting for you to confirm..."));
 }
 
 void DeviceLoginDialog::ShowStatus(const std::string& text) {

@@ -3,7 +3,8 @@
 // one made for desktops and TVs): the game asks for a code, shows it with an
 // address in a small dialog over the window, the player enters the code on
 // another device, and the client polls until it gets the access token, or
-// the code expires, or the player refuses.
+// the code expires, or the player refuses. The dialog has the game's look
+// and speaks the player's language (services/dialog_look.h).
 //
 // Calls are made on the main thread; callbacks run later on the main thread.
 // The requests run on worker threads of this client. The access token lives

@@ -6,16 +6,11 @@
 #include "engine/main_thread.h"
 #include "engine/ui_builder.h"
 #include "engine/world.h"
+#include "services/dialog_look.h"
 
 namespace services {
 
 namespace {
-
-constexpr engine::Color kDim{0, 0, 0, 0.6f};
-constexpr engine::Color kCard{0.96f, 0.96f, 0.98f, 1};
-constexpr engine::Color kInk{0.14f, 0.15f, 0.25f, 1};
-constexpr engine::Color kAccent{0.10f, 0.45f, 0.85f, 1};
-constexpr engine::Color kWhite{1, 1, 1, 1};
 
 using engine::ui::CenterRect;
 
@@ -24,27 +19,30 @@ engine::Text* Words(engine::GameObject* o, const std::string& text, float size, 
 }
 
 engine::Ref<RateDialog> OpenDialog(engine::World& w) {
+  const auto look = dialogs::CurrentLook();
   // The dim covers the window, so taps do not reach the game behind.
-  auto* root = engine::ui::DialogRoot(w, EmbeddedReviewService::kDialogName, kDim);
+  auto* root = engine::ui::DialogRoot(w, EmbeddedReviewService::kDialogName, look.dim);
   auto* dialog = root->AddComponent<RateDialog>();
 
-  auto* card = CenterRect(w, "RateDialogCard", root, 0, 0, 560, 380);
-  card->AddComponent<engine::Image>([](engine::Image& i) { i.color = kCard; });
-  Words(CenterRect(w, "RateDialogTitle", card, 0, 120, 500, 70), "Rate this game", 44, kInk, true);
-  Words(CenterRect(w, "RateDialogBody", card, 0, 30, 500, 90), "Enjoying it? Tell other players what you think.", 28,
-        kInk, false);
+  auto* card = CenterRect(w, "RateDialogCard", root, 0, 0, 600, 420);
+  dialogs::AddShape(card, look, look.card);
+  Words(CenterRect(w, "RateDialogTitle", card, 0, 140, 540, 70), dialogs::Say("rate_us", "Rate us"), 44, look.accent,
+        true);
+  Words(CenterRect(w, "RateDialogBody", card, 0, 40, 540, 120),
+        dialogs::Say("rate_text", "If you like the game, please take a moment to rate it. Thank you!"), 28, look.text,
+        false);
   auto button = [&](const std::string& name, float x, const std::string& label, engine::Color tint,
                     engine::Color ink) {
-    auto* b = CenterRect(w, name, card, x, -110, 220, 80);
-    b->AddComponent<engine::Image>([&](engine::Image& i) { i.color = tint; });
+    auto* b = CenterRect(w, name, card, x, -130, 250, 88);
+    dialogs::AddShape(b, look, tint);
     auto ref = dialog->RefTo<RateDialog>();
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref] {
       if (auto* d = ref.get()) d->Close();
     });
-    Words(CenterRect(w, "Label", b, 0, 0, 220, 80), label, 32, ink, true);
+    Words(CenterRect(w, "Label", b, 0, 0, 230, 88), label, 32, ink, true);
   };
-  button("RateDialogLater", -125, "Not now", kWhite, kInk);
-  button("RateDialogRate", 125, "Rate", kAccent, kWhite);
+  button("RateDialogLater", -140, dialogs::Say("later", "Later"), look.row, look.text);
+  button("RateDialogRate", 140, dialogs::Say("rate_now", "Rate now"), look.accent, look.accentInk);
   return dialog->RefTo<RateDialog>();
 }
 

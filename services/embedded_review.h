@@ -1,9 +1,10 @@
 #pragma once
 // The review flow on a desktop with no store: a request hands out a ticket on
-// the next frame; a launch shows a small "Rate this game" dialog over the
-// window, on a canvas of its own that survives scene changes. Either button
-// closes it and ends the launch without error: like the store's, the flow
-// does not tell whether the player rated.
+// the next frame; a launch shows a small rating dialog over the window, in
+// the game's look and language (services/dialog_look.h), on a canvas of its
+// own that survives scene changes. Either button closes it and ends the
+// launch without error: like the store's, the flow does not tell whether the
+// player rated.
 //
 // Objects, for the driver: "RateDialog" (the root, dimming the window),
 // "RateDialogTitle", "RateDialogBody", "RateDialogRate", "RateDialogLater".

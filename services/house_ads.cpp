@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/ui_builder.h"
 #include "engine/world.h"
+#include "services/dialog_look.h"
 #include "services/internal/ads_worker.h"
 
 namespace services::ads {
@@ -45,7 +46,9 @@ void HouseAdOverlay::Update() {
     return;
   }
   ended_ = true;
-  if (auto* t = countdownText.get()) t->text = rewarded ? "Reward earned!" : "Thanks for watching.";
+  if (auto* t = countdownText.get())
+    t->text = rewarded ? dialogs::Say("ad_reward_earned", "Reward earned!")
+                       : dialogs::Say("ad_thanks_watching", "Thanks for watching.");
   if (onCountdownEnd) onCountdownEnd();
 }
 
@@ -53,7 +56,9 @@ void HouseAdOverlay::ShowRemaining() {
   auto* t = countdownText.get();
   if (!t) return;
   int seconds = static_cast<int>(std::ceil(remaining));
-  t->text = (rewarded ? "Reward in " : "Ad ends in ") + std::to_string(seconds);
+  const std::string n = std::to_string(seconds);
+  t->text = rewarded ? dialogs::Say("ad_reward_in", "Reward in :nb", ":nb", n)
+                     : dialogs::Say("ad_ends_in", "Ad ends in :nb", ":nb", n);
 }
 
 void HouseAdOverlay::Close() {
@@ -71,12 +76,6 @@ void HouseAdOverlay::OnDestroy() {
 }
 
 namespace {
-
-constexpr engine::Color kBackdrop{0.06f, 0.07f, 0.10f, 0.97f};
-constexpr engine::Color kInk{0.95f, 0.95f, 0.97f, 1};
-constexpr engine::Color kSoft{0.70f, 0.73f, 0.80f, 1};
-constexpr engine::Color kButton{0.92f, 0.74f, 0.20f, 1};
-constexpr engine::Color kButtonInk{0.10f, 0.10f, 0.12f, 1};
 
 engine::GameObject* Box(engine::World& w, const char* name, engine::GameObject* parent, float x, float top,
                         float width, float height) {
@@ -100,6 +99,7 @@ struct OverlayLook {
 // Builds the overlay in the current world; main thread.
 HouseAdOverlay* OpenOverlay(Core& core, OverlayLook look) {
   auto& w = engine::World::Current();
+  const auto style = dialogs::CurrentLook();
   auto* root = w.CreateObject(look.name);
   root->AddComponent<engine::Canvas>([&](engine::Canvas& c) { c.sortingOrder = core.options.sortingOrder; });
   auto* backdrop = w.CreateObject("Backdrop", root);
@@ -108,14 +108,16 @@ HouseAdOverlay* OpenOverlay(Core& core, OverlayLook look) {
     r.anchorMax = {1, 1};
     r.sizeDelta = {0, 0};
   });
-  backdrop->AddComponent<engine::Image>([](engine::Image& i) { i.color = kBackdrop; });
-  Words(Box(w, "Title", root, 360, 360, 660, 90), look.title, 56, kInk, true);
-  Words(Box(w, "Message", root, 360, 520, 640, 160), look.message, 38, kSoft, false);
-  auto* countdown = Words(Box(w, "Countdown", root, 360, 760, 600, 80), "", 44, kButton, true);
+  backdrop->AddComponent<engine::Image>([&](engine::Image& i) { i.color = style.backdrop; });
+  // The ad's own card; the backdrop under it takes the taps.
+  dialogs::AddShape(Box(w, "Card", root, 360, 310, 660, 560), style, style.card, false);
+  Words(Box(w, "Title", root, 360, 360, 620, 90), look.title, 56, style.accent, true);
+  Words(Box(w, "Message", root, 360, 500, 600, 180), look.message, 38, style.text, false);
+  auto* countdown = Words(Box(w, "Countdown", root, 360, 740, 600, 80), "", 44, style.accent, true);
   auto* close = Box(w, "CloseButton", root, 640, 40, 96, 96);
-  close->AddComponent<engine::Image>([](engine::Image& i) { i.color = kButton; });
+  dialogs::AddShape(close, style, style.accent);
   auto* button = close->AddComponent<engine::Button>();
-  Words(Box(w, "Label", close, 48, 0, 96, 96), "X", 52, kButtonInk, true);
+  Words(Box(w, "Label", close, 48, 0, 96, 96), "X", 52, style.accentInk, true);
 
   auto* overlay = root->AddComponent<HouseAdOverlay>([&](HouseAdOverlay& o) {
     o.rewarded = look.rewarded;
@@ -167,8 +169,8 @@ class HouseInterstitial final : public InterstitialAd, public std::enable_shared
     auto self = shared_from_this();
     std::weak_ptr<Core> weak = core;
     OverlayLook look;
-    look.title = "Advertisement";
-    look.message = "Thanks for playing Picture Crossword!";
+    look.title = dialogs::Say("ad_title", "Advertisement");
+    look.message = dialogs::Say("ad_thanks_playing", "Thanks for playing Picture Crossword!");
     look.onClosed = [weak, self] {
       if (auto c = weak.lock())
         c->worker.Post([self] {
@@ -222,8 +224,8 @@ class HouseRewarded final : public RewardedAd, public std::enable_shared_from_th
       if (auto c = weak.lock()) c->worker.Post(std::move(fn));
     };
     OverlayLook look;
-    look.title = "Rewarded video";
-    look.message = "Watch to the end to earn your reward.";
+    look.title = dialogs::Say("ad_rewarded_video", "Rewarded video");
+    look.message = dialogs::Say("ad_watch_reward", "Watch to the end to earn your reward.");
     look.rewarded = true;
     look.onCountdownEnd = [post, self, reward] { post([self, reward] { self->OnUserEarnedReward.Fire(reward); }); };
     look.onClosed = [post, self] { post([self] { self->OnAdClosed.Fire(); }); };
@@ -259,8 +261,8 @@ class HouseRewardedInterstitial final : public RewardedInterstitialAd,
       if (auto c = weak.lock()) c->worker.Post(std::move(fn));
     };
     OverlayLook look;
-    look.title = "Rewarded ad";
-    look.message = "Watch to the end to double your coins.";
+    look.title = dialogs::Say("ad_rewarded", "Rewarded ad");
+    look.message = dialogs::Say("ad_watch_double", "Watch to the end to double your coins.");
     look.rewarded = true;
     look.onCountdownEnd = [post, reward, onReward = std::move(onReward)] {
       post([reward, onReward] {
@@ -330,6 +332,7 @@ void HouseAdsService::OpenMediationTestSuite() {
   if (core_->showing()) return;
   OverlayLook look;
   look.name = kMediationSuiteName;
+  // A developers' tool, in the words of the ads SDK it stands in for.
   look.title = "Mediation test suite";
   look.message = "HouseAds adapter: ready";
   look.countdown = false;

@@ -7,9 +7,11 @@
 // thread.
 //
 // The overlay is an interface tree the service creates in the current world
-// when an ad shows (main thread), on a canvas above everything else:
+// when an ad shows (main thread), on a canvas above everything else, in the
+// game's look and language (services/dialog_look.h):
 //   AdOverlay                 (canvas; survives scene changes while shown)
 //     Backdrop                (takes every tap that misses the button)
+//     Card                    (the rounded card under the texts)
 //     Title, Message, Countdown
 //     CloseButton/Label
 // The mediation test suite opens the same way, as "MediationTestSuite".

@@ -13,19 +13,12 @@
 #include "engine/main_thread.h"
 #include "engine/ui_builder.h"
 #include "engine/world.h"
+#include "services/dialog_look.h"
 
 namespace services::purchases {
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 1 << 20;
-
-// The game's palette (the dialogs drawn by services share it).
-constexpr engine::Color kDim{0, 0, 0, 0.6f};
-constexpr engine::Color kPanel{0x2E / 255.0f, 0x35 / 255.0f, 0x60 / 255.0f, 1};
-constexpr engine::Color kGold{1.0f, 0xD6 / 255.0f, 0x59 / 255.0f, 1};
-constexpr engine::Color kInk{0x24 / 255.0f, 0x26 / 255.0f, 0x40 / 255.0f, 1};
-constexpr engine::Color kWhite{1, 1, 1, 1};
-constexpr engine::Color kSoft{0.78f, 0.82f, 0.95f, 1};
 
 std::string Stamp() {
   const std::time_t t = std::time(nullptr);
@@ -179,33 +172,38 @@ void TestStore::Buy(const std::string& productId) {
   for (auto* open : world->FindObjectsOfType<TestStoreDialog>(true))
     if (!open->IsDestroyed()) return PostFailure(productId, kBusy);
 
-  auto* root = engine::ui::DialogRoot(*world, kDialogName, kDim);
+  const auto look = dialogs::CurrentLook();
+  auto* root = engine::ui::DialogRoot(*world, kDialogName, look.dim);
   auto* dialog = root->AddComponent<TestStoreDialog>([&](TestStoreDialog& d) {
     d.store = weak_from_this();
     d.productId = productId;
   });
-  auto* card = engine::ui::CenterRect(*world, "Card", root, 0, 0, 600, 520);
-  card->AddComponent<engine::Image>([](engine::Image& i) { i.color = kPanel; });
+  auto* card = engine::ui::CenterRect(*world, "Card", root, 0, 0, 600, 540);
+  dialogs::AddShape(card, look, look.card);
   auto text = [&](const std::string& name, float y, float h, const std::string& words, float size,
                   engine::Color color, bool bold) {
     engine::ui::AddText(engine::ui::CenterRect(*world, name, root, 0, y, 540, h), words, size, color, bold, false);
   };
-  text("Title", 200, 70, "Test store", 48, kGold, true);
-  text("Notice", 110, 100, "This is a test store. No money is charged.", 30, kWhite, false);
-  text("Product", 10, 70, std::to_string(static_cast<long long>(product->payout)) + " coins", 44, kWhite, true);
-  text("Price", -55, 50, "Price: " + product->price, 32, kSoft, false);
+  text("Title", 205, 70, dialogs::Say("test_store", "Test store"), 48, look.accent, true);
+  text("Notice", 110, 110, dialogs::Say("test_store_notice", "This is a test store. No money is charged."), 30,
+       look.text, false);
+  text("Product", 10, 70,
+       dialogs::Say("store_coins", ":nb coins", ":nb", std::to_string(static_cast<long long>(product->payout))), 44,
+       look.text, true);
+  text("Price", -55, 50, dialogs::Say("store_price", "Price: :price", ":price", product->price), 32, look.soft,
+       false);
   auto ref = dialog->RefTo<TestStoreDialog>();
   auto button = [&](const std::string& name, float x, const std::string& label, engine::Color tint,
                     engine::Color ink, bool buy) {
-    auto* b = engine::ui::CenterRect(*world, name, root, x, -170, 240, 96);
-    b->AddComponent<engine::Image>([&](engine::Image& i) { i.color = tint; });
+    auto* b = engine::ui::CenterRect(*world, name, root, x, -175, 250, 96);
+    dialogs::AddShape(b, look, tint);
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref, buy] {
       if (auto* d = ref.get()) buy ? d->Buy() : d->Cancel();
     });
-    engine::ui::AddText(engine::ui::CenterRect(*world, "Label", b, 0, 0, 240, 96), label, 36, ink, true, false);
+    engine::ui::AddText(engine::ui::CenterRect(*world, "Label", b, 0, 0, 230, 96), label, 36, ink, true, false);
   };
-  button("CancelButton", -135, "Cancel", kWhite, kInk, false);
-  button("BuyButton", 135, "Buy", kGold, kInk, true);
+  button("CancelButton", -140, dialogs::Say("cancel", "Cancel"), look.row, look.text, false);
+  button("BuyButton", 140, dialogs::Say("buy", "Buy"), look.accent, look.accentInk, true);
 }
 
 void TestStore::Confirm(const std::string& productId) {

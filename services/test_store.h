@@ -1,6 +1,7 @@
 #pragma once
 // The store on a desktop: the catalogue comes from content, a purchase opens
-// a dialog in the window that says plainly that nothing is charged, and Buy
+// a dialog in the window (in the game's look and language, see
+// services/dialog_look.h) that says plainly that nothing is charged, and Buy
 // records the purchase in a ledger in the data folder before the game hears
 // of it. The ledger holds the purchases not finished yet; it is rewritten
 // whole and atomically on every change, so a kill at any moment leaves the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/frame_loop.h"
 #include "engine/graphics.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/world.h"
 #include "support/temp_dir.h"
@@ -103,6 +105,7 @@ class AccountDialogTest : public ::testing::Test {
   engine::HeadlessPlatform platform;
   engine::FrameLoop loop;
   std::vector<std::optional<LocalAccount>> answers;
+  engine::LogCapture log;
 };
 
 TEST_F(AccountDialogTest, ATypedNameMakesAnAccountAndLogsItIn) {
@@ -158,7 +161,12 @@ TEST_F(AccountDialogTest, CancelTearDownAndRefusedNames) {
   EXPECT_EQ(world.input().HitTest({20, 20})->name(), "AccountDialog");
   EXPECT_EQ(Tap("AccountDialogCreate"), "AccountDialogCreate");
   EXPECT_TRUE(answers.empty()) << "no name typed: the dialog stays";
-  EXPECT_EQ(TextOf("AccountDialogMessage"), "an account needs a name");
+  EXPECT_EQ(TextOf("AccountDialogMessage"), "An account needs a name");
+  Type("  ");
+  Tap("AccountDialogCreate");
+  EXPECT_EQ(TextOf("AccountDialogMessage"), "An account needs a name") << "blanks are no name";
+  Press(engine::Key::Backspace);
+  Press(engine::Key::Backspace);
   Type("B");
   EXPECT_EQ(TextOf("AccountDialogMessage"), "") << "typing clears the message";
   // A second login while the dialog is open waits on the same dialog.
@@ -203,6 +211,21 @@ TEST_F(AccountDialogTest, ADamagedAccountListStillLetsThePlayerMakeOne) {
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_TRUE(answers[0].has_value());
   EXPECT_EQ(folder->ListAccounts(), std::vector<LocalAccount>{*answers[0]});
+}
+
+TEST_F(AccountDialogTest, AnAccountThatCannotBeWrittenIsSaidPlainlyAndTheReasonLogged) {
+  // The list is a folder: it can be neither read nor replaced.
+  fs::create_directories(folder->path() / "accounts.json");
+  Open();
+  EXPECT_EQ(TextOf("AccountDialogMessage"), "The accounts could not be read");
+  Type("Ann");
+  Tap("AccountDialogCreate");
+  EXPECT_TRUE(answers.empty()) << "the dialog stays for another try";
+  EXPECT_EQ(TextOf("AccountDialogMessage"), "The account could not be saved");
+  const auto errors = log.Texts(engine::LogLevel::Error);
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+    return e.rfind("The local account could not be saved: ", 0) == 0 && e.find("accounts.json") != std::string::npos;
+  })) << ::testing::PrintToString(errors);
 }
 
 }  // namespace

@@ -101,12 +101,12 @@ TEST_F(EmbeddedReviewTest, EitherButtonClosesTheDialogAndEndsTheLaunchWithoutErr
     auto launch = service.LaunchReviewFlow(Ticket());
     world.Step(1.0f / 60);
     ASSERT_NE(Find("RateDialog"), nullptr);
-    EXPECT_EQ(Find("RateDialogTitle")->GetComponent<engine::Text>()->text, "Rate this game");
+    EXPECT_EQ(Find("RateDialogTitle")->GetComponent<engine::Text>()->text, "Rate us");
     EXPECT_FALSE(launch.IsDone()) << "the dialog waits for the player";
     // The dialog sits over the game: its buttons take their taps, and the
     // dim takes every tap beside the card.
-    EXPECT_EQ(HitAt({360 + 125, 640 + 110}), "RateDialogRate");
-    EXPECT_EQ(HitAt({360 - 125, 640 + 110}), "RateDialogLater");
+    EXPECT_EQ(HitAt({360 + 140, 640 + 130}), "RateDialogRate");
+    EXPECT_EQ(HitAt({360 - 140, 640 + 130}), "RateDialogLater");
     EXPECT_EQ(HitAt({20, 20}), "RateDialog");
     Find(button)->GetComponent<engine::Button>()->OnTap();
     EXPECT_TRUE(launch.IsDone());

@@ -34,9 +34,27 @@ const std::vector<std::string> kKeys = {
     "best_value", "promo", "follow_us", "version", "app_generic_name", "app_comment", "game_title", "home",
     "tap_a_word", "letter", "max_level", "login_facebook", "logged_in", "restore_progress", "login_failed",
     "progress_restored", "restore_failed", "store_unavailable", "gift_tomorrow", "follow_thanks", "on", "off",
-    "restart_level", "back_to_menu", "daily", "gift", "first_hint", "enjoy_thanks", "all_levels_done", "new_levels_coming"};
+    "restart_level", "back_to_menu", "daily", "gift", "first_hint", "enjoy_thanks", "all_levels_done", "new_levels_coming",
+    // The dialogs the services draw over the game.
+    "rate_now", "account_pick", "account_name_hint", "accounts_unreadable", "account_name_needed",
+    "account_name_refused", "account_not_saved", "login_getting_code", "login_enter_code", "login_waiting", "open_page",
+    "ad_title", "ad_thanks_playing", "ad_rewarded_video", "ad_watch_reward", "ad_rewarded", "ad_watch_double",
+    "ad_reward_in", "ad_ends_in", "ad_reward_earned", "ad_thanks_watching", "test_store", "test_store_notice",
+    "store_coins", "store_price", "buy"};
 
-const std::vector<std::string> kKeysWithLevelNumber = {"level_nb", "level_cleard", "menu_level"};
+// The dialogs' texts are sentences and labels of their own: none reads the
+// same in another language as in English ("later" is left out: Dutch says "Later").
+const std::vector<std::string> kServiceDialogKeys = {
+    "rate_us", "rate_text", "rate_now", "login", "cancel", "account_pick", "account_name_hint",
+    "accounts_unreadable", "account_name_needed", "account_name_refused", "account_not_saved", "login_facebook",
+    "login_getting_code", "login_enter_code", "login_waiting", "open_page", "ad_title", "ad_thanks_playing",
+    "ad_rewarded_video", "ad_watch_reward", "ad_rewarded", "ad_watch_double", "ad_reward_in", "ad_ends_in",
+    "ad_reward_earned", "ad_thanks_watching", "test_store", "test_store_notice", "store_coins", "store_price", "buy"};
+
+// Texts a value is put into after the lookup, each with its placeholder.
+const std::vector<std::pair<std::string, std::string>> kPlaceholders = {
+    {"level_nb", ":nb"},     {"level_cleard", ":nb"},     {"menu_level", ":nb"},   {"ad_reward_in", ":nb"},
+    {"ad_ends_in", ":nb"},   {"store_coins", ":nb"},      {"store_price", ":price"}, {"login_enter_code", ":url"}};
 
 struct Table {
   std::string locale;
@@ -105,14 +123,25 @@ TEST(TranslationTablesTest, NoTextIsEmpty) {
   }
 }
 
-TEST(TranslationTablesTest, LevelTextsKeepTheNumberPlaceholderOnce) {
+TEST(TranslationTablesTest, FilledInTextsKeepTheirPlaceholderOnce) {
   for (const auto& [name, table] : LoadAll()) {
-    for (const auto& key : kKeysWithLevelNumber) {
+    for (const auto& [key, placeholder] : kPlaceholders) {
       const std::string value = table.ValueOf(key);
-      const auto first = value.find(":nb");
+      const auto first = value.find(placeholder);
       ASSERT_NE(first, std::string::npos) << name << ".json: " << key << " = " << value;
-      EXPECT_EQ(value.find(":nb", first + 1), std::string::npos) << name << ".json: " << key;
+      EXPECT_EQ(value.find(placeholder, first + 1), std::string::npos) << name << ".json: " << key;
     }
+  }
+}
+
+TEST(TranslationTablesTest, ServiceDialogTextsAreTranslatedInEveryLanguage) {
+  const auto tables = LoadAll();
+  ASSERT_TRUE(tables.count("en"));
+  const Table& english = tables.at("en");
+  for (const auto& key : kServiceDialogKeys) {
+    ASSERT_FALSE(english.ValueOf(key).empty()) << key;
+    for (const auto& [name, table] : tables)
+      if (name != "en") EXPECT_NE(table.ValueOf(key), english.ValueOf(key)) << name << ".json: " << key;
   }
 }
 

@@ -1,0 +1,69 @@
+#include "services/dialog_look.h"
+
+#include <mutex>
+
+#include "engine/object.h"
+
+namespace services::dialogs {
+namespace {
+
+std::mutex g_mutex;
+Look& Stored() {
+  static Look look;
+  return look;
+}
+
+void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+    text.replace(at, placeholder.size(), value);
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Sprite> Look::DefaultRounded() {
+  // The game's own rounded rectangle, as its buttons and panels use it.
+  auto s = std::make_shared<engine::Sprite>();
+  s->name = "button.svg";
+  s->address = "Assets/Texture/Game/button.svg";
+  return s;
+}
+
+void SetLook(Look look) {
+  std::lock_guard lock(g_mutex);
+  Stored() = std::move(look);
+}
+
+Look CurrentLook() {
+  std::lock_guard lock(g_mutex);
+  return Stored();
+}
+
+std::string Say(const std::string& key, std::string_view english) {
+  std::function<std::string(const std::string&)> translate;
+  {
+    std::lock_guard lock(g_mutex);
+    translate = Stored().translate;
+  }
+  if (!translate) return std::string(english);
+  std::string text = translate(key);
+  if (text.empty() || text == key) return std::string(english);
+  return text;
+}
+
+std::string Say(const std::string& key, std::string_view english, std::string_view placeholder,
+                std::string_view value) {
+  std::string text = Say(key, english);
+  if (text.find(placeholder) == std::string::npos) text = english;
+  ReplaceAll(text, placeholder, value);
+  return text;
+}
+
+engine::Image* AddShape(engine::GameObject* o, const Look& look, engine::Color color, bool takesHits) {
+  return o->AddComponent<engine::Image>([&](engine::Image& i) {
+    i.sprite = look.rounded;
+    i.color = color;
+    i.raycastTarget = takesHits;
+  });
+}
+
+}  // namespace services::dialogs

@@ -4,6 +4,8 @@
 #include "app/game_scenes.h"
 
 #include "app/backend_setup.h"
+#include "app/online_setup.h"
+#include "app/shop_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <ostream>
@@ -46,6 +49,7 @@
 #include "services/remote_config.h"
 #include "services/analytics.h"
 #include "services/testing/recording_analytics.h"
+#include "support/rest_backend.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -1414,5 +1418,186 @@ TEST_P(ScreenTexts, EveryTextIsInThePlayersLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ScreenTexts, ::testing::Values(app::kMainMenuScene, app::kGameScene));
+
+// The dialogs that services draw over the game speak the player's language:
+// each one, opened the way a player opens it, shows its texts from the
+// player's table, with the number or address filled in; the ads' status
+// label beside them keeps the ads' own words, untranslated.
+struct DialogCase {
+  const char* dialog;
+  const char* locale;
+};
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.dialog << "_" << c.locale; }
+
+class ServiceDialogTexts : public EndOfLevel, public ::testing::WithParamInterface<DialogCase> {
+ protected:
+  void WriteRemote(const std::string& json) {
+    std::ofstream(data / "remote_config.json") << json;
+  }
+  std::map<std::string, std::string> Table(const std::string& locale) {
+    std::ifstream in(content / ("translations/" + locale + ".json"));
+    const auto doc = nlohmann::json::parse(in);
+    std::map<std::string, std::string> table;
+    for (const auto& entry : doc.at("translations"))
+      table[entry.at("key").get<std::string>()] = entry.at("value").get<std::string>();
+    return table;
+  }
+  // Real frames until `done`, for answers that come from a server (at most 10 s).
+  template <class F>
+  bool FramesUntil(F done) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < until;) {
+      Frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+};
+
+TEST_P(ServiceDialogTexts, ShowTheTextsOfThePlayersTable) {
+  const std::string dialog = GetParam().dialog, locale = GetParam().locale;
+  auto table = Table(locale);
+  auto say = [&](const std::string& key) {
+    EXPECT_TRUE(table.count(key)) << key << " in " << locale;
+    return table[key];
+  };
+  auto fill = [&](const std::string& key, const std::string& placeholder, const std::string& value) {
+    std::string text = say(key);
+    text.replace(text.find(placeholder), placeholder.size(), value);
+    return text;
+  };
+  // The services the program installs for these dialogs, put back at the end.
+  struct Online {
+    ~Online() { app::ShutdownOnlineServices(); }
+  } online;
+  test::RestBackend server;
+  std::optional<app::ShopServices> shop;
+  std::vector<std::pair<std::string, std::string>> shown;  // path, text
+  std::vector<std::pair<std::string, std::string>> after;  // once the ad's countdown has ended
+
+  if (dialog == "rewarded_video") {
+    Start(OneWordLevels(2), 70, locale);
+    ASSERT_TRUE(Tap("FreeCoinsButton"));
+    Frames(2);
+    shown = {{"AdOverlay/Title", say("ad_rewarded_video")},
+             {"AdOverlay/Message", say("ad_watch_reward")},
+             {"AdOverlay/Countdown", fill("ad_reward_in", ":nb", "5")}};
+    after = {{"AdOverlay/Countdown", say("ad_reward_earned")}};
+  } else if (dialog == "interstitial") {
+    WriteRemote(R"({"ad_display_data": {"level": 10, "before": 1, "after": 1}})");
+    Start(OneWordLevels(3), 100, locale);
+    FinishCat();
+    Frames(2);
+    shown = {{"AdOverlay/Title", say("ad_title")},
+             {"AdOverlay/Message", say("ad_thanks_playing")},
+             {"AdOverlay/Countdown", fill("ad_ends_in", ":nb", "5")}};
+    after = {{"AdOverlay/Countdown", say("ad_thanks_watching")}};
+  } else if (dialog == "double_coins") {
+    Start(OneWordLevels(2), 100, locale);
+    FinishCat();
+    Seconds(6);
+    ASSERT_TRUE(Tap("DoubleCoinsButton"));
+    Frames(2);
+    shown = {{"AdOverlay/Title", say("ad_rewarded")},
+             {"AdOverlay/Message", say("ad_watch_double")},
+             {"AdOverlay/Countdown", fill("ad_reward_in", ":nb", "5")}};
+    after = {{"AdOverlay/Countdown", say("ad_reward_earned")}};
+  } else if (dialog == "rating") {
+    WriteRemote(R"({"rating_first_display": 1})");
+    Start(OneWordLevels(3), 100, locale);
+    FinishCat();
+    Seconds(6);
+    ASSERT_TRUE(Tap("NextButton"));
+    Frames(3);
+    shown = {{"RateDialog/RateDialogCard/RateDialogTitle", say("rate_us")},
+             {"RateDialog/RateDialogCard/RateDialogBody", say("rate_text")},
+             {"RateDialog/RateDialogCard/RateDialogRate", say("rate_now")},
+             {"RateDialog/RateDialogCard/RateDialogLater", say("later")}};
+  } else if (dialog == "test_store") {
+    shop.emplace(data, content, false, "");
+    OpenOn(app::kMainMenuScene, CatAndAnt(), 100, 1, locale);
+    WaitForCurtain();
+    ASSERT_TRUE(Tap("ShopButton"));
+    Seconds(0.5f);
+    ASSERT_TRUE(Tap("Pack_coins_700"));
+    Frames(2);
+    shown = {{"TestStore/Title", say("test_store")},
+             {"TestStore/Notice", say("test_store_notice")},
+             {"TestStore/Product", fill("store_coins", ":nb", "700")},
+             {"TestStore/Price", fill("store_price", ":price", "4.99 €")},
+             {"TestStore/BuyButton", say("buy")},
+             {"TestStore/CancelButton", say("cancel")}};
+  } else if (dialog == "local_login") {
+    ASSERT_EQ(app::InstallOnlineServices(data, tmp.path() / "accounts"), app::OnlineBackend::Embedded);
+    OpenOn(app::kMainMenuScene, CatAndAnt(), 100, 1, locale);
+    WaitForCurtain();
+    ASSERT_TRUE(Tap("LoginButton"));
+    Frames(3);
+    ASSERT_TRUE(Tap("AccountDialogCreate")) << "log in with no name typed";
+    Frames(1);
+    const std::string card = "AccountDialog/AccountDialogCard/";
+    shown = {{card + "AccountDialogTitle", say("login")},
+             {card + "AccountDialogBody", say("account_pick")},
+             {card + "AccountDialogName", say("account_name_hint")},
+             {card + "AccountDialogMessage", say("account_name_needed")},
+             {card + "AccountDialogCreate", say("login")},
+             {card + "AccountDialogCancel", say("cancel")}};
+  } else if (dialog == "device_login") {
+    server.SetDeviceLogin(100000, test::RestBackend::DeviceAnswer::Approve, "fb-device-token");
+    std::ofstream(data / "online.json") << R"({"projectId": "demo-loopback", "apiKey": ")"
+                                        << test::RestBackend::kApiKey
+                                        << R"(", "appId": "1234567890", "clientToken": "loopback-client-token",
+        "authUrl": ")" << server.base() << R"(/v1", "secureTokenUrl": ")" << server.base()
+                                        << R"(/v1", "graphUrl": ")" << server.base() << R"(/graph",
+        "databaseUrl": ")" << server.base() << R"(/db"})";
+    ASSERT_EQ(app::InstallOnlineServices(data, tmp.path() / "accounts"), app::OnlineBackend::Rest);
+    OpenOn(app::kMainMenuScene, CatAndAnt(), 100, 1, locale);
+    WaitForCurtain();
+    ASSERT_TRUE(Tap("LoginButton"));
+    ASSERT_TRUE(FramesUntil([&] { return TextOf("DeviceLoginDialog/DeviceLoginCard/DeviceLoginCode") == "A1B2C3"; }));
+    const std::string card = "DeviceLoginDialog/DeviceLoginCard/";
+    shown = {{card + "DeviceLoginTitle", say("login_facebook")},
+             {card + "DeviceLoginAddress", fill("login_enter_code", ":url", "https://www.facebook.com/device")},
+             {card + "DeviceLoginStatus", say("login_waiting")},
+             {card + "DeviceLoginOpen", say("open_page")},
+             {card + "DeviceLoginCancel", say("cancel")}};
+  } else {
+    FAIL() << "no dialog " << dialog;
+  }
+  if (HasFatalFailure()) return;
+  auto check = [&](const std::vector<std::pair<std::string, std::string>>& texts) {
+    for (const auto& [path, text] : texts) {
+      EXPECT_EQ(TextOf(path), text) << path;
+      EXPECT_TRUE(Shown(path)) << path;
+    }
+  };
+  check(shown);
+  // The ads' status texts are the ads' own: shown as they are in every language.
+  if (auto* status = Find("AdStatus")) {
+    static const std::set<std::string> kStatuses = {"Loading Ad", "Ad ready.", "Failed to load. ", "Ad failed to show.",
+                                                    "Ad not ready yet.", "Ad ready", "Failed to load",
+                                                    "Ad failed to present"};
+    const std::string text = status->GetComponent<engine::Text>()->text;
+    EXPECT_TRUE(kStatuses.count(text) || (text.rfind("+", 0) == 0 && text.size() > 7 &&
+                                          text.substr(text.size() - 6) == " coins"))
+        << text;
+  }
+  if (!after.empty()) {
+    Seconds(5.5f);
+    check(after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DialogsAndLocales, ServiceDialogTexts,
+    ::testing::ValuesIn([] {
+      std::vector<DialogCase> cases;
+      for (const char* dialog :
+           {"rewarded_video", "interstitial", "double_coins", "rating", "test_store", "local_login", "device_login"})
+        for (const char* locale : {"fr", "ar", "jp"}) cases.push_back({dialog, locale});
+      return cases;
+    }()),
+    [](const auto& info) { return std::string(info.param.dialog) + "_" + info.param.locale; });
 
 }  // namespace

@@ -41,33 +41,34 @@ void AccountDialog::Build() {
   auto* root = gameObject();
   auto* card = CenterRect(w, "AccountDialogCard", root, 0, 0, 600, 820);
   dialogs::AddShape(card, look, look.card);
-  engine::ui::AddText(CenterRect(w, "AccountDialogTitle", card, 0, 345, 540, 70), dialogs::Say("login", "Log in"), 44,
-                      look.accent, true, false);
-  engine::ui::AddText(CenterRect(w, "AccountDialogBody", card, 0, 275, 540, 60),
-                      dialogs::Say("account_pick", "Pick your account or make a new one"), 28, look.text, false,
-                      false);
+  dialogs::AddWords(CenterRect(w, "AccountDialogTitle", card, 0, 348, 540, 64), "login", dialogs::Say("login", "Log in"),
+                    44, look.accent, true);
+  dialogs::AddWords(CenterRect(w, "AccountDialogBody", card, 0, 274, 540, 80), "account_pick",
+                    dialogs::Say("account_pick", "Pick your account or make a new one"), 28, look.text, false);
 
-  std::string problem;
+  bool unreadable = false;
   try {
     listed_ = folder ? folder->ListAccounts() : std::vector<LocalAccount>{};
   } catch (const AccountFolderError& e) {
     listed_.clear();
     engine::Log::Error(std::string("The local accounts could not be read: ") + e.what());
-    problem = dialogs::Say("accounts_unreadable", "The accounts could not be read");
+    unreadable = true;
   }
   if (listed_.size() > static_cast<size_t>(kMaxListed)) listed_.resize(kMaxListed);
 
   auto ref = RefTo<AccountDialog>();
+  // `key` empty: a name, shown as typed.
   auto button = [&](engine::GameObject* parent, const std::string& name, float x, float y, float width,
-                    const std::string& label, engine::Color tint, engine::Color ink, std::function<void()> press) {
+                    const std::string& key, const std::string& label, engine::Color tint, engine::Color ink,
+                    std::function<void()> press) {
     auto* b = CenterRect(w, name, parent, x, y, width, 72);
     dialogs::AddShape(b, look, tint);
     b->AddComponent<engine::Button>()->onClick.Connect(*this, std::move(press));
-    engine::ui::AddText(CenterRect(w, "Label", b, 0, 0, width - 20, 72), label, 30, ink, true, false);
+    dialogs::AddWords(CenterRect(w, "Label", b, 0, 0, width - 24, 68), key, label, 30, ink, true);
   };
   for (size_t i = 0; i < listed_.size(); ++i) {
     const int index = static_cast<int>(i);
-    button(card, "AccountDialogAccount_" + std::to_string(i), 0, 195 - 82.0f * static_cast<float>(i), 520,
+    button(card, "AccountDialogAccount_" + std::to_string(i), 0, 195 - 82.0f * static_cast<float>(i), 520, "",
            listed_[i].name, look.row, look.text, [ref, index] {
              if (auto* d = ref.get()) d->Pick(index);
            });
@@ -75,22 +76,32 @@ void AccountDialog::Build() {
 
   auto* field = CenterRect(w, "AccountDialogName", card, 0, -220, 520, 72);
   dialogs::AddShape(field, look, look.field);
-  field_ = engine::ui::AddText(field, "", 30, look.fieldHint, false, false)->RefTo<engine::Text>();
+  field_ = dialogs::AddWords(field, "", "", 30, look.fieldHint, false)->RefTo<engine::Text>();
   ShowTyped();
-  message_ = engine::ui::AddText(CenterRect(w, "AccountDialogMessage", card, 0, -282, 540, 44), problem, 24,
-                                 look.error, false, false)
+  message_ = dialogs::AddWords(CenterRect(w, "AccountDialogMessage", card, 0, -283, 540, 52), "", "", 24, look.error,
+                               false)
                  ->RefTo<engine::Text>();
-  button(card, "AccountDialogCancel", -135, -350, 250, dialogs::Say("cancel", "Cancel"), look.row, look.text, [ref] {
-    if (auto* d = ref.get()) d->Cancel();
-  });
-  button(card, "AccountDialogCreate", 135, -350, 250, dialogs::Say("login", "Log in"), look.accent, look.accentInk,
+  if (unreadable) Tell("accounts_unreadable", "The accounts could not be read");
+  button(card, "AccountDialogCancel", -135, -350, 250, "cancel", dialogs::Say("cancel", "Cancel"), look.row, look.text,
          [ref] {
+           if (auto* d = ref.get()) d->Cancel();
+         });
+  button(card, "AccountDialogCreate", 135, -350, 250, "login", dialogs::Say("login", "Log in"), look.accent,
+         look.accentInk, [ref] {
            if (auto* d = ref.get()) d->Create();
          });
 }
 
+void AccountDialog::Tell(const char* key, const char* english) {
+  if (auto* m = message_.get()) {
+    m->key = key;
+    m->text = dialogs::Say(key, english);
+  }
+}
+
 void AccountDialog::ShowTyped() {
   if (auto* t = field_.get()) {
+    t->key = typed_.empty() ? kNameHintKey : "";
     t->text = typed_.empty() ? dialogs::Say(kNameHintKey, kNameHint) : typed_;
     t->color = typed_.empty() ? look_->fieldHint : look_->accentInk;
   }
@@ -136,16 +147,14 @@ void AccountDialog::Create() {
     CleanAccountName(typed_);
   } catch (const AccountFolderError&) {
     const bool blank = typed_.find_first_not_of(" \t") == std::string::npos;
-    if (auto* m = message_.get())
-      m->text = blank ? dialogs::Say("account_name_needed", "An account needs a name")
-                      : dialogs::Say("account_name_refused", "This name cannot be used");
-    return;
+    if (blank) return Tell("account_name_needed", "An account needs a name");
+    return Tell("account_name_refused", "This name cannot be used");
   }
   try {
     Finish(folder->CreateOrFindAccount(typed_));
   } catch (const AccountFolderError& e) {
     engine::Log::Error(std::string("The local account could not be saved: ") + e.what());
-    if (auto* m = message_.get()) m->text = dialogs::Say("account_not_saved", "The account could not be saved");
+    Tell("account_not_saved", "The account could not be saved");
   }
 }
 

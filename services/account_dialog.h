@@ -58,6 +58,8 @@ class AccountDialog : public engine::Component {
   friend bool OpenAccountDialog(std::shared_ptr<LocalAccountFolder>, Answer);
   void Build();
   void ShowTyped();
+  // Puts the message of `key` under the name field.
+  void Tell(const char* key, const char* english);
   void Finish(std::optional<LocalAccount> account);
 
   std::shared_ptr<const dialogs::Look> look_;

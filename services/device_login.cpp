@@ -66,27 +66,29 @@ engine::Ref<DeviceLoginDialog> OpenDialog(engine::World& w, const std::shared_pt
 
   auto* card = CenterRect(w, "DeviceLoginCard", root, 0, 0, 620, 600);
   dialogs::AddShape(card, look, look.card);
-  engine::ui::AddText(CenterRect(w, "DeviceLoginTitle", card, 0, 235, 560, 70),
-                      dialogs::Say("login_facebook", "Log in with Facebook"), 40, look.accent, true, false);
-  dialog->address = engine::ui::AddText(CenterRect(w, "DeviceLoginAddress", card, 0, 135, 560, 110),
-                                        dialogs::Say("login_getting_code", "Getting a login code..."), 26, look.text,
-                                        false, false);
-  dialog->code =
-      engine::ui::AddText(CenterRect(w, "DeviceLoginCode", card, 0, 25, 560, 90), "", 60, look.accent, true, false);
+  dialogs::AddWords(CenterRect(w, "DeviceLoginTitle", card, 0, 235, 560, 70), "login_facebook",
+                    dialogs::Say("login_facebook", "Log in with Facebook"), 40, look.accent, true);
+  dialog->address = dialogs::AddWords(CenterRect(w, "DeviceLoginAddress", card, 0, 135, 560, 110), "login_getting_code",
+                                      dialogs::Say("login_getting_code", "Getting a login code..."), 28, look.text,
+                                      false);
+  // The code is typed elsewhere letter by letter: it never breaks.
+  dialog->code = dialogs::AddWords(CenterRect(w, "DeviceLoginCode", card, 0, 25, 560, 90), "", "", 60, look.accent, true);
+  dialog->code->wrap = false;
   dialog->status =
-      engine::ui::AddText(CenterRect(w, "DeviceLoginStatus", card, 0, -65, 560, 60), "", 24, look.soft, false, false);
-  auto button = [&](const std::string& name, float x, const std::string& label, engine::Color tint,
-                    engine::Color ink, void (DeviceLoginDialog::*action)()) {
+      dialogs::AddWords(CenterRect(w, "DeviceLoginStatus", card, 0, -65, 560, 60), "", "", 26, look.soft, false);
+  auto button = [&](const std::string& name, float x, const std::string& key, const std::string& label,
+                    engine::Color tint, engine::Color ink, void (DeviceLoginDialog::*action)()) {
     auto* b = CenterRect(w, name, card, x, -205, 260, 88);
     dialogs::AddShape(b, look, tint);
     auto ref = dialog->RefTo<DeviceLoginDialog>();
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref, action] {
       if (auto* d = ref.get()) (d->*action)();
     });
-    engine::ui::AddText(CenterRect(w, "Label", b, 0, 0, 240, 88), label, 30, ink, true, false);
+    dialogs::AddWords(CenterRect(w, "Label", b, 0, 0, 236, 80), key, label, 30, ink, true);
   };
-  button("DeviceLoginCancel", -140, dialogs::Say("cancel", "Cancel"), look.row, look.text, &DeviceLoginDialog::Cancel);
-  button("DeviceLoginOpen", 140, dialogs::Say("open_page", "Open the page"), look.accent, look.accentInk,
+  button("DeviceLoginCancel", -140, "cancel", dialogs::Say("cancel", "Cancel"), look.row, look.text,
+         &DeviceLoginDialog::Cancel);
+  button("DeviceLoginOpen", 140, "open_page", dialogs::Say("open_page", "Open the page"), look.accent, look.accentInk,
          &DeviceLoginDialog::OpenAddress);
   return dialog->RefTo<DeviceLoginDialog>();
 }
@@ -95,11 +97,14 @@ engine::Ref<DeviceLoginDialog> OpenDialog(engine::World& w, const std::shared_pt
 
 void DeviceLoginDialog::ShowCode(const std::string& userCode, const std::string& uri) {
   verificationUri = uri;
-  if (address)
+  if (address) {
+    address->key = "login_enter_code";
     address->text = dialogs::Say("login_enter_code", "On your phone or computer, go to :url and enter this code:",
                                  ":url", uri);
+  }
   if (code) code->text = userCode;
   ShowStatus(dialogs::Say("login_waiting", "Waiting for you to confirm..."));
+  if (status) status->key = "login_waiting";
 }
 
 void DeviceLoginDialog::ShowStatus(const std::string& text) {

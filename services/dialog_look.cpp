@@ -1,5 +1,6 @@
 #include "services/dialog_look.h"
 
+#include <cmath>
 #include <mutex>
 
 #include "engine/object.h"
@@ -56,6 +57,20 @@ std::string Say(const std::string& key, std::string_view english, std::string_vi
   if (text.find(placeholder) == std::string::npos) text = english;
   ReplaceAll(text, placeholder, value);
   return text;
+}
+
+engine::Text* AddWords(engine::GameObject* o, const std::string& key, const std::string& text, float size,
+                       engine::Color color, bool bold) {
+  return o->AddComponent<engine::Text>([&](engine::Text& t) {
+    t.text = text;
+    t.key = key;
+    t.fontSize = size;
+    t.minFontSize = std::round(size * 0.6f);
+    t.wrap = true;
+    t.color = color;
+    t.bold = bold;
+    t.raycastTarget = false;
+  });
 }
 
 engine::Image* AddShape(engine::GameObject* o, const Look& look, engine::Color color, bool takesHits) {

@@ -50,6 +50,12 @@ std::string Say(const std::string& key, std::string_view english);
 std::string Say(const std::string& key, std::string_view english, std::string_view placeholder,
                 std::string_view value);
 
+// A text of a dialog on `o`, kept inside its box: wrapped where the line may
+// break and shrunk down to three fifths of `size` when it does not fit; `key`
+// names it when even that is not enough. It lets taps through.
+engine::Text* AddWords(engine::GameObject* o, const std::string& key, const std::string& text, float size,
+                       engine::Color color, bool bold);
+
 // A rounded image of `color` on `o`, taking taps unless `takesHits` is false.
 engine::Image* AddShape(engine::GameObject* o, const Look& look, engine::Color color, bool takesHits = true);
 

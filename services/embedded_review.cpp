@@ -14,10 +14,6 @@ namespace {
 
 using engine::ui::CenterRect;
 
-engine::Text* Words(engine::GameObject* o, const std::string& text, float size, engine::Color color, bool bold) {
-  return engine::ui::AddText(o, text, size, color, bold, false);
-}
-
 engine::Ref<RateDialog> OpenDialog(engine::World& w) {
   const auto look = dialogs::CurrentLook();
   // The dim covers the window, so taps do not reach the game behind.
@@ -26,23 +22,23 @@ engine::Ref<RateDialog> OpenDialog(engine::World& w) {
 
   auto* card = CenterRect(w, "RateDialogCard", root, 0, 0, 600, 420);
   dialogs::AddShape(card, look, look.card);
-  Words(CenterRect(w, "RateDialogTitle", card, 0, 140, 540, 70), dialogs::Say("rate_us", "Rate us"), 44, look.accent,
-        true);
-  Words(CenterRect(w, "RateDialogBody", card, 0, 40, 540, 120),
-        dialogs::Say("rate_text", "If you like the game, please take a moment to rate it. Thank you!"), 28, look.text,
-        false);
-  auto button = [&](const std::string& name, float x, const std::string& label, engine::Color tint,
-                    engine::Color ink) {
+  dialogs::AddWords(CenterRect(w, "RateDialogTitle", card, 0, 140, 540, 70), "rate_us",
+                    dialogs::Say("rate_us", "Rate us"), 44, look.accent, true);
+  dialogs::AddWords(CenterRect(w, "RateDialogBody", card, 0, 40, 540, 120), "rate_text",
+                    dialogs::Say("rate_text", "If you like the game, please take a moment to rate it. Thank you!"),
+                    30, look.text, false);
+  auto button = [&](const std::string& name, float x, const std::string& key, const std::string& label,
+                    engine::Color tint, engine::Color ink) {
     auto* b = CenterRect(w, name, card, x, -130, 250, 88);
     dialogs::AddShape(b, look, tint);
     auto ref = dialog->RefTo<RateDialog>();
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref] {
       if (auto* d = ref.get()) d->Close();
     });
-    Words(CenterRect(w, "Label", b, 0, 0, 230, 88), label, 32, ink, true);
+    dialogs::AddWords(CenterRect(w, "Label", b, 0, 0, 230, 80), key, label, 32, ink, true);
   };
-  button("RateDialogLater", -140, dialogs::Say("later", "Later"), look.row, look.text);
-  button("RateDialogRate", 140, dialogs::Say("rate_now", "Rate now"), look.accent, look.accentInk);
+  button("RateDialogLater", -140, "later", dialogs::Say("later", "Later"), look.row, look.text);
+  button("RateDialogRate", 140, "rate_now", dialogs::Say("rate_now", "Rate now"), look.accent, look.accentInk);
   return dialog->RefTo<RateDialog>();
 }
 

@@ -46,9 +46,10 @@ void HouseAdOverlay::Update() {
     return;
   }
   ended_ = true;
-  if (auto* t = countdownText.get())
-    t->text = rewarded ? dialogs::Say("ad_reward_earned", "Reward earned!")
-                       : dialogs::Say("ad_thanks_watching", "Thanks for watching.");
+  if (auto* t = countdownText.get()) {
+    t->key = rewarded ? "ad_reward_earned" : "ad_thanks_watching";
+    t->text = dialogs::Say(t->key, rewarded ? "Reward earned!" : "Thanks for watching.");
+  }
   if (onCountdownEnd) onCountdownEnd();
 }
 
@@ -56,9 +57,8 @@ void HouseAdOverlay::ShowRemaining() {
   auto* t = countdownText.get();
   if (!t) return;
   int seconds = static_cast<int>(std::ceil(remaining));
-  const std::string n = std::to_string(seconds);
-  t->text = rewarded ? dialogs::Say("ad_reward_in", "Reward in :nb", ":nb", n)
-                     : dialogs::Say("ad_ends_in", "Ad ends in :nb", ":nb", n);
+  t->key = rewarded ? "ad_reward_in" : "ad_ends_in";
+  t->text = dialogs::Say(t->key, rewarded ? "Reward in :nb" : "Ad ends in :nb", ":nb", std::to_string(seconds));
 }
 
 void HouseAdOverlay::Close() {
@@ -82,14 +82,15 @@ engine::GameObject* Box(engine::World& w, const char* name, engine::GameObject* 
   return engine::ui::TopRect(w, name, parent, x, top, width, height);
 }
 
-engine::Text* Words(engine::GameObject* o, const std::string& text, float size, engine::Color color, bool bold) {
-  return engine::ui::AddText(o, text, size, color, bold, false);
+engine::Text* Words(engine::GameObject* o, const std::string& key, const std::string& text, float size,
+                    engine::Color color, bool bold) {
+  return dialogs::AddWords(o, key, text, size, color, bold);
 }
 
 struct OverlayLook {
   const char* name = kAdOverlayName;
-  std::string title;
-  std::string message;
+  std::string titleKey, title;
+  std::string messageKey, message;
   bool rewarded = false;
   bool countdown = true;
   std::function<void()> onCountdownEnd;
@@ -111,13 +112,13 @@ HouseAdOverlay* OpenOverlay(Core& core, OverlayLook look) {
   backdrop->AddComponent<engine::Image>([&](engine::Image& i) { i.color = style.backdrop; });
   // The ad's own card; the backdrop under it takes the taps.
   dialogs::AddShape(Box(w, "Card", root, 360, 310, 660, 560), style, style.card, false);
-  Words(Box(w, "Title", root, 360, 360, 620, 90), look.title, 56, style.accent, true);
-  Words(Box(w, "Message", root, 360, 500, 600, 180), look.message, 38, style.text, false);
-  auto* countdown = Words(Box(w, "Countdown", root, 360, 740, 600, 80), "", 44, style.accent, true);
+  Words(Box(w, "Title", root, 360, 360, 620, 90), look.titleKey, look.title, 56, style.accent, true);
+  Words(Box(w, "Message", root, 360, 500, 600, 180), look.messageKey, look.message, 38, style.text, false);
+  auto* countdown = Words(Box(w, "Countdown", root, 360, 740, 600, 80), "", "", 44, style.accent, true);
   auto* close = Box(w, "CloseButton", root, 640, 40, 96, 96);
   dialogs::AddShape(close, style, style.accent);
   auto* button = close->AddComponent<engine::Button>();
-  Words(Box(w, "Label", close, 48, 0, 96, 96), "X", 52, style.accentInk, true);
+  Words(Box(w, "Label", close, 48, 0, 96, 96), "", "X", 52, style.accentInk, true);
 
   auto* overlay = root->AddComponent<HouseAdOverlay>([&](HouseAdOverlay& o) {
     o.rewarded = look.rewarded;
@@ -169,8 +170,10 @@ class HouseInterstitial final : public InterstitialAd, public std::enable_shared
     auto self = shared_from_this();
     std::weak_ptr<Core> weak = core;
     OverlayLook look;
-    look.title = dialogs::Say("ad_title", "Advertisement");
-    look.message = dialogs::Say("ad_thanks_playing", "Thanks for playing Picture Crossword!");
+    look.titleKey = "ad_title";
+    look.title = dialogs::Say(look.titleKey, "Advertisement");
+    look.messageKey = "ad_thanks_playing";
+    look.message = dialogs::Say(look.messageKey, "Thanks for playing Picture Crossword!");
     look.onClosed = [weak, self] {
       if (auto c = weak.lock())
         c->worker.Post([self] {
@@ -224,8 +227,10 @@ class HouseRewarded final : public RewardedAd, public std::enable_shared_from_th
       if (auto c = weak.lock()) c->worker.Post(std::move(fn));
     };
     OverlayLook look;
-    look.title = dialogs::Say("ad_rewarded_video", "Rewarded video");
-    look.message = dialogs::Say("ad_watch_reward", "Watch to the end to earn your reward.");
+    look.titleKey = "ad_rewarded_video";
+    look.title = dialogs::Say(look.titleKey, "Rewarded video");
+    look.messageKey = "ad_watch_reward";
+    look.message = dialogs::Say(look.messageKey, "Watch to the end to earn your reward.");
     look.rewarded = true;
     look.onCountdownEnd = [post, self, reward] { post([self, reward] { self->OnUserEarnedReward.Fire(reward); }); };
     look.onClosed = [post, self] { post([self] { self->OnAdClosed.Fire(); }); };
@@ -261,8 +266,10 @@ class HouseRewardedInterstitial final : public RewardedInterstitialAd,
       if (auto c = weak.lock()) c->worker.Post(std::move(fn));
     };
     OverlayLook look;
-    look.title = dialogs::Say("ad_rewarded", "Rewarded ad");
-    look.message = dialogs::Say("ad_watch_double", "Watch to the end to double your coins.");
+    look.titleKey = "ad_rewarded";
+    look.title = dialogs::Say(look.titleKey, "Rewarded ad");
+    look.messageKey = "ad_watch_double";
+    look.message = dialogs::Say(look.messageKey, "Watch to the end to double your coins.");
     look.rewarded = true;
     look.onCountdownEnd = [post, reward, onReward = std::move(onReward)] {
       post([reward, onReward] {

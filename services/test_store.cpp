@@ -180,30 +180,30 @@ void TestStore::Buy(const std::string& productId) {
   });
   auto* card = engine::ui::CenterRect(*world, "Card", root, 0, 0, 600, 540);
   dialogs::AddShape(card, look, look.card);
-  auto text = [&](const std::string& name, float y, float h, const std::string& words, float size,
-                  engine::Color color, bool bold) {
-    engine::ui::AddText(engine::ui::CenterRect(*world, name, root, 0, y, 540, h), words, size, color, bold, false);
+  auto text = [&](const std::string& name, float y, float h, const std::string& key, const std::string& words,
+                  float size, engine::Color color, bool bold) {
+    dialogs::AddWords(engine::ui::CenterRect(*world, name, root, 0, y, 540, h), key, words, size, color, bold);
   };
-  text("Title", 205, 70, dialogs::Say("test_store", "Test store"), 48, look.accent, true);
-  text("Notice", 110, 110, dialogs::Say("test_store_notice", "This is a test store. No money is charged."), 30,
-       look.text, false);
-  text("Product", 10, 70,
+  text("Title", 205, 70, "test_store", dialogs::Say("test_store", "Test store"), 48, look.accent, true);
+  text("Notice", 110, 110, "test_store_notice",
+       dialogs::Say("test_store_notice", "This is a test store. No money is charged."), 30, look.text, false);
+  text("Product", 10, 70, "store_coins",
        dialogs::Say("store_coins", ":nb coins", ":nb", std::to_string(static_cast<long long>(product->payout))), 44,
        look.text, true);
-  text("Price", -55, 50, dialogs::Say("store_price", "Price: :price", ":price", product->price), 32, look.soft,
-       false);
+  text("Price", -55, 50, "store_price", dialogs::Say("store_price", "Price: :price", ":price", product->price), 32,
+       look.soft, false);
   auto ref = dialog->RefTo<TestStoreDialog>();
-  auto button = [&](const std::string& name, float x, const std::string& label, engine::Color tint,
-                    engine::Color ink, bool buy) {
+  auto button = [&](const std::string& name, float x, const std::string& key, const std::string& label,
+                    engine::Color tint, engine::Color ink, bool buy) {
     auto* b = engine::ui::CenterRect(*world, name, root, x, -175, 250, 96);
     dialogs::AddShape(b, look, tint);
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref, buy] {
       if (auto* d = ref.get()) buy ? d->Buy() : d->Cancel();
     });
-    engine::ui::AddText(engine::ui::CenterRect(*world, "Label", b, 0, 0, 230, 96), label, 36, ink, true, false);
+    dialogs::AddWords(engine::ui::CenterRect(*world, "Label", b, 0, 0, 226, 88), key, label, 36, ink, true);
   };
-  button("CancelButton", -140, dialogs::Say("cancel", "Cancel"), look.row, look.text, false);
-  button("BuyButton", 140, dialogs::Say("buy", "Buy"), look.accent, look.accentInk, true);
+  button("CancelButton", -140, "cancel", dialogs::Say("cancel", "Cancel"), look.row, look.text, false);
+  button("BuyButton", 140, "buy", dialogs::Say("buy", "Buy"), look.accent, look.accentInk, true);
 }
 
 void TestStore::Confirm(const std::string& productId) {

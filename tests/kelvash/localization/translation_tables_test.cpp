@@ -140,8 +140,9 @@ TEST(TranslationTablesTest, ServiceDialogTextsAreTranslatedInEveryLanguage) {
   const Table& english = tables.at("en");
   for (const auto& key : kServiceDialogKeys) {
     ASSERT_FALSE(english.ValueOf(key).empty()) << key;
-    for (const auto& [name, table] : tables)
+    for (const auto& [name, table] : tables) {
       if (name != "en") EXPECT_NE(table.ValueOf(key), english.ValueOf(key)) << name << ".json: " << key;
+    }
   }
 }
 

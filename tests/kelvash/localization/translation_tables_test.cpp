@@ -141,7 +141,8 @@ TEST(TranslationTablesTest, ServiceDialogTextsAreTranslatedInEveryLanguage) {
   for (const auto& key : kServiceDialogKeys) {
     ASSERT_FALSE(english.ValueOf(key).empty()) << key;
     for (const auto& [name, table] : tables) {
-      if (name != "en") EXPECT_NE(table.ValueOf(key), english.ValueOf(key)) << name << ".json: " << key;
+      if (name == "en") continue;
+      EXPECT_NE(table.ValueOf(key), english.ValueOf(key)) << name << ".json: " << key;
     }
   }
 }

@@ -16,7 +16,7 @@ void InstallServiceDialogLook() {
   look.text = palette::kWhite;
   look.soft = palette::kSoft;
   look.backdrop = palette::kBackground;
-  look.rounded = Picture(pictures::kRounded);
+  look.rounded = ShapeSprite(Shape::Rounded);
   look.translate = [](const std::string& key) -> std::string {
     // Before the save has chosen the tables there is nothing to say in the
     // player's language yet: the dialog keeps its own words.

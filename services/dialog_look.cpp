@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/object.h"
+#include "engine/shapes.h"
 
 namespace services::dialogs {
 namespace {
@@ -22,11 +23,8 @@ void ReplaceAll(std::string& text, std::string_view placeholder, std::string_vie
 }  // namespace
 
 std::shared_ptr<engine::Sprite> Look::DefaultRounded() {
-  // The game's own rounded rectangle, as its buttons and panels use it.
-  auto s = std::make_shared<engine::Sprite>();
-  s->name = "button.svg";
-  s->address = "Assets/Texture/Game/button.svg";
-  return s;
+  // The corners of the game's buttons and panels, drawn at the size shown.
+  return engine::shapes::RoundedRect(18);
 }
 
 void SetLook(Look look) {

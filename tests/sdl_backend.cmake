@@ -1,5 +1,6 @@
-# The desktop backend's parts that need no display: text runs and fonts, the
-# text cache, drawing into a software surface, and sound on SDL's dummy device.
+# The desktop backend's parts that need no display: text runs and fonts, texts
+# laid out in their boxes, the text cache, drawing into a software surface, and
+# sound on SDL's dummy device.
 if(TARGET kelvash_app)
   file(GLOB SDL_BACKEND_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/sdl_backend/*.cpp)
   add_executable(sdl_backend_tests ${SDL_BACKEND_TEST_SOURCES})

@@ -81,13 +81,14 @@ constexpr Box kLogo{360, 320, 520, 200};
 constexpr Box kLevelNumber{360, 570, 600, 80};
 constexpr Box kPlayButton{360, 710, 420, 140};
 // In the level label's place, and a second line where the play button was.
-constexpr Box kMaxLevelNotice{360, 575, 680, 60};
-constexpr Box kMaxLevelMore{340, 125, 440, 50};  // in the notice
+// Each has room for two lines at its size, so longer languages wrap there.
+constexpr Box kMaxLevelNotice{360, 570, 640, 120};
+constexpr Box kMaxLevelMore{320, 140, 430, 110};  // in the notice, between the daily and gift buttons
 constexpr Box kVersion{360, 1236, 400, 34};
 constexpr Box kFirstStartHint{360, 656, 680, 44};
 constexpr Box kPromotedGame{75, 1122, 130, 96};
 constexpr PanelButtonsDef kPanelButtons{.shop = {500, 20, 64, 64},
-                                        .settings = {90, 20, 150, 64},
+                                        .settings = {52, 20, 64, 64},
                                         .dailyRewards = {75, 720, 120, 120},
                                         .gift = {645, 720, 120, 120}};
 }  // namespace menu_layout
@@ -110,8 +111,8 @@ constexpr Box kHomeButton{80, 20, 120, 64};
 constexpr Box kLevelNumber{360, 20, 220, 64};
 constexpr PanelButtonsDef kPanelButtons{.shop = {505, 20, 56, 64},
                                         .settings = {195, 20, 80, 64},
-                                        .dailyRewards = {55, 1170, 96, 90},
-                                        .gift = {150, 1170, 88, 90}};
+                                        .dailyRewards = {65, 1170, 114, 90},
+                                        .gift = {185, 1170, 114, 90}};
 // The picture card, 100-470.
 constexpr Box kPictureCard{360, 110, 600, 350};
 constexpr Box kPicture{300, 10, 580, 330};  // in the card
@@ -125,7 +126,8 @@ constexpr int kLettersPerRow = 7;
 constexpr float kLetterLeft = 60, kLetterTop = 4, kLetterPitchX = 100, kLetterPitchY = 80;
 constexpr float kLetterWidth = 88, kLetterHeight = 72;
 // Bottom bar, 1150-1270.
-constexpr Box kBuyLetter{360, 1170, 320, 90};
+// Centred: its refusal shakes it about the middle of the screen.
+constexpr Box kBuyLetter{360, 1170, 220, 90};
 constexpr Box kFreeCoins{615, 1170, 170, 90};
 constexpr Box kFreeCoinsIcon{34, 25, 40, 40};
 constexpr Box kFreeCoinsPop{615, 1090, 170, 70};  // beside the button, not on it

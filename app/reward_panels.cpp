@@ -1,5 +1,7 @@
 #include "app/reward_panels.h"
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -312,11 +314,15 @@ RewardPanels AuthorRewardPanels(engine::World& w, GameObject* canvas,
 
 void AuthorPanelButtons(engine::World& w, GameObject* parent, const RewardPanels& panels, const PanelButtonsDef& def) {
   OpenWith(Button(w, parent, {.name = "ShopButton", .box = def.shop, .text = "+", .fontSize = 44}), panels.shop);
-  OpenWith(Button(w, parent, {.name = "SettingsButton", .box = def.settings, .key = "settings", .tint = kPanel, .ink = kWhite, .fontSize = 26}),
-           panels.settings);
-  OpenWith(Button(w, parent, {.name = "DailyRewardsButton", .box = def.dailyRewards, .key = "daily", .tint = kPanel, .ink = kGold, .fontSize = 28}),
+  // A gear: "Einstellungen" or "Настройки" would not fit a top bar's button.
+  auto* settings = Button(w, parent, {.name = "SettingsButton", .box = def.settings, .tint = kPanel});
+  const float gear = std::min(def.settings.width, def.settings.height) - 16;
+  Image(w, settings, "Gear", {def.settings.width / 2, (def.settings.height - gear) / 2, gear, gear},
+        {.picture = pictures::kGear, .color = kWhite, .preserveAspect = true, .takesHits = false});
+  OpenWith(settings, panels.settings);
+  OpenWith(Button(w, parent, {.name = "DailyRewardsButton", .box = def.dailyRewards, .key = "daily", .tint = kPanel, .ink = kGold, .fontSize = 28, .minFontSize = 18}),
            panels.dailyRewards);
-  OpenWith(Button(w, parent, {.name = "GiftButton", .box = def.gift, .key = "gift", .tint = kPanel, .ink = kGold, .fontSize = 28}),
+  OpenWith(Button(w, parent, {.name = "GiftButton", .box = def.gift, .key = "gift", .tint = kPanel, .ink = kGold, .fontSize = 28, .minFontSize = 18}),
            panels.gift);
 }
 

@@ -277,6 +277,23 @@ SDL_Surface* TextShaper::RenderLine(const std::string& line, int pixelSize, bool
   return out;
 }
 
+const engine::TextLayout& TextLayouter::Layout(const engine::Text& text, int maxPx, int minPx, int boxW, int boxH) {
+  Key key{text.text, text.bold, text.wrap, maxPx, minPx, boxW, boxH};
+  auto it = layouts_.find(key);
+  if (it == layouts_.end()) {
+    engine::TextLayoutRequest request;
+    request.text = text.text;
+    request.pixelSize = maxPx;
+    request.minPixelSize = minPx;
+    request.bold = text.bold;
+    request.wrap = text.wrap;
+    request.box = {static_cast<float>(boxW), static_cast<float>(boxH)};
+    it = layouts_.emplace(std::move(key), Entry{engine::LayOutText(request, measure_), 0}).first;
+  }
+  it->second.lastUsed = frame_;
+  return it->second.layout;
+}
+
 PlacedText TextLayouter::Place(const engine::DrawItem& item, float scale, engine::Vec2 origin) {
   PlacedText out;
   auto* text = static_cast<const engine::Text*>(item.graphic);
@@ -290,27 +307,12 @@ PlacedText TextLayouter::Place(const engine::DrawItem& item, float scale, engine
   const float sx = std::abs(item.textScaleX);
   const engine::ScreenRect dst{origin.x + item.rect.x * scale, origin.y + item.rect.y * scale, item.rect.w * scale,
                                item.rect.h * scale};
-  int boxW = item.rect.w > 0 && sx > 0 ? static_cast<int>(std::floor(dst.w / sx + 0.01f)) : 0;
-  int boxH = static_cast<int>(std::floor(dst.h + 0.01f));
+  const int boxW = item.rect.w > 0 && sx > 0 ? static_cast<int>(std::floor(dst.w / sx + 0.01f)) : 0;
+  const int boxH = static_cast<int>(std::floor(dst.h + 0.01f));
   if (item.rect.w > 0 && boxW < 1) return out;  // squeezed to nothing
-  Key key{text->text, text->bold, text->wrap, maxPx, minPx, boxW, boxH};
-  auto it = layouts_.find(key);
-  if (it == layouts_.end()) {
-    engine::TextLayoutRequest request;
-    request.text = text->text;
-    request.pixelSize = maxPx;
-    request.minPixelSize = minPx;
-    request.bold = text->bold;
-    request.wrap = text->wrap;
-    request.box = {static_cast<float>(boxW), static_cast<float>(boxH)};
-    it = layouts_.emplace(std::move(key), Entry{engine::LayOutText(request, measure_), 0}).first;
-    if (it->second.layout.truncated && text->gameObject() && text->world().application().isDevelopmentBuild()) {
-      const std::string name = text->key.empty() ? ObjectName(*text->gameObject()) : text->key;
-      if (reported_.insert(name).second) engine::Log::Warning("Text does not fit its box: " + name);
-    }
-  }
-  it->second.lastUsed = frame_;
-  const engine::TextLayout& layout = it->second.layout;
+  const engine::TextLayout& layout = Layout(*text, maxPx, minPx, boxW, boxH);
+  if (layout.truncated && item.rect.w > 0 && text->gameObject() && text->world().application().isDevelopmentBuild())
+    ReportIfTooLong(item, *text);
   out.layout = &layout;
   const float w = layout.size.x * sx, h = layout.size.y;
   const float x = text->alignment == engine::TextAlign::Left    ? dst.x
@@ -318,6 +320,22 @@ PlacedText TextLayouter::Place(const engine::DrawItem& item, float scale, engine
                                                                 : dst.x + (dst.w - w) / 2;
   out.rect = {x, dst.y + (dst.h - h) / 2, w, h};
   return out;
+}
+
+void TextLayouter::ReportIfTooLong(const engine::DrawItem& item, const engine::Text& text) {
+  const std::string name = text.key.empty() ? ObjectName(*text.gameObject()) : text.key;
+  if (reported_.count(name) || text.fontSize <= 0 || item.fontPoints <= 0) return;
+  // Judged at the size it was made for, one pixel to the point: a panel
+  // popping in squeezes its texts for a few frames, which is no fault.
+  const float k = item.fontPoints / text.fontSize;
+  const float sx = std::abs(item.textScaleX) > 0 ? std::abs(item.textScaleX) : 1;
+  const int maxPx = std::max(1, static_cast<int>(std::lround(text.fontSize)));
+  const int minPx = text.minFontSize > 0 ? std::max(1, static_cast<int>(std::lround(text.minFontSize))) : 0;
+  const int boxW = std::max(1, static_cast<int>(std::floor(item.rect.w / k / sx + 0.01f)));
+  const int boxH = static_cast<int>(std::floor(item.rect.h / k + 0.01f));
+  if (!Layout(text, maxPx, minPx, boxW, boxH).truncated) return;
+  reported_.insert(name);
+  engine::Log::Warning("Text does not fit its box: " + name);
 }
 
 void TextLayouter::EndFrame() {

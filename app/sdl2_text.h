@@ -95,6 +95,9 @@ class TextLayouter {
   size_t size() const { return layouts_.size(); }
 
  private:
+  const engine::TextLayout& Layout(const engine::Text& text, int maxPx, int minPx, int boxW, int boxH);
+  void ReportIfTooLong(const engine::DrawItem& item, const engine::Text& text);
+
   // Text, bold, wrap, largest and smallest pixel size, box width and height.
   using Key = std::tuple<std::string, bool, bool, int, int, int, int>;
   struct Entry {

@@ -1,10 +1,18 @@
 #include "app/ui_authoring.h"
 
+#include <algorithm>
+
 #include "engine/shapes.h"
 #include "engine/ui_builder.h"
 #include "kelvash/localization/localized_string.h"
 
 namespace app {
+namespace {
+
+// A button's label keeps this far from its sides, inside the rounded ends.
+constexpr float kLabelInset = 14;
+
+}  // namespace
 
 std::shared_ptr<engine::Sprite> Picture(const std::string& address, float pixelsPerUnit) {
   auto s = std::make_shared<engine::Sprite>();
@@ -20,6 +28,9 @@ engine::GameObject* Rect(engine::World& w, engine::GameObject* parent, const std
 
 engine::Text* Label(engine::GameObject* o, const LabelDef& def) {
   auto* text = engine::ui::AddText(o, def.key.empty() ? def.text : def.key, def.size, def.color, def.bold, def.takesHits);
+  text->wrap = def.wrap;
+  text->minFontSize = std::min(def.minSize, def.size);
+  text->key = def.key;
   if (!def.key.empty())
     o->AddComponent<kelvash::localization::LocalizedString>(
         [&](kelvash::localization::LocalizedString& l) { l.suffix = def.text; });
@@ -72,8 +83,10 @@ engine::GameObject* Button(engine::World& w, engine::GameObject* parent, const B
   auto* o = Rect(w, parent, def.name, def.box);
   Image(o, {.shape = def.shape, .color = def.tint});
   o->AddComponent<engine::Button>();
-  Label(w, o, "Label", {.x = def.box.width / 2, .width = def.box.width, .height = def.box.height},
-        {.text = def.text, .key = def.key, .size = def.fontSize, .color = def.ink, .bold = true});
+  const float inset = std::min(kLabelInset, def.box.width / 10);
+  Label(w, o, "Label", {.x = def.box.width / 2, .width = def.box.width - 2 * inset, .height = def.box.height},
+        {.text = def.text, .key = def.key, .size = def.fontSize, .color = def.ink, .bold = true, .wrap = false,
+         .minSize = def.minFontSize});
   return o;
 }
 

@@ -25,6 +25,7 @@ inline constexpr engine::Color kDim{0, 0, 0, 0.33f};           // behind a panel
 // The pictures the scenes share.
 namespace pictures {
 inline constexpr const char* kVideo = "Assets/Texture/Game/video.svg";
+inline constexpr const char* kGear = "Assets/Texture/Game/gear.svg";  // settings: no word is short enough in every language
 }  // namespace pictures
 
 // Shapes drawn in code at the size they are shown (engine/shapes.h), so
@@ -56,16 +57,24 @@ std::shared_ptr<engine::Sprite> Picture(const std::string& address, float pixels
 
 engine::GameObject* Rect(engine::World& w, engine::GameObject* parent, const std::string& name, const Box& box = {});
 
+// The smallest size a text shrinks to, to fit its box: still readable on a
+// phone held at arm's length.
+inline constexpr float kSmallestText = 20;
+
 struct LabelDef {
   std::string text{};
   // A key of the translation tables: the label shows its text in the
   // player's language, then `text` after it (a price, say).
   std::string key{};
-  float size = 36;
+  float size = 36;  // the largest size
   engine::Color color = palette::kWhite;
   bool bold = false;
   // A label lets taps through to what lies below unless told otherwise.
   bool takesHits = false;
+  // Texts stay inside their box in every language: lines wrap between
+  // words (or Japanese characters) and the size shrinks down to `minSize`.
+  bool wrap = true;
+  float minSize = kSmallestText;
 };
 
 engine::Text* Label(engine::GameObject* o, const LabelDef& def);
@@ -95,12 +104,13 @@ struct ButtonDef {
   std::string key{};  // as a label's
   engine::Color tint = palette::kGold;
   engine::Color ink = palette::kInk;
-  float fontSize = 36;
+  float fontSize = 36;  // the largest; the label shrinks to fit the button
+  float minFontSize = kSmallestText;
   Shape shape = Shape::Rounded;
 };
 
 // A rounded button with its text on a child "Label" that lets taps through
-// to the button.
+// to the button: one line, shrunk to fit, clear of the rounded ends.
 engine::GameObject* Button(engine::World& w, engine::GameObject* parent, const ButtonDef& def);
 // The button's own label.
 engine::Text* LabelOf(engine::GameObject* button);

@@ -55,6 +55,20 @@ bool IsMark(char32_t c) {
          (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) || c == 0x200D;
 }
 
+// Small kana and the prolonged sound mark: Japanese never starts a line with
+// one (the strict rule; libunibreak follows the normal one, which allows it).
+bool IsSmallKana(char32_t c) {
+  switch (c) {
+    case 0x3041: case 0x3043: case 0x3045: case 0x3047: case 0x3049: case 0x3063: case 0x3083: case 0x3085:
+    case 0x3087: case 0x308E: case 0x3095: case 0x3096: case 0x30A1: case 0x30A3: case 0x30A5: case 0x30A7:
+    case 0x30A9: case 0x30C3: case 0x30E3: case 0x30E5: case 0x30E7: case 0x30EE: case 0x30F5: case 0x30F6:
+    case 0x30FC:
+      return true;
+    default:
+      return (c >= 0x31F0 && c <= 0x31FF) || (c >= 0xFF67 && c <= 0xFF70);
+  }
+}
+
 bool IsJapanese(char32_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF); }
 
 // The text without the blanks and line feeds at its end.
@@ -163,9 +177,9 @@ class Layouter {
     return h;
   }
 
-  bool Fits(const Lines& l, int px) {
-    return !l.overflow && (l.lines.size() <= 1 || BlockHeight(l.lines, px) <= r_.box.y);
-  }
+  // Inside the box both ways; a box too low for even one line at the
+  // smallest size still shows that line (Truncate keeps one).
+  bool Fits(const Lines& l, int px) { return !l.overflow && (l.lines.empty() || BlockHeight(l.lines, px) <= r_.box.y); }
 
   // The longest start of `line` that fits with "…" after it.
   std::string Ellipsize(const std::string& line, int px) {
@@ -222,8 +236,31 @@ class Layouter {
         Truncate(lines, out);
       }
     }
+    if (r_.wrap && !out.truncated && lines.lines.size() > 1) lines = Balance(std::move(lines), out.pixelSize);
     out.lines = std::move(lines.lines);
     return Finish(out);
+  }
+
+  // The same number of lines in the narrowest width that still holds them,
+  // so a wrapped text reads as even lines rather than one long and a last
+  // short one (a lone word, or "た！" under a Japanese sentence).
+  Lines Balance(Lines lines, int px) {
+    const float full = r_.box.x;
+    const size_t count = lines.lines.size();
+    float lo = 0, hi = full;
+    for (int i = 0; i < 12 && hi - lo > 1; ++i) {
+      const float mid = (lo + hi) / 2;
+      r_.box.x = mid;
+      Lines l = Wrap(px, false);
+      if (!l.overflow && l.lines.size() <= count) {
+        hi = mid;
+        lines = std::move(l);
+      } else {
+        lo = mid;
+      }
+    }
+    r_.box.x = full;
+    return lines;
   }
 
   // At the smallest size: as many lines as the box holds (one at least), the
@@ -262,7 +299,7 @@ class Layouter {
   }
 
  private:
-  const TextLayoutRequest& r_;
+  TextLayoutRequest r_;  // a copy: balancing narrows its box for a while
   TextMeasure& m_;
   std::vector<Char> chars_;
   std::vector<Segment> segments_;
@@ -300,6 +337,8 @@ std::vector<size_t> LineBreakOpportunities(std::string_view text, std::vector<si
       out.push_back(i + 1);
       if (mandatory) mandatory->push_back(i + 1);
     } else if (brks[i] == LINEBREAK_ALLOWBREAK) {
+      auto next = Decode(text.substr(i + 1, std::min<size_t>(4, text.size() - i - 1)));
+      if (!next.empty() && IsSmallKana(next.front().cp)) continue;
       out.push_back(i + 1);
     }
   }

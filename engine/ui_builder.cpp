@@ -1,5 +1,7 @@
 #include "engine/ui_builder.h"
 
+#include <algorithm>
+
 namespace engine::ui {
 
 GameObject* TopRect(World& w, const std::string& name, GameObject* parent, float x, float top, float width,
@@ -45,6 +47,12 @@ Text* AddText(GameObject* o, const std::string& text, float size, Color color, b
     t.bold = bold;
     t.raycastTarget = takesHits;
   });
+}
+
+Text* FitInBox(Text* text, float minSize) {
+  text->wrap = true;
+  text->minFontSize = std::min(minSize, text->fontSize);
+  return text;
 }
 
 }  // namespace engine::ui

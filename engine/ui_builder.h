@@ -25,5 +25,8 @@ GameObject* DialogRoot(World& w, const std::string& name, Color dim, int sorting
 
 // A text on `o`; `takesHits` false lets taps through to what lies below.
 Text* AddText(GameObject* o, const std::string& text, float size, Color color, bool bold, bool takesHits = true);
+// Lets `text` wrap between words and shrink down to `minSize` to stay inside
+// its box, in any language; returns it.
+Text* FitInBox(Text* text, float minSize = 20);
 
 }  // namespace engine::ui

@@ -59,10 +59,15 @@ TEST_F(TextLayoutTable, LinesBreakWhereTheRulesAllowAndTheSizeShrinksUntilTheTex
       {"latin wraps between words", "Tap Play to solve your first picture crossword!", true, 36, 36, 320, 400, 3, 5, 36,
        false, " "},
       {"latin no longer than its box keeps one line", "Play", true, 36, 20, 400, 100, 1, 1, 36, false, ""},
+      // A box lower than a line at the largest size: the line shrinks to its height.
+      {"best fit to the box's height", "Play", false, 36, 20, 400, 32, 1, 1, 0, false, ""},
       {"a line feed always breaks", "Level\ncleared", true, 36, 36, 600, 200, 2, 2, 36, false, "\n"},
-      // No blanks: between the characters, never before 。 or 、.
+      // No blanks: between the characters, never before 。, 、, ー or a small kana.
       {"japanese wraps between characters", "毎日のごほうびを受け取って、コインをたくさん集めましょう。", true, 36, 36,
        300, 600, 3, 7, 36, false, ""},
+      // Eight characters a line would put ェ first on the second: チ goes along.
+      {"japanese keeps a small kana with the one before", "毎日ボーナスをチェックしよう。", true, 36, 36, 300, 600, 2, 3,
+       36, false, ""},
       {"arabic wraps between words", "اضغط على زر اللعب لحل أول لغز من الكلمات المتقاطعة", true, 36, 36, 300, 600, 2,
        6, 36, false, " "},
       // Shrinks to fit the width on one line rather than wrapping it.
@@ -103,11 +108,11 @@ TEST_F(TextLayoutTable, LinesBreakWhereTheRulesAllowAndTheSizeShrinksUntilTheTex
       const engine::Vec2 size = shaper->MeasureLine(line, l.pixelSize, false);
       EXPECT_LE(size.x, c.w) << line;
       height += size.y;
-      EXPECT_FALSE(StartsWith(line, "。") || StartsWith(line, "、")) << line;
+      for (const char* never : {"。", "、", "ー", "ょ", "ッ", "ェ"}) EXPECT_FALSE(StartsWith(line, never)) << line;
       EXPECT_FALSE(StartsWith(line, " ") || EndsWith(line, " ")) << "blanks at a break are dropped: " << line;
     }
     EXPECT_FLOAT_EQ(l.size.y, height);
-    if (l.lines.size() > 1) EXPECT_LE(l.size.y, c.h);
+    if (l.pixelSize > c.minPx || l.lines.size() > 1) EXPECT_LE(l.size.y, c.h);
     EXPECT_LE(l.size.x, c.w);
     if (c.truncated) {
       ASSERT_FALSE(l.lines.empty());
@@ -116,7 +121,8 @@ TEST_F(TextLayoutTable, LinesBreakWhereTheRulesAllowAndTheSizeShrinksUntilTheTex
     // The largest size that fits: one pixel more does not.
     if (!c.pixelSize && l.pixelSize < c.maxPx) {
       r.pixelSize = r.minPixelSize = l.pixelSize + 1;
-      EXPECT_TRUE(engine::LayOutText(r, *shaper).truncated) << "a larger size fits: " << l.pixelSize + 1;
+      const auto larger = engine::LayOutText(r, *shaper);
+      EXPECT_TRUE(larger.truncated || larger.size.y > c.h) << "a larger size fits: " << l.pixelSize + 1;
     }
   }
 }
@@ -149,9 +155,10 @@ TEST(LineBreaks, OpportunitiesFollowTheUnicodeRules) {
       {"after blanks", "ab cd  e", {3, 7}, {}},
       {"no break before a closing mark or after an opening one", "a (b) c!", {2, 6}, {}},
       {"after a line feed, mandatory", "ab\ncd", {3}, {3}},
-      // Between kanji and kana, before a small kana too (the rules' normal
-      // strictness), never before 。; offsets in bytes of UTF-8.
-      {"japanese", "東京ょ。日", {3, 6, 12}, {}},
+      // Between kanji and kana, never before 。, a small kana or ー (the
+      // strict Japanese rule); offsets in bytes of UTF-8.
+      {"japanese", "東京ょ。日", {3, 12}, {}},
+      {"japanese long vowel", "デイリー", {3, 6}, {}},
       {"arabic between words", "كلمة سهلة", {9}, {}},
       {"empty", "", {}, {}},
   };

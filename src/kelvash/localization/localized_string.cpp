@@ -93,6 +93,8 @@ bool LocalizedString::Translate() {
   // A text its owner set meanwhile (an error shown in its place) stays.
   if (text->text != written_) return true;
   text->text = manager->translate(key_) + suffix;
+  // Named by its key when it does not fit its box.
+  text->key = key_;
   return true;
 }
 

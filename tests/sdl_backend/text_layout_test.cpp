@@ -250,6 +250,17 @@ TEST_F(FittedDrawing, AWrappedTextIsDrawnInsideItsBox) {
   }
 }
 
+TEST_F(FittedDrawing, ATextSqueezedByAPopInIsNoFault) {
+  world.application().SetDevelopment(true);
+  engine::LogCapture log;
+  // A panel scaling in from almost nothing: its text fits at its own size.
+  for (float scale : {0.02f, 0.05f, 0.1f, 0.3f, 0.7f, 1.0f}) {
+    text->gameObject()->transform.localScale = {scale, scale, 1};
+    Draw();
+  }
+  EXPECT_TRUE(log.Texts(engine::LogLevel::Warning).empty());
+}
+
 TEST_F(FittedDrawing, ATextThatDoesNotFitIsNamedOnceInDevelopmentBuildsOnly) {
   text->text += " And one more sentence that will never find any room in this small box at all.";
   for (bool dev : {false, true}) {

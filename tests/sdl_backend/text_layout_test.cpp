@@ -98,21 +98,29 @@ TEST_F(TextLayoutTable, LinesBreakWhereTheRulesAllowAndTheSizeShrinksUntilTheTex
     EXPECT_GE(l.lines.size(), c.minLines);
     EXPECT_LE(l.lines.size(), c.maxLines);
     EXPECT_EQ(l.truncated, c.truncated);
-    if (c.pixelSize) EXPECT_EQ(l.pixelSize, c.pixelSize);
+    if (c.pixelSize) {
+      EXPECT_EQ(l.pixelSize, c.pixelSize);
+    }
     EXPECT_GE(l.pixelSize, c.minPx);
     EXPECT_LE(l.pixelSize, c.maxPx);
-    if (c.joinedBy) EXPECT_EQ(Join(l.lines, c.joinedBy), c.text);
+    if (c.joinedBy) {
+      EXPECT_EQ(Join(l.lines, c.joinedBy), c.text);
+    }
     // Every line inside the box, the block too (one line may be taller than a short box).
     float height = 0;
     for (const auto& line : l.lines) {
       const engine::Vec2 size = shaper->MeasureLine(line, l.pixelSize, false);
       EXPECT_LE(size.x, c.w) << line;
       height += size.y;
-      for (const char* never : {"。", "、", "ー", "ょ", "ッ", "ェ"}) EXPECT_FALSE(StartsWith(line, never)) << line;
+      for (const char* never : {"。", "、", "ー", "ょ", "ッ", "ェ"}) {
+        EXPECT_FALSE(StartsWith(line, never)) << line;
+      }
       EXPECT_FALSE(StartsWith(line, " ") || EndsWith(line, " ")) << "blanks at a break are dropped: " << line;
     }
     EXPECT_FLOAT_EQ(l.size.y, height);
-    if (l.pixelSize > c.minPx || l.lines.size() > 1) EXPECT_LE(l.size.y, c.h);
+    if (l.pixelSize > c.minPx || l.lines.size() > 1) {
+      EXPECT_LE(l.size.y, c.h);
+    }
     EXPECT_LE(l.size.x, c.w);
     if (c.truncated) {
       ASSERT_FALSE(l.lines.empty());

@@ -35,7 +35,7 @@ constexpr engine::Color kRowTint{0x3A / 255.0f, 0x43 / 255.0f, 0x78 / 255.0f, 1}
 
 namespace shop_layout {
 constexpr Box kContent{360, 200, 640, 800};
-constexpr Box kTitle{320, 24, 560, 70};
+constexpr Box kTitle{276, 24, 512, 70};  // beside the close button, not under it
 constexpr Box kShine{320, 96, 600, 48};  // "Special offer" while a promotion runs
 constexpr Box kClose{580, 16, 80, 64};
 constexpr float kFirstRow = 160, kRowPitch = 150;
@@ -49,7 +49,7 @@ constexpr Box kUnavailable{320, 400, 560, 120};
 
 namespace daily_layout {
 constexpr Box kContent{360, 230, 660, 760};
-constexpr Box kTitle{330, 24, 580, 70};
+constexpr Box kTitle{286, 24, 532, 70};
 constexpr Box kClose{600, 16, 80, 64};
 constexpr float kSlotLeft = 90, kSlotPitchX = 160, kSlotTop = 120, kSlotPitchY = 300;
 constexpr float kSlotWidth = 148, kSlotHeight = 280;
@@ -63,7 +63,7 @@ const int kAmounts[8] = {10, 15, 20, 25, 30, 40, 50, 100};
 
 namespace gift_layout {
 constexpr Box kContent{360, 330, 560, 560};
-constexpr Box kTitle{280, 24, 500, 70};
+constexpr Box kTitle{236, 24, 432, 70};
 constexpr Box kClose{500, 16, 80, 64};
 constexpr Box kCoin{280, 120, 140, 140};
 constexpr Box kAmount{280, 270, 300, 60};
@@ -76,7 +76,7 @@ constexpr int kGift = 25;
 
 namespace settings_layout {
 constexpr Box kContent{360, 130, 620, 1020};
-constexpr Box kTitle{310, 24, 540, 70};
+constexpr Box kTitle{266, 24, 492, 70};
 constexpr Box kClose{560, 16, 80, 64};
 constexpr Box kSoundLabel{190, 120, 300, 80};
 constexpr Box kSoundToggle{470, 124, 180, 72};

@@ -232,7 +232,7 @@ void UpdatePrompt(engine::World& w, GameObject* canvas, const std::shared_ptr<Ga
         {.key = "update_text", .size = 32});
   auto* update = Button(w, prompt.content, {.name = "UpdateButton", .box = kUpdateButton, .key = "update_now"});
   auto* later = Button(w, prompt.content,
-                       {.name = "LaterButton", .box = kLaterButton, .key = "later", .tint = kPanel, .ink = kSoft,
+                       {.name = "LaterButton", .box = kLaterButton, .key = "later", .tint = palette::kRow, .ink = kSoft,
                         .fontSize = 28});
   prompt.root->SetActive(false);
   auto* activator = canvas->AddComponent<kelvash::update::UpdateModalActivator>(

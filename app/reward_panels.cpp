@@ -31,7 +31,7 @@ using palette::kPanel;
 using palette::kSoft;
 using palette::kWhite;
 
-constexpr engine::Color kRowTint{0x3A / 255.0f, 0x43 / 255.0f, 0x78 / 255.0f, 1};  // a row on a panel
+constexpr engine::Color kRowTint = palette::kRow;  // a row on a panel
 
 namespace shop_layout {
 constexpr Box kContent{360, 200, 640, 800};

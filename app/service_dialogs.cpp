@@ -11,6 +11,7 @@ void InstallServiceDialogLook() {
   services::dialogs::Look look;
   look.dim = palette::kDim;
   look.card = palette::kPanel;
+  look.row = palette::kRow;
   look.accent = palette::kGold;
   look.accentInk = palette::kInk;
   look.text = palette::kWhite;

@@ -15,6 +15,7 @@ namespace app {
 namespace palette {
 inline constexpr engine::Color kBackground{0x21 / 255.0f, 0x26 / 255.0f, 0x44 / 255.0f, 1};  // deep navy
 inline constexpr engine::Color kPanel{0x2E / 255.0f, 0x35 / 255.0f, 0x60 / 255.0f, 1};       // lighter navy
+inline constexpr engine::Color kRow{0x3A / 255.0f, 0x43 / 255.0f, 0x78 / 255.0f, 1};         // rows, second buttons on a panel
 inline constexpr engine::Color kGold{1.0f, 0xD6 / 255.0f, 0x59 / 255.0f, 1};                 // coins, main buttons
 inline constexpr engine::Color kInk{0x24 / 255.0f, 0x26 / 255.0f, 0x40 / 255.0f, 1};         // text on light tiles
 inline constexpr engine::Color kWhite{1, 1, 1, 1};

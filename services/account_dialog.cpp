@@ -39,11 +39,11 @@ void AccountDialog::Build() {
   look_ = std::make_shared<dialogs::Look>(dialogs::CurrentLook());
   const auto& look = *look_;
   auto* root = gameObject();
-  auto* card = CenterRect(w, "AccountDialogCard", root, 0, 0, 600, 820);
+  auto* card = CenterRect(w, "AccountDialogCard", root, 0, 0, 600, 860);
   dialogs::AddShape(card, look, look.card);
-  dialogs::AddWords(CenterRect(w, "AccountDialogTitle", card, 0, 348, 540, 64), "login", dialogs::Say("login", "Log in"),
+  dialogs::AddWords(CenterRect(w, "AccountDialogTitle", card, 0, 372, 540, 64), "login", dialogs::Say("login", "Log in"),
                     44, look.accent, true);
-  dialogs::AddWords(CenterRect(w, "AccountDialogBody", card, 0, 274, 540, 80), "account_pick",
+  dialogs::AddWords(CenterRect(w, "AccountDialogBody", card, 0, 292, 540, 80), "account_pick",
                     dialogs::Say("account_pick", "Pick your account or make a new one"), 28, look.text, false);
 
   bool unreadable = false;
@@ -64,11 +64,11 @@ void AccountDialog::Build() {
     auto* b = CenterRect(w, name, parent, x, y, width, 72);
     dialogs::AddShape(b, look, tint);
     b->AddComponent<engine::Button>()->onClick.Connect(*this, std::move(press));
-    dialogs::AddWords(CenterRect(w, "Label", b, 0, 0, width - 24, 68), key, label, 30, ink, true);
+    dialogs::AddButtonLabel(w, b, width, 72, key, label, 30, ink);
   };
   for (size_t i = 0; i < listed_.size(); ++i) {
     const int index = static_cast<int>(i);
-    button(card, "AccountDialogAccount_" + std::to_string(i), 0, 195 - 82.0f * static_cast<float>(i), 520, "",
+    button(card, "AccountDialogAccount_" + std::to_string(i), 0, 200 - 82.0f * static_cast<float>(i), 520, "",
            listed_[i].name, look.row, look.text, [ref, index] {
              if (auto* d = ref.get()) d->Pick(index);
            });
@@ -82,11 +82,11 @@ void AccountDialog::Build() {
                                false)
                  ->RefTo<engine::Text>();
   if (unreadable) Tell("accounts_unreadable", "The accounts could not be read");
-  button(card, "AccountDialogCancel", -135, -350, 250, "cancel", dialogs::Say("cancel", "Cancel"), look.row, look.text,
+  button(card, "AccountDialogCancel", -135, -360, 250, "cancel", dialogs::Say("cancel", "Cancel"), look.row, look.text,
          [ref] {
            if (auto* d = ref.get()) d->Cancel();
          });
-  button(card, "AccountDialogCreate", 135, -350, 250, "login", dialogs::Say("login", "Log in"), look.accent,
+  button(card, "AccountDialogCreate", 135, -360, 250, "login", dialogs::Say("login", "Log in"), look.accent,
          look.accentInk, [ref] {
            if (auto* d = ref.get()) d->Create();
          });

@@ -84,7 +84,7 @@ engine::Ref<DeviceLoginDialog> OpenDialog(engine::World& w, const std::shared_pt
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref, action] {
       if (auto* d = ref.get()) (d->*action)();
     });
-    dialogs::AddWords(CenterRect(w, "Label", b, 0, 0, 236, 80), key, label, 30, ink, true);
+    dialogs::AddButtonLabel(w, b, 260, 88, key, label, 30, ink);
   };
   button("DeviceLoginCancel", -140, "cancel", dialogs::Say("cancel", "Cancel"), look.row, look.text,
          &DeviceLoginDialog::Cancel);
@@ -99,8 +99,10 @@ void DeviceLoginDialog::ShowCode(const std::string& userCode, const std::string&
   verificationUri = uri;
   if (address) {
     address->key = "login_enter_code";
+    // The address reads left to right inside any sentence (an Arabic one
+    // would otherwise move its "https://" about): a left-to-right isolate.
     address->text = dialogs::Say("login_enter_code", "On your phone or computer, go to :url and enter this code:",
-                                 ":url", uri);
+                                 ":url", "\u2066" + uri + "\u2069");
   }
   if (code) code->text = userCode;
   ShowStatus(dialogs::Say("login_waiting", "Waiting for you to confirm..."));

@@ -5,6 +5,7 @@
 
 #include "engine/object.h"
 #include "engine/shapes.h"
+#include "engine/ui_builder.h"
 
 namespace services::dialogs {
 namespace {
@@ -58,17 +59,25 @@ std::string Say(const std::string& key, std::string_view english, std::string_vi
 }
 
 engine::Text* AddWords(engine::GameObject* o, const std::string& key, const std::string& text, float size,
-                       engine::Color color, bool bold) {
+                       engine::Color color, bool bold, bool wrap) {
   return o->AddComponent<engine::Text>([&](engine::Text& t) {
     t.text = text;
     t.key = key;
     t.fontSize = size;
     t.minFontSize = std::round(size * 0.6f);
-    t.wrap = true;
+    t.wrap = wrap;
     t.color = color;
     t.bold = bold;
     t.raycastTarget = false;
   });
+}
+
+engine::Text* AddButtonLabel(engine::World& w, engine::GameObject* button, float width, float height,
+                             const std::string& key, const std::string& text, float size, engine::Color color) {
+  // The corners' radius each side, and a little air.
+  constexpr float kInset = 18 + 6;
+  return AddWords(engine::ui::CenterRect(w, "Label", button, 0, 0, width - 2 * kInset, height - 8), key, text, size,
+                  color, true, false);
 }
 
 engine::Image* AddShape(engine::GameObject* o, const Look& look, engine::Color color, bool takesHits) {

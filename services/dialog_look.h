@@ -51,10 +51,15 @@ std::string Say(const std::string& key, std::string_view english, std::string_vi
                 std::string_view value);
 
 // A text of a dialog on `o`, kept inside its box: wrapped where the line may
-// break and shrunk down to three fifths of `size` when it does not fit; `key`
-// names it when even that is not enough. It lets taps through.
+// break (a button's label stays on one line: `wrap` false) and shrunk down
+// to three fifths of `size` when it does not fit; `key` names it when even
+// that is not enough. It lets taps through.
 engine::Text* AddWords(engine::GameObject* o, const std::string& key, const std::string& text, float size,
-                       engine::Color color, bool bold);
+                       engine::Color color, bool bold, bool wrap = true);
+// The label of a button `width` x `height` on `button`, on one line clear of
+// its rounded ends.
+engine::Text* AddButtonLabel(engine::World& w, engine::GameObject* button, float width, float height,
+                             const std::string& key, const std::string& text, float size, engine::Color color);
 
 // A rounded image of `color` on `o`, taking taps unless `takesHits` is false.
 engine::Image* AddShape(engine::GameObject* o, const Look& look, engine::Color color, bool takesHits = true);

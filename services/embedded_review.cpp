@@ -35,7 +35,7 @@ engine::Ref<RateDialog> OpenDialog(engine::World& w) {
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref] {
       if (auto* d = ref.get()) d->Close();
     });
-    dialogs::AddWords(CenterRect(w, "Label", b, 0, 0, 230, 80), key, label, 32, ink, true);
+    dialogs::AddButtonLabel(w, b, 250, 88, key, label, 32, ink);
   };
   button("RateDialogLater", -140, "later", dialogs::Say("later", "Later"), look.row, look.text);
   button("RateDialogRate", 140, "rate_now", dialogs::Say("rate_now", "Rate now"), look.accent, look.accentInk);

@@ -200,7 +200,7 @@ void TestStore::Buy(const std::string& productId) {
     b->AddComponent<engine::Button>()->onClick.Connect(*dialog, [ref, buy] {
       if (auto* d = ref.get()) buy ? d->Buy() : d->Cancel();
     });
-    dialogs::AddWords(engine::ui::CenterRect(*world, "Label", b, 0, 0, 226, 88), key, label, 36, ink, true);
+    dialogs::AddButtonLabel(*world, b, 250, 96, key, label, 36, ink);
   };
   button("CancelButton", -140, "cancel", dialogs::Say("cancel", "Cancel"), look.row, look.text, false);
   button("BuyButton", 140, "buy", dialogs::Say("buy", "Buy"), look.accent, look.accentInk, true);

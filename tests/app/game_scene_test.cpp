@@ -1558,7 +1558,7 @@ TEST_P(ServiceDialogTexts, ShowTheTextsOfThePlayersTable) {
     ASSERT_TRUE(FramesUntil([&] { return TextOf("DeviceLoginDialog/DeviceLoginCard/DeviceLoginCode") == "A1B2C3"; }));
     const std::string card = "DeviceLoginDialog/DeviceLoginCard/";
     shown = {{card + "DeviceLoginTitle", say("login_facebook")},
-             {card + "DeviceLoginAddress", fill("login_enter_code", ":url", "https://www.facebook.com/device")},
+             {card + "DeviceLoginAddress", fill("login_enter_code", ":url", "\u2066https://www.facebook.com/device\u2069")},
              {card + "DeviceLoginStatus", say("login_waiting")},
              {card + "DeviceLoginOpen", say("open_page")},
              {card + "DeviceLoginCancel", say("cancel")}};

@@ -319,7 +319,8 @@ TEST_F(ServiceDialogs, EveryTextComesThroughTheLookOnItsShapesAndReadsWell) {
       EXPECT_EQ(TextOf(root, "AccountDialogMessage"), "<account_name_needed>");
     }
     if (std::string(d.name) == "device login") {
-      EXPECT_EQ(TextOf(root, "DeviceLoginAddress"), "<login_enter_code> https://www.facebook.com/device");
+      // The address kept left to right inside any sentence.
+      EXPECT_EQ(TextOf(root, "DeviceLoginAddress"), "<login_enter_code> \u2066https://www.facebook.com/device\u2069");
     }
     if (std::string(d.name) == "test store") {
       EXPECT_EQ(TextOf(root, "Product"), "<store_coins> 700");

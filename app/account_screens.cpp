@@ -7,6 +7,8 @@
 #include "kelvash/facebook/facebook_helper.h"
 #include "kelvash/facebook/facebook_invite.h"
 #include "kelvash/facebook/login_modal.h"
+#include "kelvash/localization/localization_manager.h"
+#include "kelvash/serialization/save_manager.h"
 
 namespace app {
 namespace {
@@ -44,6 +46,25 @@ GameObject* Message(engine::World& w, GameObject* parent, const std::string& nam
 
 }  // namespace
 
+std::string LoggedInText(const std::string& email, const std::string& userId) {
+  auto* localization = kelvash::localization::LocalizationManager::Instance();
+  if (!localization || !localization->currentTrans) return {};
+  const std::string& who = !email.empty() ? email : userId;
+  if (who.empty()) return localization->translate("logged_in");
+  std::string shown = localization->translate("logged_in_as");
+  // A full-width colon carries its own spacing.
+  return shown + (shown.ends_with("\uFF1A") ? "" : " ") + who;
+}
+
+void AccountName::Update() {
+  auto* label = text.get();
+  auto* saves = kelvash::serialization::SaveManager::Instance();
+  if (!label || !saves || !saves->save()) return;
+  const auto& info = *saves->save()->userInfo;
+  const auto shown = LoggedInText(info.email.value_or(""), info.userId.value_or(""));
+  if (!shown.empty() && label->text != shown) label->text = shown;
+}
+
 void AuthorAccountScreens(engine::World& w, GameObject* canvas) {
   // The cloud save comes with the scene services (both scenes); the social login lives with its scene.
   w.CreateObject("FacebookHelper")->AddComponent<kelvash::facebook::FacebookHelper>();
@@ -51,12 +72,16 @@ void AuthorAccountScreens(engine::World& w, GameObject* canvas) {
   using namespace layout;
   auto* account = Rect(w, canvas, "Account", kAccount);
   auto* login = AccountButton(w, account, "LoginButton", kLogin, "login_facebook", kFacebook);
-  auto* loggedIn = Message(w, account, "LoggedIn", kLoggedInTop, "logged_in", kGood);
+  // Who is logged in, filled from the save record.
+  auto* loggedIn = Message(w, account, "LoggedIn", kLoggedInTop, "", kGood);
+  loggedIn->AddComponent<AccountName>(
+      [&](AccountName& a) { a.text = loggedIn->GetComponent<engine::Text>()->RefTo<engine::Text>(); });
   auto* restore = AccountButton(w, account, "RestoreButton", kRestore, "restore_progress", kPanel);
   auto* loginError = Message(w, account, "LoginError", kLoginErrorTop, "login_failed", kBad);
   loginError->SetActive(false);  // until a login fails
   auto* restored = Message(w, account, "RestoreSuccess", kRestoreResultTop, "progress_restored", kGood);
-  auto* restoreError = Message(w, account, "RestoreError", kRestoreResultTop, "restore_failed", kBad);
+  // A failed read: the cloud copy is unknown, and the saves stay on this device.
+  auto* restoreError = Message(w, account, "RestoreError", kRestoreResultTop, "cloud_unreadable", kBad);
 
   auto* modal = account->AddComponent<LoginModal>([&](LoginModal& m) {
     m.activated = true;
@@ -72,8 +97,12 @@ void AuthorAccountScreens(engine::World& w, GameObject* canvas) {
   });
   OnClick(restore, *modal, [modal] { modal->RestoreData(); });
 
-  // The button's label names its action: "login" or "invite_friends", translated.
-  auto* invite = AccountButton(w, canvas, "InviteButton", kInvite, "", kFacebook);
+  // The button's label names its action: "login" or "invite_friends",
+  // translated. It shows only once logged in, so the account area has one
+  // login button.
+  auto* invites = Rect(w, canvas, "Invite");
+  modal->enableIfLogged.push_back(RefOf(invites));
+  auto* invite = AccountButton(w, invites, "InviteButton", kInvite, "", kFacebook);
   auto* inviteLabel = LabelOf(invite);
   auto* component = invite->AddComponent<FacebookInvite>(
       [&](FacebookInvite& f) { f.label = inviteLabel->RefTo<engine::Text>(); });

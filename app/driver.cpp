@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <map>
 #include <istream>
 #include <ostream>
 
@@ -354,13 +355,18 @@ Json Driver::Key(std::string_view name) {
   if (name.empty()) return Fail("missing key name");
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lower == "backspace" || lower == "back") {
-    const auto key = lower == "back" ? engine::Key::Back : engine::Key::Backspace;
+  static const std::map<std::string, engine::Key, std::less<>> kNamed = {
+      {"backspace", engine::Key::Backspace}, {"back", engine::Key::Back},  {"tab", engine::Key::Tab},
+      {"shift+tab", engine::Key::BackTab},   {"enter", engine::Key::Return}, {"left", engine::Key::Left},
+      {"right", engine::Key::Right},         {"up", engine::Key::Up},        {"down", engine::Key::Down}};
+  if (auto named = kNamed.find(lower); named != kNamed.end()) {
+    const auto key = named->second;
     return FramesAnswer(RunFrames(1, [key](engine::Input& input) { input.KeyDown(key); }));
   }
   auto characters = Characters(name);
   if (!characters || characters->size() != 1)
-    return Fail("unknown key '" + std::string(name) + "': a letter, backspace or back");
+    return Fail("unknown key '" + std::string(name) +
+                "': a letter, backspace, back, tab, shift+tab, enter, left, right, up or down");
   const std::string letter = characters->front();
   return FramesAnswer(RunFrames(1, [letter](engine::Input& input) { input.TextTyped(letter); }));
 }

@@ -120,6 +120,9 @@ constexpr Box kPictureLoader{300, 120, 560, 110};
 // Hint bar, 930-990: the prompt and the hint share one line.
 constexpr Box kHintLine{360, 935, 680, 50};
 constexpr Box kBuyHint{360, 932, 300, 56};
+// A buy button's price, on its right: the coin, then the amount; the
+// button's name moves left to make room.
+constexpr float kPriceWidth = 110, kPriceCoin = 40;
 // Letter panel, 990-1150: two rows of seven.
 constexpr Box kLetterPanel{360, 995, 720, 160};
 constexpr int kLettersPerRow = 7;
@@ -147,7 +150,13 @@ constexpr float kDoubleCoinsLabelShift = 30;  // room for the video icon
 constexpr Box kDoubleCoinsIcon{52, 31, 48, 48};
 constexpr Box kAdStatus{230, 114, 460, 36};  // under the button
 constexpr Box kNextButton{360, 1060, 460, 130};
-constexpr Box kMaxLevelReached{360, 900, 640, 200};
+constexpr Box kMaxLevelReached{360, 880, 640, 180};
+constexpr Box kMaxLevelHome{320, 190, 420, 90};  // under the notice's text
+// The screen of a play scene opened with every level done.
+constexpr Box kAllDoneCheck{360, 260, 220, 220};
+constexpr Box kAllDoneTitle{360, 520, 680, 120};
+constexpr Box kAllDoneMore{360, 660, 680, 90};
+constexpr Box kAllDoneHome{360, 800, 460, 130};
 // The doubled coins fly from the badge's coin to the panel's counter.
 constexpr int kFlyingCoins = 5;
 constexpr Box kFlyingCoin{300, 774, 52, 52};
@@ -370,6 +379,8 @@ struct GameParts {
   RewardPanels panels;
   GameObject* panelButtons = nullptr;  // in the bars, under the panels
   GameLoader* loader = nullptr;
+  GameObject* maxLevelHome = nullptr;  // the end panel's way home after the last level
+  GameObject* allDoneHome = nullptr;
 };
 
 // One cell of the board: a square, its letter and the burst when its word is found.
@@ -505,7 +516,20 @@ void HintBar(engine::World& w, GameParts& g) {
                  ->gameObject();
   g.hintBar = Rect(w, g.bottom, "HintBar");
   g.hint = Label(w, g.hintBar, "HintText", kHintLine, {.size = 32});
-  g.buyHint = Button(w, g.hintBar, {.name = "BuyHintButton", .box = kBuyHint, .text = "  25", .key = "hint", .fontSize = 30});
+  g.buyHint = Button(w, g.hintBar, {.name = "BuyHintButton", .box = kBuyHint, .key = "hint", .fontSize = 30});
+}
+
+// The price of a buy button: the coin icon and the amount at its right end.
+void PriceTag(engine::World& w, GameObject* button, const Box& box, int price, float fontSize) {
+  using namespace game_layout;
+  auto* label = button->FindChild("Label")->GetComponent<engine::RectTransform>();
+  label->anchoredPosition.x -= kPriceWidth / 2;
+  label->sizeDelta.x -= kPriceWidth;
+  auto* tag = Rect(w, button, "Price", {box.width - kPriceWidth / 2 - 8, 0, kPriceWidth, box.height});
+  Image(w, tag, "CoinIcon", {kPriceCoin / 2, (box.height - kPriceCoin) / 2, kPriceCoin, kPriceCoin},
+        {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false});
+  Label(w, tag, "Amount", {kPriceCoin + (kPriceWidth - kPriceCoin) / 2, 0, kPriceWidth - kPriceCoin, box.height},
+        {.text = std::to_string(price), .size = fontSize, .color = kInk, .bold = true});
 }
 
 // The letter buttons, two rows of seven, shown as the selected word needs them.
@@ -546,12 +570,14 @@ void FreeCoins(engine::World& w, GameParts& g) {
 
 // Buy a letter; free coins.
 void BottomBar(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
-  g.buyLetter = Button(w, g.bottom, {.name = "BuyLetterButton", .box = game_layout::kBuyLetter, .text = "  10", .key = "letter"});
+  g.buyLetter = Button(w, g.bottom, {.name = "BuyLetterButton", .box = game_layout::kBuyLetter, .key = "letter"});
   g.unlock = g.buyLetter->AddComponent<UnlockHandler>([&](UnlockHandler& u) {
     u.GameData = assets->levelData;
     u.levelData = assets->levelData;
     u.unlockedRewardEvent = assets->unlockedReward;
   });
+  PriceTag(w, g.buyLetter, game_layout::kBuyLetter, g.unlock->priceLetterUnlock, 36);
+  PriceTag(w, g.buyHint, game_layout::kBuyHint, g.unlock->priceHintUnlock, 30);
   auto* unlock = g.unlock;
   OnClick(g.buyLetter, *unlock, [unlock] { unlock->UnlockLetter(); });
   OnClick(g.buyHint, *unlock, [unlock] { unlock->UnlockHint(); });
@@ -682,6 +708,8 @@ void EndOfLevelPanel(engine::World& w, GameParts& g, const std::shared_ptr<GameA
   auto* notice = Label(w, content, "MaxLevelReached", kMaxLevelReached,
                        {.key = "max_level", .size = 40,
                         .color = kGold, .bold = true});
+  // The top bar with its home button has gone: the notice brings its own.
+  g.maxLevelHome = Button(w, notice->gameObject(), {.name = "HomeButton", .box = kMaxLevelHome, .key = "back_to_menu"});
   notice->gameObject()->SetActive(false);
   EnjoyQuestion(w, background, assets);
   content->SetActive(false);
@@ -709,6 +737,28 @@ void EndOfLevelPanel(engine::World& w, GameParts& g, const std::shared_ptr<GameA
   OnClick(buttonNext, *end, [end] { end->ToNextLevel(); });
 }
 
+// A play scene opened after the pack's last level: no board to show, but a
+// screen that says every level is done, and the way home.
+void AllLevelsDoneScreen(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
+  using namespace game_layout;
+  auto* screen = Image(w, g.canvas, "AllLevelsDone", {}, {.color = kBackground})->gameObject();
+  Image(w, screen, "CheckMark", kAllDoneCheck,
+        {.picture = "Assets/Texture/Game/check.svg", .preserveAspect = true, .takesHits = false});
+  Label(w, screen, "Title", kAllDoneTitle, {.key = "all_levels_done", .size = 56, .color = kGold, .bold = true});
+  Label(w, screen, "More", kAllDoneMore, {.key = "new_levels_coming", .size = 36, .color = kSoft});
+  g.allDoneHome = Button(w, screen, {.name = "HomeButton", .box = kAllDoneHome, .key = "back_to_menu", .fontSize = 44});
+  screen->SetActive(false);
+  auto* check = screen->parent()->AddComponent<AllLevelsDone>([&](AllLevelsDone& a) {
+    a.screen = RefOf(screen);
+    a.hide = {RefOf(g.field->gameObject()), RefOf(g.top), RefOf(g.bottom)};
+    a.levelData = assets->levelData;
+  });
+  g.canvas->AddComponent<engine::EventListener>([&](engine::EventListener& l) {
+    l.channel = assets->gameManagerReady;
+    l.response = {[check] { check->Check(); }};
+  });
+}
+
 // The picture goes to the card and to the end panel's copy.
 void PictureLoading(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>& assets) {
   g.canvas->AddComponent<ImageLoader>([&](ImageLoader& l) {
@@ -729,7 +779,8 @@ void PictureLoading(engine::World& w, GameParts& g, const std::shared_ptr<GameAs
 void Navigation(GameParts& g) {
   auto* loader = g.loader;
   g.end->gameLoader = loader->RefTo<GameLoader>();
-  OnClick(g.home, *loader, [loader] { loader->ToMainMenu(); });
+  for (auto* home : {g.home, g.maxLevelHome, g.allDoneHome})
+    OnClick(home, *loader, [loader] { loader->ToMainMenu(); });
   g.canvas->AddComponent<BackKey>([&](BackKey& b) {
     b.panels = {g.shop->RefTo<Modal>(), g.panels.dailyRewards->RefTo<Modal>(), g.panels.gift->RefTo<Modal>(),
                 g.panels.settings->RefTo<Modal>()};
@@ -777,6 +828,7 @@ void BuildGame(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   g.shop = g.panels.shop;
   g.unlock->shopModal = g.shop->gameObject()->shared_from_this();
   AuthorPanelButtons(w, g.panelButtons, g.panels, game_layout::kPanelButtons);
+  AllLevelsDoneScreen(w, g, assets);
   FrameCounter(w, g.canvas);
   UpdatePrompt(w, g.canvas, assets);
   // Last, so the curtain covers everything, the panels too.

@@ -6,6 +6,7 @@
 #include "engine/world.h"
 #include "kelvash/audio/audio_manager.h"
 #include "kelvash/game/crossword_field.h"
+#include "kelvash/game/game_manager.h"
 #include "kelvash/game/levels.h"
 #include "kelvash/game/typing_panel.h"
 #include "kelvash/localization/localization_manager.h"
@@ -172,10 +173,19 @@ void BackKey::Update() {
 }
 
 void PriceDimmer::Start() {
-  // The button's own picture and its label; other children keep their look.
-  if (auto* image = gameObject()->GetComponent<engine::Image>()) looks_.emplace_back(image, image->color);
-  if (auto* label = gameObject()->FindChild("Label"))
-    if (auto* text = label->GetComponent<engine::Text>()) looks_.emplace_back(text, text->color);
+  // The button's own picture, its label and its price tag; other children
+  // keep their look.
+  auto keep = [this](engine::GameObject* o) {
+    if (!o) return;
+    if (auto* image = o->GetComponent<engine::Image>()) looks_.emplace_back(image, image->color);
+    if (auto* text = o->GetComponent<engine::Text>()) looks_.emplace_back(text, text->color);
+  };
+  keep(gameObject());
+  keep(gameObject()->FindChild("Label"));
+  if (auto* price = gameObject()->FindChild("Price")) {
+    keep(price->FindChild("CoinIcon"));
+    keep(price->FindChild("Amount"));
+  }
 }
 
 void PriceDimmer::Update() {
@@ -191,6 +201,21 @@ void PriceDimmer::Show(bool dimmed) {
     graphic->color = color;
     if (dimmed) graphic->color.a *= dimmedAlpha;
   }
+}
+
+void AllLevelsDone::Start() {
+  auto* manager = GameManager::Instance();
+  if (manager && manager->Levels) Check();
+}
+
+void AllLevelsDone::Check() {
+  auto* manager = GameManager::Instance();
+  if (!manager || !manager->Levels || manager->GetCurrentLevel()) return;
+  auto state = levelData ? levelData->Value() : nullptr;
+  if (state && state->currentLevel) return;  // a level is on the board (its end panel says the rest)
+  if (auto* o = screen.get()) o->SetActive(true);
+  for (auto& part : hide)
+    if (auto* o = part.get()) o->SetActive(false);
 }
 
 void MusicLoop::Start() {

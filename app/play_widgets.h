@@ -71,6 +71,19 @@ class PriceDimmer : public engine::Component {
   int shown_ = -1;  // the look shown: -1 none yet, 0 normal, 1 dimmed
 };
 
+// The play scene opened with every level of the pack done (no level for the
+// saved progress, and no play state to show): `screen`, which says so and
+// leads home, is shown in place of an empty board, whose parts in `hide` go.
+// Checked when the scene starts with the pack loaded, and when the pack loads.
+class AllLevelsDone : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> screen;
+  std::vector<engine::Ref<engine::GameObject>> hide;
+  std::shared_ptr<kelvash::core::LevelDataVariable> levelData;
+  void Start() override;
+  void Check();
+};
+
 // Keeps the game's music theme looping through the music group.
 class MusicLoop : public engine::Component {
  public:

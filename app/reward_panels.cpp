@@ -118,7 +118,7 @@ kelvash::shop::ShopPromoDisplayer* PackRow(engine::World& w, GameObject* content
   auto* card = Image(w, content, "PackRow_" + product.id, row, {.shape = Shape::Rounded, .color = kRowTint});
   Image(w, card->gameObject(), "Coin", kRowCoin, {.shape = Shape::Coin, .preserveAspect = true, .takesHits = false});
   const long long coins = static_cast<long long>(product.payout);
-  Label(w, card->gameObject(), "Coins", kRowCoins, {.text = std::to_string(coins) + " coins", .size = 40, .color = kGold, .bold = true});
+  Label(w, card->gameObject(), "Coins", kRowCoins, {.text = std::to_string(coins), .size = 40, .color = kGold, .bold = true});
   auto* badge = Rect(w, card->gameObject(), "Promo", kRowBadge);
   auto* caption = Label(w, badge, "Caption", {75, 0, 150, 44}, {.size = 24, .color = kSoft});
   auto* percent = Label(w, badge, "Percent", {185, 0, 70, 44}, {.size = 28, .color = kGold, .bold = true});

@@ -223,6 +223,7 @@ void SdlPlatform::HandleKey(const SDL_Event& e, engine::Input& input) {
     case SDLK_RIGHT: input.KeyDown(engine::Key::Right); break;
     case SDLK_UP: input.KeyDown(engine::Key::Up); break;
     case SDLK_DOWN: input.KeyDown(engine::Key::Down); break;
+    case SDLK_TAB: input.KeyDown(e.key.keysym.mod & KMOD_SHIFT ? engine::Key::BackTab : engine::Key::Tab); break;
     case SDLK_F11: {
       bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

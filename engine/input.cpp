@@ -184,4 +184,16 @@ GameObject* Input::HitTest(Vec2 screen, bool* overInterface) const {
   return nullptr;
 }
 
+std::vector<Input::Reachable> Input::ReachableButtons() const {
+  std::vector<Reachable> out;
+  for (const HitBox& h : interfaceHits_) {
+    GameObject* button = Live(h.object);
+    while (button && !IsButtonLike(*button)) button = button->parent();
+    if (!button || HitTest(h.rect.center()) != button) continue;
+    auto known = std::find_if(out.begin(), out.end(), [&](const Reachable& r) { return r.object == button; });
+    if (known == out.end()) out.push_back({button, h.rect});
+  }
+  return out;
+}
+
 }  // namespace engine

@@ -32,7 +32,8 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key { Back, Backspace, Return, Space, Left, Right, Up, Down };
+// `BackTab` is Tab with Shift held.
+enum class Key { Back, Backspace, Return, Space, Left, Right, Up, Down, Tab, BackTab };
 
 class Input {
  public:
@@ -92,6 +93,15 @@ class Input {
   // else the element), or, when no interface element is there, the topmost
   // world tap box. `overInterface` tells which.
   GameObject* HitTest(Vec2 screen, bool* overInterface = nullptr) const;
+
+  // The buttons and toggles a tap can reach in the frame on screen, each
+  // with where it was drawn: a tap at the middle of one of its hit boxes
+  // reaches it (nothing drawn over it there). Topmost first.
+  struct Reachable {
+    GameObject* object = nullptr;
+    ScreenRect rect;
+  };
+  std::vector<Reachable> ReachableButtons() const;
 
  private:
   struct Press {

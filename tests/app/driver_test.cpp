@@ -32,6 +32,11 @@ class KeyLog : public engine::Component {
     auto* text = gameObject()->GetComponent<engine::Text>();
     if (input.GetKeyDown(engine::Key::Backspace)) text->text += "<BS>";
     if (input.GetKeyDown(engine::Key::Back)) text->text += "<BACK>";
+    for (auto [key, name] : {std::pair{engine::Key::Tab, "<TAB>"}, std::pair{engine::Key::BackTab, "<BACKTAB>"},
+                             std::pair{engine::Key::Return, "<ENTER>"}, std::pair{engine::Key::Left, "<L>"},
+                             std::pair{engine::Key::Right, "<R>"}, std::pair{engine::Key::Up, "<U>"},
+                             std::pair{engine::Key::Down, "<D>"}})
+      if (input.GetKeyDown(key)) text->text += name;
     text->text += input.inputString();
   }
 };
@@ -297,19 +302,28 @@ TEST_F(DriverTest, KeysAreDeliveredOneAFrame) {
       {"type Öx ね", R"({"ok":true,"frames":4})"},
       {"key backspace", R"({"ok":true,"frames":1})"},
       {"key Back", R"({"ok":true,"frames":1})"},
-      {"get Keys", R"({"ok":true,"object":{"path":"Canvas/Keys","active":true,"text":"aÉÖx ね<BS><BACK>",
+      // The keyboard focus: words by Tab and Shift+Tab, buttons by Enter and the arrows.
+      {"key tab", R"({"ok":true,"frames":1})"},
+      {"key Shift+Tab", R"({"ok":true,"frames":1})"},
+      {"key enter", R"({"ok":true,"frames":1})"},
+      {"key left", R"({"ok":true,"frames":1})"},
+      {"key RIGHT", R"({"ok":true,"frames":1})"},
+      {"key up", R"({"ok":true,"frames":1})"},
+      {"key down", R"({"ok":true,"frames":1})"},
+      {"key shift+", R"({"ok":false,"error":"unknown key 'shift+': a letter, backspace, back, tab, shift+tab, enter, left, right, up or down"})"},
+      {"get Keys", R"({"ok":true,"object":{"path":"Canvas/Keys","active":true,"text":"aÉÖx ね<BS><BACK><TAB><BACKTAB><ENTER><L><R><U><D>",
                        "rect":[60,1060,600,60]}})"},
-      {"key ab", R"({"ok":false,"error":"unknown key 'ab': a letter, backspace or back"})"},
+      {"key ab", R"({"ok":false,"error":"unknown key 'ab': a letter, backspace, back, tab, shift+tab, enter, left, right, up or down"})"},
       {"key", R"({"ok":false,"error":"missing key name"})"},
       {"type", R"({"ok":false,"error":"missing text"})"},
       {"type caf\xc3", R"({"ok":false,"error":"text is not UTF-8"})"},
       {"type \xed\xa0\x80", R"({"ok":false,"error":"text is not UTF-8"})"},
-      {"key \xc0\xaf", R"({"ok":false,"error":"unknown key '\ufffd\ufffd': a letter, backspace or back"})"},
+      {"key \xc0\xaf", R"({"ok":false,"error":"unknown key '\ufffd\ufffd': a letter, backspace, back, tab, shift+tab, enter, left, right, up or down"})"},
       // At most a thousand characters a line, counted as characters, not bytes.
       {"type " + std::string(1001, 'a'), R"({"ok":false,"error":"text too long: 1001 characters, at most 1000"})"},
       {"type " + Repeat("ж", 1000), R"({"ok":true,"frames":1000})"},
   });
-  EXPECT_EQ(world.time().frameCount, 1008u) << "one frame a character";
+  EXPECT_EQ(world.time().frameCount, 1015u) << "one frame a key or a character";
 }
 
 TEST_F(DriverTest, TimeMovesOnlyByTheFramesACommandRuns) {

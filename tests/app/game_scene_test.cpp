@@ -43,6 +43,7 @@
 #include "kelvash/game/unlock_handler.h"
 #include "kelvash/game/game_loader.h"
 #include "kelvash/serialization/data_serializer.h"
+#include "kelvash/serialization/database_manager.h"
 #include "kelvash/serialization/save_manager.h"
 #include "services/ads.h"
 #include "services/backend_dependencies.h"
@@ -50,6 +51,7 @@
 #include "services/analytics.h"
 #include "services/testing/recording_analytics.h"
 #include "support/rest_backend.h"
+#include "services/testing/scripted_auth.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -144,7 +146,8 @@ class GameScene : public ::testing::Test {
 
   // Writes `pack` and a save with `coins`, loads `scene` first and waits
   // for the game manager.
-  void OpenOn(const char* scene, const std::string& pack, int coins, int level = 1, const std::string& locale = "en") {
+  void OpenOn(const char* scene, const std::string& pack, int coins, int level = 1, const std::string& locale = "en",
+              const std::function<void(kelvash::serialization::SaveData&)>& more = {}) {
     fs::path packFile = content / "Assets/Data/Levels" / (locale + ".asset");
     std::FILE* f = std::fopen(packFile.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -154,6 +157,7 @@ class GameScene : public ::testing::Test {
     saved.currentLocale = locale;
     saved.coins = coins;
     saved.getGameData()->level = level;
+    if (more) more(saved);
     kelvash::serialization::DataSerializer().Save(data / kSaveFile, saved);
 
     world.LoadSceneNow(scene);
@@ -1019,7 +1023,65 @@ TEST_F(EndOfLevel, AfterThePacksLastLevelTheMaxLevelNoticeTakesTheButtonsPlace) 
   EXPECT_TRUE(Shown("MaxLevelReached"));
   EXPECT_FALSE(Shown("NextButton"));
   EXPECT_FALSE(Shown("DoubleCoinsButton"));
+  // The top bar has left with its home button: the notice has its own.
+  ASSERT_TRUE(Shown("MaxLevelReached/HomeButton"));
+  EXPECT_EQ(TextOf("MaxLevelReached/HomeButton"), "Back to the menu");
+  ASSERT_TRUE(Tap(At("MaxLevelReached/HomeButton")));
+  Seconds(2.5f);
+  WaitForCurtain();
+  EXPECT_EQ(world.activeScene()->name(), app::kMainMenuScene);
+  EXPECT_TRUE(Shown("Canvas/MaxLevelReached"));
 }
+
+// The play scene opened with every level done (a level start asked for past
+// the pack, or the scene opened first on such a save): the every-level-done
+// screen in place of an empty board, and its button leads home. A save with
+// a level left opened on the play scene without its play state shows no such
+// screen.
+struct AllDoneCase {
+  const char* name;
+  int savedLevel;       // of a pack of one level
+  bool throughTheMenu;  // the play state asked for from the menu's curtain, else the scene opened first
+  bool allDone;
+};
+void PrintTo(const AllDoneCase& c, std::ostream* os) { *os << c.name; }
+
+class AllLevelsDoneScreen : public EndOfLevel, public ::testing::WithParamInterface<AllDoneCase> {};
+
+TEST_P(AllLevelsDoneScreen, TakesTheEmptyBoardsPlaceAndLeadsHome) {
+  const auto& c = GetParam();
+  if (c.throughTheMenu) {
+    OpenOn(app::kMainMenuScene, OneWordLevels(1), 100, c.savedLevel);
+    ASSERT_FALSE(HasFatalFailure());
+    WaitForCurtain();
+    world.FindObjectOfType<GameLoader>()->PlayGame();
+    Seconds(2.5f);
+  } else {
+    OpenOn(app::kGameScene, OneWordLevels(1), 100, c.savedLevel);
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  WaitForCurtain();
+  Frames(2);
+  ASSERT_EQ(world.activeScene()->name(), app::kGameScene);
+  EXPECT_EQ(Shown("AllLevelsDone"), c.allDone);
+  if (!c.allDone) return;
+  EXPECT_EQ(TextOf("AllLevelsDone/Title"), "You have finished every level!");
+  EXPECT_EQ(TextOf("AllLevelsDone/More"), "New levels are on their way.");
+  EXPECT_FALSE(Shown("Board")) << "no empty board under it";
+  EXPECT_FALSE(Shown("GameBottom"));
+  ASSERT_TRUE(Tap(At("AllLevelsDone/HomeButton")));
+  Seconds(2.5f);
+  WaitForCurtain();
+  EXPECT_EQ(world.activeScene()->name(), app::kMainMenuScene);
+  EXPECT_EQ(save().getGameData()->level, c.savedLevel) << "going home changes no progress";
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, AllLevelsDoneScreen,
+                         ::testing::Values(AllDoneCase{"PlayAskedPastThePack", 2, true, true},
+                                           AllDoneCase{"OpenedFirstPastThePack", 2, false, true},
+                                           AllDoneCase{"PlayAskedWithALevelLeft", 1, true, false},
+                                           AllDoneCase{"OpenedFirstWithALevelLeft", 1, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The menu after a level: "Level N" of the saved progress, and once the pack
 // is finished the max-level notice instead of the play button.
@@ -1352,6 +1414,17 @@ TEST_P(PriceLook, ABuyButtonIsDimmedExactlyWhileTheCoinsAreShort) {
     const float label = button->FindChild("Label")->GetComponent<engine::Text>()->color.a;
     EXPECT_EQ(image < 1, dimmed) << name << " with " << c.coins << " coins";
     EXPECT_EQ(label < 1, dimmed) << name << " with " << c.coins << " coins";
+    // The price: the coin icon and the amount, dimmed with the button.
+    auto* price = button->FindChild("Price");
+    ASSERT_NE(price, nullptr) << name;
+    auto* coin = price->FindChild("CoinIcon");
+    ASSERT_TRUE(coin && coin->activeInHierarchy()) << name;
+    EXPECT_TRUE(std::any_of(shown.items.begin(), shown.items.end(), [&](auto& i) { return i.object == coin; }))
+        << name << "'s coin is drawn";
+    auto* amount = price->FindChild("Amount")->GetComponent<engine::Text>();
+    EXPECT_EQ(amount->text, std::string(name) == "BuyLetterButton" ? "10" : "25");
+    EXPECT_EQ(amount->color.a < 1, dimmed) << name;
+    EXPECT_EQ(coin->GetComponent<engine::Image>()->color.a < 1, dimmed) << name;
   }
 }
 
@@ -1599,5 +1672,64 @@ INSTANTIATE_TEST_SUITE_P(
       return cases;
     }()),
     [](const auto& info) { return std::string(info.param.dialog) + "_" + info.param.locale; });
+
+// The menu's account area: one login button while logged out; once logged in,
+// who it is (the e-mail, else the user id) and the invitation, no login button.
+struct AccountCase {
+  const char* name;
+  bool logged;
+  const char* email;
+  const char* userId;
+  const char* locale;
+  const char* shown;  // the LoggedIn text
+};
+void PrintTo(const AccountCase& c, std::ostream* os) { *os << c.name; }
+
+class AccountArea : public EndOfLevel, public ::testing::WithParamInterface<AccountCase> {};
+
+TEST_P(AccountArea, HasOneLoginButtonAndSaysWhoIsLoggedIn) {
+  const auto& c = GetParam();
+  // The backend's session, which a logged-in save needs to count as logged in.
+  auto auth = std::make_shared<services::auth::ScriptedAuth>();
+  if (c.logged) auth->SetCurrentUser(services::auth::User{c.email, false, c.userId});
+  services::auth::SetAuth(auth);
+  struct Uninstall {
+    ~Uninstall() { services::auth::SetAuth(nullptr); }
+  } uninstall;
+  OpenOn(app::kMainMenuScene, OneWordLevels(1), 100, 1, c.locale, [&](kelvash::serialization::SaveData& s) {
+    s.userInfo->logged = c.logged;
+    if (*c.email) s.userInfo->email = c.email;
+    if (*c.userId) s.userInfo->userId = c.userId;
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  WaitForCurtain();
+  Frames(2);
+  EXPECT_EQ(Shown("Account/LoginButton"), !c.logged);
+  EXPECT_EQ(Shown("Account/LoggedIn"), c.logged);
+  EXPECT_EQ(Shown("Canvas/Invite"), c.logged) << "the invitation, a login button while logged out, waits for a login";
+  if (!c.logged) return;
+  EXPECT_EQ(TextOf("Account/LoggedIn"), c.shown);
+  // A cloud copy that cannot be read says so in its own words.
+  kelvash::serialization::DatabaseManager::Instance()->raiseRestoreError = true;  // as a failed read raises it
+  Frames(2);
+  ASSERT_TRUE(Shown("Account/RestoreError"));
+  std::ifstream in(content / "translations" / (std::string(c.locale) + ".json"));
+  std::string expected;
+  const auto table = nlohmann::json::parse(in);
+  for (const auto& entry : table.at("translations"))
+    if (entry.at("key") == "cloud_unreadable") expected = entry.at("value");
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(TextOf("Account/RestoreError"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, AccountArea,
+    ::testing::Values(AccountCase{"LoggedOut", false, "", "", "en", ""},
+                      AccountCase{"ByEmail", true, "ann@example.com", "u123", "en", "Logged in as ann@example.com"},
+                      AccountCase{"ByUserId", true, "", "u123", "en", "Logged in as u123"},
+                      AccountCase{"Nameless", true, "", "", "en", "Logged in"},
+                      AccountCase{"InFrench", true, "", "u123", "fr", "Connect\u00e9 en tant que u123"},
+                      AccountCase{"InJapaneseAfterItsColon", true, "", "u123", "jp", "\u30ed\u30b0\u30a4\u30f3\u4e2d\uff1au123"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

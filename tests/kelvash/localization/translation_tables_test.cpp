@@ -40,7 +40,8 @@ const std::vector<std::string> kKeys = {
     "account_name_refused", "account_not_saved", "login_getting_code", "login_enter_code", "login_waiting", "open_page",
     "ad_title", "ad_thanks_playing", "ad_rewarded_video", "ad_watch_reward", "ad_rewarded", "ad_watch_double",
     "ad_reward_in", "ad_ends_in", "ad_reward_earned", "ad_thanks_watching", "test_store", "test_store_notice",
-    "store_coins", "store_price", "buy"};
+    "store_coins", "store_price", "buy",
+    "cloud_unreadable"};
 
 // The dialogs' texts are sentences and labels of their own: none reads the
 // same in another language as in English ("later" is left out: Dutch says "Later").

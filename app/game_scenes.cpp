@@ -5,6 +5,7 @@
 #include "app/account_screens.h"
 #include "app/audio_authoring.h"
 #include "app/core_services.h"
+#include "app/keyboard_focus.h"
 #include "app/play_widgets.h"
 #include "app/reward_panels.h"
 #include "app/service_dialogs.h"
@@ -105,6 +106,7 @@ constexpr engine::Vec2 kStripSize{1.8f, 1.8f};
 constexpr float kStripCornerPixels = 20;  // at kCellPixelsPerUnit
 constexpr engine::Color32 kStrip{0x46, 0x50, 0x8A, 255};
 constexpr engine::Color32 kStripSelected{0xFF, 0xD6, 0x59, 255};
+constexpr engine::Color32 kStripOutline{0xFF, 0xFF, 0xFF, 255};  // around the selected strip
 constexpr engine::Color32 kCellInk{0x24, 0x26, 0x40, 255};
 // Top bar, 0-100.
 constexpr Box kHomeButton{80, 20, 120, 64};
@@ -346,6 +348,7 @@ void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) 
   auto* loader = Curtain(w, canvas);
   ConnectSettings(panels, loader);
   OnClick(play, *loader, [loader] { loader->PlayGame(); });
+  canvas->AddComponent<ButtonFocus>();  // the arrows and Enter through the buttons
   // The back key closes the open panel; the menu itself stays.
   canvas->AddComponent<BackKey>([&](BackKey& b) {
     b.panels = {panels.shop->RefTo<Modal>(), panels.dailyRewards->RefTo<Modal>(), panels.gift->RefTo<Modal>(),
@@ -395,7 +398,7 @@ CrosswordField::CellTemplate CellTemplate() {
     auto* bg = o->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
       r.sprite = cellSprite;
       r.size = kCellSize;
-      r.sortingOrder = 3;
+      r.sortingOrder = 4;
     });
     auto* collider = o->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = kCellSize; });
     auto* burst = o->AddComponent<engine::ParticleBurst>([](engine::ParticleBurst& b) {
@@ -406,7 +409,7 @@ CrosswordField::CellTemplate CellTemplate() {
     auto* letter = world.CreateObject("Letter", o)->AddComponent<engine::Text>([](engine::Text& t) {
       t.fontSize = 110;
       t.bold = true;
-      t.sortingOrder = 4;
+      t.sortingOrder = 5;
     });
     return o->AddComponent<FieldCell>([&](FieldCell& cell) {
       cell.Particles = burst->RefTo<engine::ParticleBurst>();
@@ -431,7 +434,7 @@ CrosswordField::SquareTemplate SquareTemplate() {
     o->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
       r.sprite = squareSprite;
       r.size = kCellSize;
-      r.sortingOrder = 2;
+      r.sortingOrder = 3;  // over the selected strip (2), under the cells
     });
     return o;
   };
@@ -452,10 +455,18 @@ CrosswordField::HighlighterTemplate StripTemplate() {
       r.sortingOrder = 1;
     });
     o->AddComponent<engine::TapCollider>([](engine::TapCollider& c) { c.size = kStripSize; });
+    auto* outlineObject = parent->world().CreateObject("Outline", o);
+    auto* outline = outlineObject->AddComponent<engine::SpriteRenderer>([&](engine::SpriteRenderer& r) {
+      r.sprite = stripSprite;
+      r.size = kStripSize;
+      r.color = kStripOutline.ToColor();
+    });
+    outlineObject->SetActive(false);
     return o->AddComponent<WordHighlighter>([&](WordHighlighter& h) {
       h.renderer = sprite->RefTo<engine::SpriteRenderer>();
       h.defaultColor = kStrip;
       h.selectedColor = kStripSelected;
+      h.outline = outline->RefTo<engine::SpriteRenderer>();
     });
   };
 }
@@ -709,7 +720,7 @@ void EndOfLevelPanel(engine::World& w, GameParts& g, const std::shared_ptr<GameA
                        {.key = "max_level", .size = 40,
                         .color = kGold, .bold = true});
   // The top bar with its home button has gone: the notice brings its own.
-  g.maxLevelHome = Button(w, notice->gameObject(), {.name = "HomeButton", .box = kMaxLevelHome, .key = "back_to_menu"});
+  g.maxLevelHome = Button(w, notice->gameObject(), {.name = "NoticeHomeButton", .box = kMaxLevelHome, .key = "back_to_menu"});
   notice->gameObject()->SetActive(false);
   EnjoyQuestion(w, background, assets);
   content->SetActive(false);
@@ -746,7 +757,7 @@ void AllLevelsDoneScreen(engine::World& w, GameParts& g, const std::shared_ptr<G
         {.picture = "Assets/Texture/Game/check.svg", .preserveAspect = true, .takesHits = false});
   Label(w, screen, "Title", kAllDoneTitle, {.key = "all_levels_done", .size = 56, .color = kGold, .bold = true});
   Label(w, screen, "More", kAllDoneMore, {.key = "new_levels_coming", .size = 36, .color = kSoft});
-  g.allDoneHome = Button(w, screen, {.name = "HomeButton", .box = kAllDoneHome, .key = "back_to_menu", .fontSize = 44});
+  g.allDoneHome = Button(w, screen, {.name = "AllDoneHomeButton", .box = kAllDoneHome, .key = "back_to_menu", .fontSize = 44});
   screen->SetActive(false);
   auto* check = screen->parent()->AddComponent<AllLevelsDone>([&](AllLevelsDone& a) {
     a.screen = RefOf(screen);
@@ -796,6 +807,9 @@ void WirePlay(engine::World& w, GameParts& g, const std::shared_ptr<GameAssets>&
     k.panel = g.panel->RefTo<TypingPanel>();
     k.field = g.field->RefTo<CrosswordField>();
   });
+  // Tab through the words, the arrows and Enter through the buttons.
+  listeners->AddComponent<WordFocus>([&](WordFocus& f) { f.field = g.field->RefTo<CrosswordField>(); });
+  g.canvas->AddComponent<ButtonFocus>();
 }
 
 // The free-coins button follows the coin total: at once when the game comes

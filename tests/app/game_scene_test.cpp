@@ -1024,9 +1024,9 @@ TEST_F(EndOfLevel, AfterThePacksLastLevelTheMaxLevelNoticeTakesTheButtonsPlace) 
   EXPECT_FALSE(Shown("NextButton"));
   EXPECT_FALSE(Shown("DoubleCoinsButton"));
   // The top bar has left with its home button: the notice has its own.
-  ASSERT_TRUE(Shown("MaxLevelReached/HomeButton"));
-  EXPECT_EQ(TextOf("MaxLevelReached/HomeButton"), "Back to the menu");
-  ASSERT_TRUE(Tap(At("MaxLevelReached/HomeButton")));
+  ASSERT_TRUE(Shown("MaxLevelReached/NoticeHomeButton"));
+  EXPECT_EQ(TextOf("MaxLevelReached/NoticeHomeButton"), "Back to the menu");
+  ASSERT_TRUE(Tap(At("MaxLevelReached/NoticeHomeButton")));
   Seconds(2.5f);
   WaitForCurtain();
   EXPECT_EQ(world.activeScene()->name(), app::kMainMenuScene);
@@ -1069,7 +1069,7 @@ TEST_P(AllLevelsDoneScreen, TakesTheEmptyBoardsPlaceAndLeadsHome) {
   EXPECT_EQ(TextOf("AllLevelsDone/More"), "New levels are on their way.");
   EXPECT_FALSE(Shown("Board")) << "no empty board under it";
   EXPECT_FALSE(Shown("GameBottom"));
-  ASSERT_TRUE(Tap(At("AllLevelsDone/HomeButton")));
+  ASSERT_TRUE(Tap(At("AllLevelsDone/AllDoneHomeButton")));
   Seconds(2.5f);
   WaitForCurtain();
   EXPECT_EQ(world.activeScene()->name(), app::kMainMenuScene);

@@ -516,7 +516,8 @@ void PictureCard(engine::World& w, GameParts& g) {
   auto* zoom = card->AddComponent<ZoomImage>();
   OnClick(card, *zoom, [zoom] { zoom->ZoomInOut(); });
   g.picture = Image(w, card, "Picture", kPicture, {.preserveAspect = true, .takesHits = false});
-  g.pictureLoading = Label(w, card, "PictureLoader", kPictureLoader, {.key = "loading", .size = 30, .color = kSoft});
+  // Over the picture's white place until the picture comes: dark ink.
+  g.pictureLoading = Label(w, card, "PictureLoader", kPictureLoader, {.key = "loading", .size = 30, .color = kInk});
 }
 
 // The prompt shown while no word is selected; the hint of the selected word

@@ -136,10 +136,12 @@ bool KeyboardTyping::PassOver(const std::string& wanted, const std::string& loca
   auto it = board->wordsCells.find(state->selectedWord->word);
   if (it == board->wordsCells.end()) return false;
   const auto& cells = it->second;
-  // The next position: after the last typed letter and after the last pass.
+  // The next position: after the last letter typed into this word and after
+  // the last pass. A crossing cell found with an earlier word still holds the
+  // button it was typed with there; it counts as shown, not as typed.
   std::size_t next = 0;
   for (std::size_t i = 0; i < cells.size(); ++i)
-    if (cells[i]->LetterButton()) next = i + 1;
+    if (cells[i]->LetterButton() && !cells[i]->IsFoundOrUnlocked()) next = i + 1;
   next = std::max(next, passed_);
   if (next >= cells.size() || !cells[next]->IsFoundOrUnlocked()) return false;
   if (FoldCase(cells[next]->RightLetter(), locale) != wanted) return false;

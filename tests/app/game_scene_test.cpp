@@ -4,6 +4,7 @@
 #include "app/game_scenes.h"
 
 #include "app/backend_setup.h"
+#include "app/keyboard_focus.h"
 #include "app/online_setup.h"
 #include "app/shop_setup.h"
 
@@ -129,8 +130,9 @@ class GameScene : public ::testing::Test {
 
   // Opens the menu on `pack` with `coins` saved, waits for the game manager,
   // then presses play and lets the curtain's scene change happen.
-  void Start(const std::string& pack, int coins = 0, const std::string& locale = "en") {
-    OpenOn(app::kMainMenuScene, pack, coins, 1, locale);
+  void Start(const std::string& pack, int coins = 0, const std::string& locale = "en",
+             const std::function<void(kelvash::serialization::SaveData&)>& more = {}) {
+    OpenOn(app::kMainMenuScene, pack, coins, 1, locale, more);
     if (HasFatalFailure()) return;
     // The menu's curtain lifts first; it takes the taps while it is shown.
     WaitForCurtain();
@@ -1730,6 +1732,366 @@ INSTANTIATE_TEST_SUITE_P(
                       AccountCase{"Nameless", true, "", "", "en", "Logged in"},
                       AccountCase{"InFrench", true, "", "u123", "fr", "Connect\u00e9 en tant que u123"},
                       AccountCase{"InJapaneseAfterItsColon", true, "", "u123", "jp", "\u30ed\u30b0\u30a4\u30f3\u4e2d\uff1au123"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The whole game from the keyboard ---
+
+// CAT across, ANT down through its A, TEN across from ANT's T: three words
+// in that order.
+// With `levels` such levels.
+std::string ThreeWords(int levels = 1) {
+  const std::string words = Word("CAT", "TCAX", 0, 0, false) + "," + Word("ANT", "ANTE", 1, 0, true) + "," +
+                            Word("TEN", "TENX", 1, 2, false);
+  std::string all;
+  for (int n = 1; n <= levels; ++n)
+    all += fmt::format(R"({}{{"level": {}, "image": "p.svg", "gridSize": {{"x": 4, "y": 3}}, "words": [{}]}})",
+                       n == 1 ? "" : ",", n, words);
+  return R"({"locale": "en", "levels": [)" + all + "]}";
+}
+
+// Tab and Shift+Tab over the words: the next or previous unfound word in
+// the level's order, wrapping around, found words passed over, and on from
+// the word just finished.
+struct TabCase {
+  const char* name;
+  std::vector<std::string> found;  // saved as found before the level starts
+  std::vector<std::string> steps;  // "tab", "shift+tab", or letters to type
+  const char* selected;            // the selected word at the end, "" for none
+};
+void PrintTo(const TabCase& c, std::ostream* os) { *os << c.name; }
+
+class TabOrder : public GameScene, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabOrder, SelectsTheNextOrPreviousUnfoundWord) {
+  const auto& c = GetParam();
+  Start(ThreeWords(), 100, "en", [&](kelvash::serialization::SaveData& s) {
+    for (const auto& w : c.found) s.getGameData()->wordsFound->push_back(w);
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  for (const auto& step : c.steps) {
+    if (step == "tab") {
+      Key(engine::Key::Tab);
+    } else if (step == "shift+tab") {
+      Key(engine::Key::BackTab);
+    } else {
+      for (char letter : step) Type(std::string(1, letter));
+      Seconds(1.5f);  // the word's check and its found animation
+    }
+    Frames(1);
+  }
+  auto selected = state().selectedWord;
+  EXPECT_EQ(selected ? selected->word : std::string(), c.selected);
+  // The selection shows by more than its colour: the strip's outline.
+  for (const char* word : {"CAT", "ANT", "TEN"}) {
+    auto* outline = Find(std::string("Word_") + word)->FindChild("Outline");
+    ASSERT_NE(outline, nullptr) << word;
+    EXPECT_EQ(outline->activeInHierarchy(), word == std::string(c.selected)) << word;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TabOrder,
+    ::testing::Values(TabCase{"TabStartsAtTheFirstWord", {}, {"tab"}, "CAT"},
+                      TabCase{"ShiftTabStartsAtTheLastWord", {}, {"shift+tab"}, "TEN"},
+                      TabCase{"TabGoesForward", {}, {"tab", "tab"}, "ANT"},
+                      TabCase{"TabWrapsAroundToTheFirst", {}, {"tab", "tab", "tab", "tab"}, "CAT"},
+                      TabCase{"ShiftTabWrapsAroundToTheLast", {}, {"tab", "shift+tab"}, "TEN"},
+                      TabCase{"ShiftTabGoesBack", {}, {"tab", "tab", "tab", "shift+tab"}, "ANT"},
+                      TabCase{"TabPassesOverAFoundWord", {"ANT"}, {"tab", "tab"}, "TEN"},
+                      TabCase{"ShiftTabPassesOverAFoundWord", {"ANT"}, {"shift+tab", "shift+tab"}, "CAT"},
+                      TabCase{"AFoundFirstWordIsPassedOverAtTheStart", {"CAT"}, {"tab"}, "ANT"},
+                      TabCase{"AfterFinishingAWordTabGoesOnFromIt", {}, {"tab", "tab", "ant", "tab"}, "TEN"},
+                      TabCase{"AfterFinishingAWordShiftTabGoesBackFromIt", {}, {"tab", "tab", "ant", "shift+tab"}, "CAT"},
+                      TabCase{"AFinishedWordLeavesNothingSelected", {}, {"tab", "cat"}, ""},
+                      TabCase{"TheOnlyUnfoundWordStaysSelected", {"CAT", "TEN"}, {"tab", "tab", "shift+tab"}, "ANT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The arrows move a drawn focus between the buttons a tap can reach and
+// Enter presses the focused one, as a tap would.
+class ButtonKeys : public EndOfLevel {
+ protected:
+  GameObject* Focused() {
+    auto* focus = world.FindObjectOfType<app::ButtonFocus>();
+    return focus ? focus->focused() : nullptr;
+  }
+  std::string FocusedName() {
+    auto* o = Focused();
+    return o ? o->name() : "<none>";
+  }
+  // The ring is drawn over the focused button, a little larger than it.
+  void ExpectRingOn(GameObject* button) {
+    ASSERT_NE(button, nullptr);
+    auto* ring = button->FindChild(app::ButtonFocus::kRingName);
+    ASSERT_NE(ring, nullptr) << "no focus ring on " << button->name();
+    EXPECT_TRUE(ring->activeInHierarchy());
+    std::optional<engine::ScreenRect> buttonRect, ringRect;
+    for (auto& item : shown.items) {
+      if (item.object == button) buttonRect = item.rect;
+      if (item.object && item.object->parent() == ring && item.object->name() == "TopOuter") ringRect = item.rect;
+    }
+    ASSERT_TRUE(buttonRect && ringRect) << "the ring is drawn";
+    EXPECT_LT(ringRect->y, buttonRect->y) << "its top bar lies above the button";
+    EXPECT_GT(ringRect->w, buttonRect->w);
+  }
+};
+
+TEST_F(ButtonKeys, TheArrowsMoveTheDrawnFocusAndEnterPressesIt) {
+  OpenOn(app::kMainMenuScene, OneWordLevels(2), 100);
+  ASSERT_FALSE(HasFatalFailure());
+  WaitForCurtain();
+  Frames(1);
+  EXPECT_EQ(FocusedName(), "<none>") << "no focus before a key";
+  Key(engine::Key::Return);
+  EXPECT_EQ(world.activeScene()->name(), app::kMainMenuScene) << "Enter with no focus presses nothing";
+  // (Arrow, focused button after it) from the first button in reading order.
+  const std::vector<std::pair<engine::Key, std::string>> walk = {
+      {engine::Key::Down, "SettingsButton"}, {engine::Key::Right, "ShopButton"},
+      {engine::Key::Left, "SettingsButton"}, {engine::Key::Down, "DailyRewardsButton"},
+      {engine::Key::Right, "PlayButton"},    {engine::Key::Right, "GiftButton"},
+      {engine::Key::Left, "PlayButton"},     {engine::Key::Up, "ShopButton"}};
+  for (auto [key, name] : walk) {
+    Key(key);
+    Frames(1);
+    EXPECT_EQ(FocusedName(), name);
+  }
+  ExpectRingOn(Focused());
+  // A panel opened by Enter covers the focused button: the focus goes, and
+  // the arrows find the panel's buttons.
+  Key(engine::Key::Left);
+  Key(engine::Key::Up);  // nothing above: the focus stays
+  Frames(1);
+  ASSERT_EQ(FocusedName(), "SettingsButton");
+  Key(engine::Key::Return);
+  Seconds(0.6f);
+  ASSERT_TRUE(Shown("SettingsPanel"));
+  EXPECT_EQ(FocusedName(), "<none>") << "the panel covers the focused button";
+  Key(engine::Key::Down);
+  Frames(1);
+  auto* inPanel = Focused();
+  ASSERT_NE(inPanel, nullptr);
+  bool under = false;
+  for (auto* o = inPanel; o; o = o->parent()) under = under || o->name() == "SettingsPanel";
+  EXPECT_TRUE(under) << FocusedName() << " is not one of the panel's buttons";
+  ExpectRingOn(inPanel);
+  Key(engine::Key::Back);
+  Seconds(0.6f);
+  ASSERT_FALSE(Shown("SettingsPanel"));
+  // Down from the top to the play button, and Enter starts the level.
+  for (auto key : {engine::Key::Down, engine::Key::Down, engine::Key::Right}) Key(key);
+  Frames(1);
+  ASSERT_EQ(FocusedName(), "PlayButton");
+  Key(engine::Key::Return);
+  Seconds(2.5f);
+  WaitForCurtain();
+  EXPECT_EQ(world.activeScene()->name(), app::kGameScene);
+  ASSERT_NE(world.FindObjectOfType<CrosswordField>(), nullptr);
+}
+
+// The level finished with the keyboard alone: Tab to each word, its letters
+// typed, then Enter on the end panel's next button.
+TEST_F(ButtonKeys, ALevelIsFinishedAndTheNextOneStartedWithTheKeyboardAlone) {
+  Start(ThreeWords(2), 100);
+  ASSERT_FALSE(HasFatalFailure());
+  for (std::string word : {"CAT", "ANT", "TEN"}) {
+    Key(engine::Key::Tab);
+    Frames(1);
+    ASSERT_TRUE(state().selectedWord && state().selectedWord->word == word) << "Tab to " << word;
+    for (char c : word) Type(std::string(1, static_cast<char>(std::tolower(c))));
+    Seconds(1.5f);
+    // ANT's A was typed into CAT and found with it: typing passes over it.
+    ASSERT_TRUE(Has(state().wordsFound, word)) << word << " typed as " << state().curentTyping;
+  }
+  EXPECT_EQ(Texts(save().getGameData()->wordsFound), std::vector<std::string>{}) << "a new level's lists";
+  EXPECT_EQ(save().getGameData()->level, 2);
+  Seconds(6);
+  ASSERT_TRUE(Shown("NextButton"));
+  for (int i = 0; i < 8 && FocusedName() != "NextButton"; ++i) {
+    Key(engine::Key::Down);
+    Frames(1);
+  }
+  ASSERT_EQ(FocusedName(), "NextButton");
+  ExpectRingOn(Focused());
+  Key(engine::Key::Return);
+  Seconds(2.5f);
+  WaitForCurtain();
+  ASSERT_NE(assets->levelData->Value(), nullptr);
+  EXPECT_EQ(state().currentLevel->level, 2);
+}
+
+// --- Contrast ---
+
+// Every text shown on a screen against what is drawn beneath it, composited
+// at the text's middle from the frame's background up (each picture's own
+// colour times its tint, by its alpha): at least 4.5:1, the WCAG AA ratio for
+// text. Texts drawn faded (a dimmed button the player cannot use yet, a text
+// fading in) are not counted.
+class Contrast;
+struct ContrastCase {
+  const char* name;
+  std::function<void(Contrast&)> open;
+};
+void PrintTo(const ContrastCase& c, std::ostream* os) { *os << c.name; }
+
+class Contrast : public EndOfLevel, public ::testing::WithParamInterface<ContrastCase> {
+ public:
+  // What the screens' openings use.
+  using GameScene::Frames;
+  using GameScene::OpenOn;
+  using GameScene::Seconds;
+  using GameScene::SelectWord;
+  using GameScene::Start;
+  using GameScene::Tap;
+  using GameScene::TapLetter;
+  using GameScene::WaitForCurtain;
+  // Opens the menu and waits for its curtain.
+  void Menu(int level = 1) {
+    OpenOn(app::kMainMenuScene, OneWordLevels(1), 100, level);
+    if (!HasFatalFailure()) WaitForCurtain();
+  }
+  void OpenPanel(const std::string& button) {
+    Menu();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Tap(button));
+    Seconds(0.7f);
+  }
+  void FinishCatOf(int levels) {
+    Start(OneWordLevels(levels), 100);
+    if (HasFatalFailure()) return;
+    FinishCat();
+    Seconds(6.5f);
+  }
+
+  static double Channel(float c) {
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  }
+  static double Luminance(const engine::Color& c) {
+    return 0.2126 * Channel(c.r) + 0.7152 * Channel(c.g) + 0.0722 * Channel(c.b);
+  }
+  static double Ratio(const engine::Color& a, const engine::Color& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  }
+  static engine::Color Over(const engine::Color& below, const engine::Color& above) {
+    const float a = std::clamp(above.a, 0.0f, 1.0f);
+    return {below.r + (above.r - below.r) * a, below.g + (above.g - below.g) * a, below.b + (above.b - below.b) * a, 1};
+  }
+  // The colour a picture paints its middle with: the fill of its last plain
+  // rectangle (its face, drawn over its shadow). None for pictures that are
+  // not a flat face (a coin, a check mark, a level's picture).
+  std::optional<engine::Color> Face(const engine::Sprite& sprite) {
+    std::ifstream in(content / sprite.address);
+    if (!in) return engine::Color{1, 1, 1, 1};  // a picture made at run time: a white face to tint
+    std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<engine::Color> face;
+    for (std::size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1)) {
+      const std::string rect = svg.substr(at, svg.find('>', at) - at);
+      const auto fill = rect.find("fill=\"#");
+      if (fill == std::string::npos || rect.find("opacity") != std::string::npos) continue;
+      const unsigned value = std::stoul(rect.substr(fill + 7, 6), nullptr, 16);
+      face = engine::Color{((value >> 16) & 0xFF) / 255.0f, ((value >> 8) & 0xFF) / 255.0f, (value & 0xFF) / 255.0f, 1};
+    }
+    // A picture whose last shape is not a rectangle is not a flat face.
+    const auto lastShape = std::max({svg.rfind("<circle"), svg.rfind("<path"), svg.rfind("<polygon")},
+                                    [](std::size_t a, std::size_t b) {
+                                      return (a == std::string::npos ? 0 : a) < (b == std::string::npos ? 0 : b);
+                                    });
+    if (lastShape != std::string::npos && lastShape > svg.rfind("<rect") && sprite.address.find("cell") == std::string::npos)
+      return std::nullopt;
+    return face;
+  }
+  std::vector<std::string> LowContrast() {
+    std::vector<std::string> low;
+    for (std::size_t i = 0; i < shown.items.size(); ++i) {
+      const auto& item = shown.items[i];
+      if (item.kind != engine::DrawKind::Text || item.color.a < 0.99f) continue;
+      const auto* text = dynamic_cast<const engine::Text*>(item.graphic);
+      if (!text || text->text.find_first_not_of(' ') == std::string::npos) continue;
+      const auto middle = item.rect.center();
+      engine::Color below = shown.background;
+      below.a = 1;
+      for (std::size_t j = 0; j < i; ++j) {
+        const auto& under = shown.items[j];
+        if (under.kind == engine::DrawKind::Text || under.kind == engine::DrawKind::Particle) continue;
+        if (!under.rect.Contains(middle)) continue;
+        std::optional<engine::Color> face = engine::Color{1, 1, 1, 1};
+        if (under.sprite) face = Face(*under.sprite);
+        if (!face) continue;
+        below = Over(below, {face->r * under.color.r, face->g * under.color.g, face->b * under.color.b,
+                             face->a * under.color.a});
+      }
+      const double ratio = Ratio(item.color, below);
+      if (ratio < 4.5)
+        low.push_back(fmt::format("{}/{} '{}': {:.2f}:1", item.object && item.object->parent() ? item.object->parent()->name() : "", item.object ? item.object->name() : "?", text->text, ratio));
+    }
+    return low;
+  }
+};
+
+TEST_P(Contrast, EveryTextStandsOutFromItsBackground) {
+  GetParam().open(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  Frames(2);
+  const auto texts = std::count_if(shown.items.begin(), shown.items.end(),
+                                   [](auto& i) { return i.kind == engine::DrawKind::Text && i.color.a >= 0.99f; });
+  ASSERT_GT(texts, 2) << "a screen with texts on it";
+  const auto low = LowContrast();
+  EXPECT_TRUE(low.empty()) << ::testing::PrintToString(low);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Contrast,
+    ::testing::Values(
+        ContrastCase{"Menu", [](Contrast& t) { t.Menu(); }},
+        ContrastCase{"MenuPastTheLastLevel", [](Contrast& t) { t.Menu(2); }},
+        ContrastCase{"MenuLoggedInCloudUnreadable",
+                     [](Contrast& t) {
+                       auto& c = t;
+                       auto auth = std::make_shared<services::auth::ScriptedAuth>();
+                       auth->SetCurrentUser(services::auth::User{"", false, "u1"});
+                       services::auth::SetAuth(auth);
+                       c.OpenOn(app::kMainMenuScene, OneWordLevels(1), 100, 1, "en",
+                                [](kelvash::serialization::SaveData& s) { s.userInfo->logged = true; });
+                       c.WaitForCurtain();
+                       kelvash::serialization::DatabaseManager::Instance()->raiseRestoreError = true;
+                       c.Frames(2);
+                       services::auth::SetAuth(nullptr);
+                     }},
+        ContrastCase{"Settings", [](Contrast& t) { t.OpenPanel("SettingsButton"); }},
+        ContrastCase{"Shop", [](Contrast& t) { t.OpenPanel("ShopButton"); }},
+        ContrastCase{"DailyRewards", [](Contrast& t) { t.OpenPanel("DailyRewardsButton"); }},
+        ContrastCase{"Gift", [](Contrast& t) { t.OpenPanel("GiftButton"); }},
+        ContrastCase{"GameAtTheStart",
+                     [](Contrast& t) {
+                       t.Start(ThreeWords(), 100, "en",
+                               [](kelvash::serialization::SaveData& s) { s.getGameData()->wordsFound->push_back("TEN"); });
+                     }},
+        ContrastCase{"GameWithAWordTypedAndAHintBought",
+                     [](Contrast& t) {
+                       // TEN found, CAT's T given, its C typed: the three looks of a cell.
+                       t.Start(ThreeWords(), 100, "en", [](kelvash::serialization::SaveData& s) {
+                         s.getGameData()->wordsFound->push_back("TEN");
+                         s.getGameData()->unlockedCells->push_back("20");
+                       });
+                       if (t.HasFatalFailure()) return;
+                       ASSERT_TRUE(t.SelectWord("CAT"));
+                       t.TapLetter("C");
+                       ASSERT_TRUE(t.Tap("BuyHintButton"));
+                       t.Seconds(1.5f);
+                     }},
+        ContrastCase{"GameWhileThePictureIsMissing",
+                     [](Contrast& t) {
+                       std::string pack = OneWordLevels(1);
+                       pack.replace(pack.find("p.svg"), 5, "absent.svg");
+                       t.Start(pack, 100);
+                       t.Seconds(1);
+                     }},
+        ContrastCase{"EndPanel", [](Contrast& t) { t.FinishCatOf(2); }},
+        ContrastCase{"EndPanelAfterTheLastLevel", [](Contrast& t) { t.FinishCatOf(1); }},
+        ContrastCase{"AllLevelsDone",
+                     [](Contrast& t) {
+                       t.OpenOn(app::kGameScene, OneWordLevels(1), 100, 2);
+                       t.WaitForCurtain();
+                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

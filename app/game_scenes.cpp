@@ -539,7 +539,7 @@ void PriceTag(engine::World& w, GameObject* button, const Box& box, int price, f
   label->sizeDelta.x -= kPriceWidth;
   auto* tag = Rect(w, button, "Price", {box.width - kPriceWidth / 2 - 8, 0, kPriceWidth, box.height});
   Image(w, tag, "CoinIcon", {kPriceCoin / 2, (box.height - kPriceCoin) / 2, kPriceCoin, kPriceCoin},
-        {.picture = pictures::kCoin, .preserveAspect = true, .takesHits = false});
+        {.shape = Shape::Coin, .preserveAspect = true, .takesHits = false});
   Label(w, tag, "Amount", {kPriceCoin + (kPriceWidth - kPriceCoin) / 2, 0, kPriceWidth - kPriceCoin, box.height},
         {.text = std::to_string(price), .size = fontSize, .color = kInk, .bold = true});
 }

@@ -6,6 +6,10 @@ if(TARGET kelvash)
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_test.py $<TARGET_FILE:kelvash>
                      ${KELVASH_CONTENT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drive-data)
     set_tests_properties(program.drive_level_one PROPERTIES TIMEOUT 120)
+    add_test(NAME program.drive_level_by_keyboard
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_keyboard_test.py $<TARGET_FILE:kelvash>
+                     ${KELVASH_CONTENT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/drive-keyboard-data)
+    set_tests_properties(program.drive_level_by_keyboard PROPERTIES TIMEOUT 120)
     add_test(NAME program.drive_shop_rewards_settings
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/drive_shop_test.py $<TARGET_FILE:kelvash>
                      ${CMAKE_CURRENT_BINARY_DIR}/drive-shop-data)

@@ -1979,8 +1979,9 @@ class Contrast : public EndOfLevel, public ::testing::WithParamInterface<Contras
   // rectangle (its face, drawn over its shadow). None for pictures that are
   // not a flat face (a coin, a check mark, a level's picture).
   std::optional<engine::Color> Face(const engine::Sprite& sprite) {
+    // A shape drawn at run time (no file): a white face to tint.
+    if (sprite.address.empty() || !fs::is_regular_file(content / sprite.address)) return engine::Color{1, 1, 1, 1};
     std::ifstream in(content / sprite.address);
-    if (!in) return engine::Color{1, 1, 1, 1};  // a picture made at run time: a white face to tint
     std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::optional<engine::Color> face;
     for (std::size_t at = svg.find("<rect"); at != std::string::npos; at = svg.find("<rect", at + 1)) {

@@ -160,7 +160,8 @@ Driver::Fonts::~Fonts() {
   if (started) TTF_Quit();
 }
 
-Driver::Driver(engine::World& world, SaveSource save) : world_(world), save_(std::move(save)) {
+Driver::Driver(engine::World& world, SaveSource save, engine::Vec2 screen)
+    : world_(world), save_(std::move(save)), platform_(screen) {
   if (!save_) save_ = SaveManagerRecord;
   auto& input = world_.input();
   input.SetScreenSize(platform_.screenSize());
@@ -446,8 +447,8 @@ void Driver::Index(const engine::DrawList& frame) {
   layouter_.EndFrame();
 }
 
-int RunDriver(engine::World& world, std::istream& in, std::ostream& out) {
-  Driver driver(world);
+int RunDriver(engine::World& world, std::istream& in, std::ostream& out, engine::Vec2 screen) {
+  Driver driver(world, {}, screen);
   return driver.Run(in, out);
 }
 

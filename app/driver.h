@@ -34,8 +34,9 @@ class Driver {
   static constexpr size_t kMaxTypeCharacters = 1000;  // one `type` line's worth
 
   // Draws the world once (without stepping it) so the first taps have a
-  // screen to hit. `save` defaults to the save manager's record.
-  explicit Driver(engine::World& world, SaveSource save = {});
+  // screen to hit. `save` defaults to the save manager's record; `screen` is
+  // the window's size in points, which the layout is fitted into.
+  explicit Driver(engine::World& world, SaveSource save = {}, engine::Vec2 screen = {720, 1280});
 
   // Reads commands until `quit`, the end of input or the program asking to
   // quit; writes one answer line per command. Returns the exit code.
@@ -80,7 +81,7 @@ class Driver {
   Fonts fonts_;
   TextShaper shaper_;
   TextLayouter layouter_{shaper_};
-  engine::HeadlessPlatform platform_{{720, 1280}};
+  engine::HeadlessPlatform platform_;
   engine::FrameLoop loop_;
   engine::DrawList first_;  // the screen before the first frame runs
   // Where each object was last drawn: the union of its items.
@@ -92,7 +93,8 @@ class Driver {
 // The slash-joined names from the object's scene root down to it.
 std::string ObjectPath(const engine::GameObject& object);
 
-// The program's entry: drives `world` (its first scene loaded) from `in` to `out`.
-int RunDriver(engine::World& world, std::istream& in, std::ostream& out);
+// The program's entry: drives `world` (its first scene loaded) from `in` to
+// `out`, on a screen of `screen` points.
+int RunDriver(engine::World& world, std::istream& in, std::ostream& out, engine::Vec2 screen = {720, 1280});
 
 }  // namespace app

@@ -329,6 +329,9 @@ std::shared_ptr<const kelvash::setting::GameSettings> GameSettingsOfTheGame() {
 void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) {
   using namespace menu_layout;
   AuthorServices(w, assets);
+  // Nothing of the world shows here; the camera gives the bands beside the
+  // layout on a window of another shape the background colour.
+  w.CreateObject("MenuCamera")->AddComponent<engine::Camera>([](engine::Camera& c) { c.backgroundColor = kBackground; });
   auto* canvas = Canvas(w);
   CoinCounter(w, canvas, false);
   MenuTitle(w, canvas);

@@ -99,8 +99,8 @@ void DefinePlayOptions(CommandLine& c) {
   cli.add_option("--frames", options.frames, "Run this many frames, then exit")
       ->check(WholeNumber(0, 1'000'000'000, "a number of frames"));
   cli.add_option("--screenshot", options.screenshot, "Render a few frames, write them to this PNG file and exit");
-  cli.add_option("--width", options.width, "Logical window width")->check(WholeNumber(200, 4000, "a width in points"));
-  cli.add_option("--height", options.height, "Logical window height")
+  cli.add_option("--width", options.width, "Window width in points (the layout is fitted into the window)")->check(WholeNumber(200, 4000, "a width in points"));
+  cli.add_option("--height", options.height, "Window height in points")
       ->check(WholeNumber(200, 4000, "a height in points"));
   cli.add_flag("--fullscreen", options.fullscreen, "Start full screen (F11 toggles)");
   cli.add_option("--today", options.today,
@@ -218,7 +218,9 @@ int RunWorld(engine::World& world, CommandLine& c) {
     }
     if (*c.autoplayOption) return RunAutoplay(world, c.autoplay, std::cout);
     world.LoadSceneNow(first);
-    if (options.drive) return RunDriver(world, std::cin, std::cout);
+    if (options.drive)
+      return RunDriver(world, std::cin, std::cout,
+                       {static_cast<float>(options.width), static_cast<float>(options.height)});
     return RunHeadless(world, options);
   }
   options.scene = first;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 #include <map>
 #include <memory>
@@ -23,6 +24,8 @@ namespace app {
 namespace {
 
 constexpr float kScreenshotStep = 1.0f / 60;
+// A title bar and thin edges, until the window manager tells the real frame.
+constexpr WindowBorders kAssumedBorders{32, 2, 2, 2};
 // Wheel notches to pinch spread, in screen points.
 constexpr float kPinchPerNotch = 40;
 
@@ -93,27 +96,27 @@ bool SdlPlatform::Open(const AppOptions& options) {
   ttf_ = true;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
 
-  // Portrait like the phone, shrunk to fit the desktop when it is smaller;
-  // where the player left it last time when that still fits today's screens.
-  int w = options.width, h = options.height;
+  // Portrait like the phone, shrunk to fit the screen it opens on, its frame
+  // included; where the player left it last time, moved and shrunk onto
+  // today's screens.
+  WindowBorders borders = kAssumedBorders;
+  WindowRect first{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height};
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-    double fit = std::min({1.0, 0.95 * usable.w / w, 0.95 * usable.h / h});
-    w = static_cast<int>(w * fit);
-    h = static_cast<int>(h * fit);
-  }
-  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-  bool maximize = false;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+    first = FirstWindowPlace(options.width, options.height, {usable.x, usable.y, usable.w, usable.h}, borders);
+  int x = first.x, y = first.y, w = first.w, h = first.h;
+  bool maximize = false, placed = false;
   remembers_ = options.screenshot.empty() && !options.dataDir.empty();
   dataDir_ = options.dataDir;
+  std::vector<WindowRect> displays;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i)
+    if (SDL_GetDisplayUsableBounds(i, &usable) == 0) displays.push_back({usable.x, usable.y, usable.w, usable.h});
   if (remembers_ && !options.fullscreen) {
     if (auto saved = LoadWindowState(dataDir_)) {
-      std::vector<WindowRect> displays;
-      for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i)
-        if (SDL_GetDisplayUsableBounds(i, &usable) == 0) displays.push_back({usable.x, usable.y, usable.w, usable.h});
-      if (auto fits = FitToDisplays(*saved, displays)) {
+      if (auto fits = FitToDisplays(*saved, displays, borders)) {
         x = fits->rect.x, y = fits->rect.y, w = fits->rect.w, h = fits->rect.h;
         maximize = fits->maximized;
+        placed = true;
       } else {
         engine::Log::Info("The window's last place is on no screen there is now; it opens at the default size");
       }
@@ -126,6 +129,21 @@ bool SdlPlatform::Open(const AppOptions& options) {
   if (!window_) {
     std::fprintf(stderr, "kelvash: cannot open a window: %s\n", SDL_GetError());
     return false;
+  }
+  // The window manager tells the frame's size once the window is shown; a
+  // frame larger than assumed would push the window off its screen.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!options.fullscreen && !maximize && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+      (top > borders.top || left > borders.left || bottom > borders.bottom || right > borders.right)) {
+    borders = {top, left, bottom, right};
+    std::optional<WindowState> again;
+    if (placed) again = FitToDisplays({{x, y, w, h}, false}, displays, borders);
+    else if (!displays.empty()) again = WindowState{FirstWindowPlace(options.width, options.height, displays.front(), borders)};
+    if (again && again->rect != WindowRect{x, y, w, h}) {
+      x = again->rect.x, y = again->rect.y, w = again->rect.w, h = again->rect.h;
+      SDL_SetWindowSize(window_, w, h);
+      SDL_SetWindowPosition(window_, x, y);
+    }
   }
   place_.rect = {x, y, w, h};
   NoteWindowPlace();

@@ -62,13 +62,12 @@ void SdlRenderer::Render(const engine::World& world, const Viewport& v) {
 }
 
 void SdlRenderer::Render(const engine::DrawList& frame, const Viewport& v) {
+  // The bands a window of another shape leaves beside the layout show the
+  // background too.
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   const engine::Color& bg = frame.background;
   SDL_SetRenderDrawColor(renderer_, Channel(bg.r), Channel(bg.g), Channel(bg.b), 255);
-  SDL_FRect screen{v.x, v.y, v.logical.x * v.scale, v.logical.y * v.scale};
-  SDL_RenderFillRectF(renderer_, &screen);
+  SDL_RenderClear(renderer_);
   for (const auto& item : frame.items) Draw(item, v);
   texts_.EndFrame();
   shapes_.EndFrame();

@@ -1,6 +1,7 @@
 #include "app/window_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/atomic_file.h"
@@ -10,10 +11,6 @@ namespace app {
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 4096;
-// A window must keep this much of its top edge on a screen to be grabbed.
-constexpr int kGrabWidth = 100;
-constexpr int kGrabHeight = 24;
-
 bool IntWithin(const nlohmann::json& j, const char* key, int lo, int hi, int& out) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_number_integer()) return false;
@@ -63,16 +60,59 @@ void SaveWindowState(const std::filesystem::path& dataDir, const WindowState& st
   }
 }
 
-std::optional<WindowState> FitToDisplays(const WindowState& state, const std::vector<WindowRect>& displays) {
+namespace {
+
+// `r` shrunk (keeping its shape) so it and `b` fit `area`, then moved onto it.
+WindowRect Within(WindowRect r, const WindowRect& area, const WindowBorders& b) {
+  const int roomW = std::max(1, area.w - b.left - b.right), roomH = std::max(1, area.h - b.top - b.bottom);
+  if (r.w > roomW || r.h > roomH) {
+    // The side that limits takes all the room; the other follows the shape.
+    if (static_cast<long long>(roomW) * r.h <= static_cast<long long>(roomH) * r.w) {
+      r.h = std::max(1, static_cast<int>(std::lround(static_cast<double>(r.h) * roomW / r.w)));
+      r.w = roomW;
+    } else {
+      r.w = std::max(1, static_cast<int>(std::lround(static_cast<double>(r.w) * roomH / r.h)));
+      r.h = roomH;
+    }
+  }
+  // The left and top edges win where even the shrunk window cannot fit.
+  r.x = std::max(area.x + b.left, std::min(r.x, area.x + area.w - b.right - r.w));
+  r.y = std::max(area.y + b.top, std::min(r.y, area.y + area.h - b.bottom - r.h));
+  return r;
+}
+
+long long Overlap(const WindowRect& a, const WindowRect& b) {
+  const long long w = std::min<long long>(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  const long long h = std::min<long long>(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+WindowRect FirstWindowPlace(int width, int height, const WindowRect& usable, const WindowBorders& borders) {
+  WindowRect r{0, 0, std::max(1, width), std::max(1, height)};
+  r = Within(r, usable, borders);
+  // Centred, frame included.
+  const int outerW = r.w + borders.left + borders.right, outerH = r.h + borders.top + borders.bottom;
+  r.x = usable.x + (usable.w - outerW) / 2 + borders.left;
+  r.y = usable.y + (usable.h - outerH) / 2 + borders.top;
+  return r;
+}
+
+std::optional<WindowState> FitToDisplays(const WindowState& state, const std::vector<WindowRect>& displays,
+                                         const WindowBorders& borders) {
   const WindowRect& r = state.rect;
   if (r.w < kMinWindowWidth || r.h < kMinWindowHeight) return std::nullopt;
-  for (const auto& d : displays) {
-    if (r.w > d.w || r.h > d.h) continue;
-    const int left = std::max(r.x, d.x), right = std::min(r.x + r.w, d.x + d.w);
-    const int top = std::max(r.y, d.y), bottom = std::min(r.y + kGrabHeight, d.y + d.h);
-    if (right - left >= std::min(kGrabWidth, r.w) && bottom - top >= kGrabHeight) return state;
-  }
-  return std::nullopt;
+  const WindowRect outer{r.x - borders.left, r.y - borders.top, r.w + borders.left + borders.right,
+                         r.h + borders.top + borders.bottom};
+  const WindowRect* best = nullptr;
+  long long most = 0;
+  for (const auto& d : displays)
+    if (const long long o = Overlap(outer, d); o > most) most = o, best = &d;
+  if (!best) return std::nullopt;
+  WindowState fitted = state;
+  fitted.rect = Within(r, *best, borders);
+  return fitted;
 }
 
 }  // namespace app

@@ -33,6 +33,7 @@ struct Context {
   bool ui = false;
   int canvasIndex = -1;
   float canvasScale = 1;
+  Vec2 canvasOffset{};  // the canvas's bottom-left corner on the screen, y up
   LaidOut node;  // interface: this node's frame and rectangle on its canvas
   Vec3 position{};
   Vec3 scale{1, 1, 1};
@@ -82,6 +83,7 @@ class Walker {
       canvasOrder_.push_back(canvas->sortingOrder);
       CanvasView view = CanvasView::Of(*canvas, screen_);
       ctx.canvasScale = view.scale;
+      ctx.canvasOffset = view.offset;
       ctx.node = view.Root();
     } else if (ctx.ui) {
       ctx.node = LayOutChild(object, parent.node);
@@ -113,7 +115,8 @@ class Walker {
     mirrored = f.scale.x < 0;
     float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
     float k = ctx.canvasScale;
-    return {x0 * k, screen_.y - y1 * k, (x1 - x0) * k, (y1 - y0) * k};
+    const Vec2 o = ctx.canvasOffset;
+    return {o.x + x0 * k, screen_.y - o.y - y1 * k, (x1 - x0) * k, (y1 - y0) * k};
   }
 
   ScreenRect WorldBox(Vec3 center, Vec2 size) const {
@@ -239,7 +242,8 @@ class Walker {
 ScreenView::ScreenView(Vec2 screenSize, const Camera* camera) : size_(screenSize) {
   float half = camera && camera->orthographicSize > 0 ? camera->orthographicSize : 5;
   if (camera && camera->gameObject()) eye_ = camera->gameObject()->position();
-  ppu_ = screenSize.y / (2 * half);
+  // The camera frames the reference screen fitted into this one, centred.
+  ppu_ = ScreenFrame::Fit(screenSize, kReferenceScreen).size.y / (2 * half);
 }
 
 Vec2 ScreenView::WorldToScreen(Vec3 world) const {

@@ -13,6 +13,10 @@
 
 namespace engine {
 
+// The size every layout is made for, in points: the portrait phone screen.
+// Canvases and cameras fit it whole into the screen they are shown on.
+inline constexpr Vec2 kReferenceScreen{720, 1280};
+
 // The edges of a nine-slice picture, in source pixels: corners keep their
 // size and edges their thickness while the middle stretches. All zero: the
 // whole picture stretches.
@@ -89,7 +93,7 @@ class Canvas : public Component {
  public:
   Canvas() : Component(DrawRole::Canvas) {}
   int sortingOrder = 0;
-  Vec2 referenceResolution{720, 1280};
+  Vec2 referenceResolution = kReferenceScreen;
   float pointsPerUnit = 100;
 };
 
@@ -164,7 +168,9 @@ class TapCollider : public Component {
 class Camera : public Component {
  public:
   Camera() : Component(DrawRole::Camera) {}
-  float orthographicSize = 5;  // half the visible height in world units
+  // Half the height of the reference screen's frame (engine/layout.h), in
+  // world units; the bands beside or above the frame show more of the world.
+  float orthographicSize = 5;
   Color backgroundColor{0.1f, 0.1f, 0.15f, 1};
   static Camera* main();
 };

@@ -1,5 +1,6 @@
 #include "engine/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -39,13 +40,23 @@ float LocalZ(const GameObject* o) {
 
 }  // namespace
 
+ScreenFrame ScreenFrame::Fit(Vec2 screen, Vec2 reference) {
+  ScreenFrame f;
+  const bool usable = reference.x > 0 && reference.y > 0 && std::isfinite(reference.x) && std::isfinite(reference.y);
+  const Vec2 ref = usable ? reference : screen;
+  f.scale = ref.x > 0 && ref.y > 0 ? std::min(screen.x / ref.x, screen.y / ref.y) : 1;
+  if (!(f.scale > 0) || !std::isfinite(f.scale)) f.scale = 1;
+  f.size = {ref.x * f.scale, ref.y * f.scale};
+  f.offset = {(screen.x - f.size.x) / 2, (screen.y - f.size.y) / 2};
+  return f;
+}
+
 CanvasView CanvasView::Of(const Canvas& canvas, Vec2 screen) {
   CanvasView v;
-  Vec2 ref = canvas.referenceResolution;
-  float sw = ref.x > 0 ? screen.x / ref.x : 1, sh = ref.y > 0 ? screen.y / ref.y : 1;
-  v.scale = std::sqrt(sw * sh);
-  if (!(v.scale > 0)) v.scale = 1;
-  v.size = {screen.x / v.scale, screen.y / v.scale};
+  const ScreenFrame frame = ScreenFrame::Fit(screen, canvas.referenceResolution);
+  v.scale = frame.scale;
+  v.size = {frame.size.x / v.scale, frame.size.y / v.scale};
+  v.offset = frame.offset;
   v.pointsPerUnit = canvas.pointsPerUnit > 0 && std::isfinite(canvas.pointsPerUnit) ? canvas.pointsPerUnit
                                                                                    : kDefaultPointsPerUnit;
   return v;

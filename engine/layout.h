@@ -38,12 +38,23 @@ struct LaidOut {
   Vec2 pivot{};       // its pivot, in canvas coordinates
 };
 
-// How a canvas sits on a screen of `screen` points: the reference resolution
-// is matched halfway between width and height, so portrait and landscape
-// windows both keep the layout's proportions.
+// Where a layout of `reference` points lands on a screen of `screen` points:
+// scaled to fit whole and centred, so a window of any size and shape shows
+// all of it; the bands beside or above it show the background. Sizes that
+// are not positive fall back to the screen itself.
+struct ScreenFrame {
+  float scale = 1;  // screen points per reference point
+  Vec2 offset{};    // the frame's corner, screen points in from the screen's corner (the same both ways)
+  Vec2 size{};      // the frame on the screen, screen points
+  static ScreenFrame Fit(Vec2 screen, Vec2 reference);
+};
+
+// How a canvas sits on a screen of `screen` points: its reference resolution
+// is the canvas, fitted into the screen as a ScreenFrame.
 struct CanvasView {
   float scale = 1;  // screen points per canvas point
   Vec2 size{};      // canvas points
+  Vec2 offset{};    // the canvas's bottom-left corner, screen points from the screen's (y up)
   float pointsPerUnit = 100;  // canvas points per world unit
   static CanvasView Of(const Canvas& canvas, Vec2 screen);
   // The canvas's own node: the whole canvas, unscaled.

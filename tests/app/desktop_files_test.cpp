@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -55,27 +56,65 @@ TEST(WindowState, FilesThatHoldNoWindowFallBackToTheDefaultWithAnErrorLine) {
   EXPECT_TRUE(log.Texts(engine::LogLevel::Error).empty()) << "no file is the first run, not an error";
 }
 
-TEST(WindowState, OnlyAPlaceThatFitsOneOfTodaysScreensIsTaken) {
+TEST(WindowState, ALastPlaceIsMovedAndShrunkOntoTheScreenThatHoldsMostOfIt) {
   const std::vector<WindowRect> screens = {{0, 0, 1920, 1040}, {1920, 0, 1280, 1000}};
+  const app::WindowBorders none{}, frame{30, 4, 4, 4};
   struct Case {
     const char* name;
     WindowRect rect;
-    bool taken;
+    app::WindowBorders borders;
+    std::optional<WindowRect> expected;
   };
   const Case cases[] = {
-      {"on the first screen", {100, 50, 540, 960}, true},
-      {"on the second screen", {2000, 10, 540, 960}, true},
-      {"across both, title bar on the first", {1700, 20, 540, 960}, true},
-      {"on a screen that was unplugged", {3400, 100, 540, 960}, false},
-      {"title bar above every screen", {100, -500, 540, 960}, false},
-      {"taller than any screen", {0, 0, 540, 2000}, false},
-      {"only a sliver on screen", {-520, 100, 540, 960}, false},
+      {"on the first screen", {100, 50, 540, 960}, none, WindowRect{100, 50, 540, 960}},
+      {"on the second screen", {2000, 10, 540, 960}, none, WindowRect{2000, 10, 540, 960}},
+      {"across both, mostly on the first", {1600, 20, 540, 960}, none, WindowRect{1380, 20, 540, 960}},
+      {"across both, mostly on the second", {1800, 20, 540, 960}, none, WindowRect{1920, 20, 540, 960}},
+      {"on a screen that was unplugged", {3400, 100, 540, 960}, none, std::nullopt},
+      {"title bar above every screen", {100, -500, 540, 960}, none, WindowRect{100, 0, 540, 960}},
+      {"taller than any screen: shrunk, keeping its shape", {0, 0, 540, 2000}, none, WindowRect{0, 0, 281, 1040}},
+      {"only a sliver on screen", {-520, 100, 540, 960}, none, WindowRect{0, 80, 540, 960}},
+      {"its title bar kept on the screen", {100, 0, 540, 960}, frame, WindowRect{100, 30, 540, 960}},
+      {"shrunk with its frame to the screen's height", {100, 40, 540, 1040}, frame,
+       WindowRect{100, 30, 522, 1006}},
+      {"smaller than a window may be", {100, 50, 100, 960}, none, std::nullopt},
   };
   for (const auto& c : cases) {
-    auto fit = FitToDisplays({c.rect, false}, screens);
-    EXPECT_EQ(fit.has_value(), c.taken) << c.name;
+    auto fit = FitToDisplays({c.rect, true}, screens, c.borders);
+    ASSERT_EQ(fit.has_value(), c.expected.has_value()) << c.name;
+    if (!fit) continue;
+    EXPECT_EQ(fit->rect, *c.expected) << c.name << ": " << fit->rect.x << "," << fit->rect.y << " " << fit->rect.w
+                                      << "x" << fit->rect.h;
+    EXPECT_TRUE(fit->maximized) << c.name;
   }
   EXPECT_FALSE(FitToDisplays({{0, 0, 540, 960}, false}, {}).has_value()) << "no screen at all";
+}
+
+TEST(WindowState, TheFirstWindowFitsItsScreenFrameIncludedAndCentred) {
+  struct Case {
+    const char* name;
+    int width, height;
+    WindowRect usable;
+    app::WindowBorders borders;
+    WindowRect expected;
+  };
+  const Case cases[] = {
+      {"room to spare", 720, 1280, {0, 0, 2560, 1400}, {}, {920, 60, 720, 1280}},
+      {"a laptop screen, with a title bar", 720, 1280, {0, 27, 1366, 741}, {37, 0, 0, 0},
+       {485, 64, 396, 704}},
+      {"a panel on the left, a frame all round", 720, 1280, {64, 0, 1856, 1080}, {30, 4, 4, 4},
+       {698, 30, 588, 1046}},
+      {"landscape asked for on a small screen", 1280, 720, {0, 0, 1024, 768}, {30, 2, 2, 2},
+       {2, 111, 1020, 574}},
+  };
+  for (const auto& c : cases) {
+    const WindowRect r = app::FirstWindowPlace(c.width, c.height, c.usable, c.borders);
+    EXPECT_EQ(r, c.expected) << c.name << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    EXPECT_GE(r.x - c.borders.left, c.usable.x) << c.name;
+    EXPECT_GE(r.y - c.borders.top, c.usable.y) << c.name;
+    EXPECT_LE(r.x + r.w + c.borders.right, c.usable.x + c.usable.w) << c.name;
+    EXPECT_LE(r.y + r.h + c.borders.bottom, c.usable.y + c.usable.h) << c.name;
+  }
 }
 
 TEST(LogFile, EachRunKeepsItsLogAndTheRunBefore) {

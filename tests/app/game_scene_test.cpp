@@ -431,6 +431,50 @@ TEST_F(GameScene, ALevelIsPlayedToItsLastWordByTaps) {
   EXPECT_TRUE(Texts(OnDisk()->getGameData()->wordsFound).empty());
 }
 
+// Each row of the letter buttons a word offers is centred in the layout, a
+// short second row too, also where the layout sits in the middle of a
+// landscape window.
+TEST_F(GameScene, EachRowOfLetterButtonsIsCentredInTheLayout) {
+  world.input().SetScreenSize({1280, 720});
+  Start(Level(3, 3, Word("CAT", "TCAX", 0, 0, false) + "," + Word("ANT", "ANTEBCDFGH", 1, 0, true)));
+  // The middle of each row of shown buttons, and its top.
+  auto rows = [&] {
+    std::map<float, std::pair<float, float>> spans;  // top -> left, right
+    for (auto* b : panel->TypingButtons) {
+      if (!b->gameObject()->activeInHierarchy()) continue;
+      for (auto& item : shown.items)
+        if (item.object == b->gameObject() && item.kind == engine::DrawKind::Image) {
+          const float top = std::round(item.rect.y);
+          auto [it, fresh] = spans.try_emplace(top, item.rect.x, item.rect.x + item.rect.w);
+          if (!fresh) it->second = {std::min(it->second.first, item.rect.x),
+                                    std::max(it->second.second, item.rect.x + item.rect.w)};
+        }
+    }
+    std::vector<float> middles;
+    for (auto& [top, span] : spans) middles.push_back((span.first + span.second) / 2);
+    return middles;
+  };
+  ASSERT_TRUE(SelectWord("CAT"));
+  Seconds(0.5f);
+  auto middles = rows();
+  ASSERT_EQ(middles.size(), 1u) << "four letters, one row";
+  EXPECT_NEAR(middles[0], 640, 0.5f);
+  ASSERT_TRUE(SelectWord("ANT"));
+  Seconds(0.5f);
+  middles = rows();
+  ASSERT_EQ(middles.size(), 2u) << "ten letters: seven and three";
+  EXPECT_NEAR(middles[0], 640, 0.5f);
+  EXPECT_NEAR(middles[1], 640, 0.5f) << "the short second row is centred too";
+  ASSERT_TRUE(SelectWord("CAT"));
+  Seconds(0.5f);
+  middles = rows();
+  ASSERT_EQ(middles.size(), 1u);
+  EXPECT_NEAR(middles[0], 640, 0.5f) << "a shorter word again: its row centred again";
+  TapLetters({"C", "A", "T"});
+  Seconds(0.5f);
+  EXPECT_TRUE(Has(OnDisk()->getGameData()->wordsFound, "CAT")) << "the moved buttons take their taps";
+}
+
 TEST_F(GameScene, AWrongWordPlaysWrongAndATappedLetterComesBackToItsButton) {
   Start(CatAndAnt());
   ASSERT_TRUE(SelectWord("CAT"));

@@ -67,7 +67,7 @@ class LayoutTest : public ::testing::Test {
     Vec2 screen = world.input().screenSize();
     auto view = engine::CanvasView::Of(*canvas, screen);
     Vec2 c{view.size.x / 2 + p.x * canvas->pointsPerUnit, view.size.y / 2 + p.y * canvas->pointsPerUnit};
-    return {c.x * view.scale, screen.y - c.y * view.scale};
+    return {view.offset.x + c.x * view.scale, screen.y - view.offset.y - c.y * view.scale};
   }
 
   engine::World world;
@@ -107,6 +107,10 @@ TEST_F(LayoutTest, PositionIsThePivotAsDrawnAndSetPositionMovesItThere) {
       {"a larger screen shows the same canvas", {.anchored = {50, -100}}, {}, {1080, 1920}, 100, false,
        {0.5f, -1.0f, 0}},
       {"a canvas of one point per unit", {.anchored = {50, -100}}, {}, {720, 1280}, 1, false, {50, -100, 0}},
+      {"a landscape window shows the same canvas", {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1},
+       .anchored = {-20, -30}}, {}, {1280, 720}, 100, false, {3.4f, 6.1f, 0}},
+      {"a narrow window shows the same canvas", {.anchored = {50, -100}}, {10, 20, 3}, {480, 800}, 100, true,
+       {1.3f, -0.4f, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +141,70 @@ TEST_F(LayoutTest, PositionIsThePivotAsDrawnAndSetPositionMovesItThere) {
         << "the authored anchored position stays; the local offset moves";
     world.Destroy(parent ? parent : o);
     world.Step(1.0f / 60);
+  }
+}
+
+// The 720 x 1280 layout fits any window whole and centred: the bands beside
+// or above it hold nothing of the canvas, the world camera frames the same
+// part of the screen, and a tap lands on what was drawn under it.
+TEST_F(LayoutTest, TheLayoutFitsAnyWindowWholeAndCentred) {
+  struct Case {
+    const char* name;
+    Vec2 screen;
+    engine::ScreenRect frame;  // where the whole canvas lands
+  };
+  const Case cases[] = {
+      {"the reference size", {720, 1280}, {0, 0, 720, 1280}},
+      {"a narrow phone: bands above and below", {480, 800}, {15, 0, 450, 800}},
+      {"twice as tall as wide: bands above and below", {720, 1440}, {0, 80, 720, 1280}},
+      {"a larger portrait screen", {1080, 1920}, {0, 0, 1080, 1920}},
+      {"a landscape window: bands beside", {1280, 720}, {437.5f, 0, 405, 720}},
+      {"a square window", {1000, 1000}, {218.75f, 0, 562.5f, 1000}},
+  };
+  GameObject* whole =
+      Element("whole", nullptr, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .pivot = {0.5f, 0.5f}, .size = {0, 0}});
+  GameObject* corner = Element("corner", nullptr,
+                               {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .pivot = {1, 1}, .size = {100, 80}});
+  corner->AddComponent<engine::Button>();
+  GameObject* eye = world.CreateObject("camera");
+  auto* camera = eye->AddComponent<engine::Camera>([](engine::Camera& c) { c.orthographicSize = 6.4f; });
+  eye->transform.localPosition = {1, 2, -10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.input().SetScreenSize(c.screen);
+    const engine::ScreenRect r = Drawn(whole);
+    EXPECT_NEAR(r.x, c.frame.x, 1e-3);
+    EXPECT_NEAR(r.y, c.frame.y, 1e-3);
+    EXPECT_NEAR(r.w, c.frame.w, 1e-3);
+    EXPECT_NEAR(r.h, c.frame.h, 1e-3);
+    const float k = c.frame.w / 720;
+    const engine::ScreenRect top = Drawn(corner);
+    EXPECT_NEAR(top.x + top.w, c.frame.x + c.frame.w, 1e-3) << "the top-right corner of the layout, not the window";
+    EXPECT_NEAR(top.y, c.frame.y, 1e-3);
+    EXPECT_NEAR(top.w, 100 * k, 1e-3);
+
+    // The camera's reference frame is the canvas's: 12.8 units tall, its eye
+    // at the centre of the window.
+    const engine::ScreenView view(c.screen, camera);
+    EXPECT_NEAR(view.pointsPerUnit(), c.frame.h / 12.8f, 1e-3);
+    const Vec2 centre = view.WorldToScreen({1, 2, 0});
+    EXPECT_NEAR(centre.x, c.screen.x / 2, 1e-3);
+    EXPECT_NEAR(centre.y, c.screen.y / 2, 1e-3);
+    const Vec2 topLeft = view.WorldToScreen({1 - 3.6f, 2 + 6.4f, 0});
+    EXPECT_NEAR(topLeft.x, c.frame.x, 1e-2);
+    EXPECT_NEAR(topLeft.y, c.frame.y, 1e-2);
+
+    // Taps follow the frame shown: inside the corner button, and in the band
+    // beside or above the layout nothing of the canvas is hit.
+    engine::DrawList shown;
+    shown.Build(world, c.screen);
+    EXPECT_EQ(shown.InterfaceAt(top.center()), corner);
+    if (c.frame.x > 0) {
+      EXPECT_EQ(shown.InterfaceAt({c.frame.x / 2, c.screen.y / 2}), nullptr);
+    }
+    if (c.frame.y > 0) {
+      EXPECT_EQ(shown.InterfaceAt({c.screen.x / 2, c.frame.y / 2}), nullptr);
+    }
   }
 }
 

@@ -21,7 +21,41 @@ void TypingPanel::ShowSelectionObjects(bool selected) {
 
 void TypingPanel::Start() {
   TypingButtons = gameObject()->GetComponentsInChildren<TypingButton>(true);
+  authoredPlaces_.clear();
+  for (auto* b : TypingButtons) {
+    auto* rect = b->gameObject()->GetComponent<engine::RectTransform>();
+    authoredPlaces_.push_back(rect ? rect->anchoredPosition : engine::Vec2{});
+  }
   ShowSelectionObjects(false);
+}
+
+void TypingPanel::CentreRows(std::size_t shown) {
+  if (authoredPlaces_.size() != TypingButtons.size()) return;
+  // A row is the buttons authored at one height.
+  std::vector<bool> done(TypingButtons.size(), false);
+  for (std::size_t first = 0; first < TypingButtons.size(); ++first) {
+    if (done[first]) continue;
+    const float y = authoredPlaces_[first].y;
+    float rowMin = authoredPlaces_[first].x, rowMax = rowMin;
+    float shownMin = 0, shownMax = 0;
+    bool any = false;
+    std::vector<std::size_t> row;
+    for (std::size_t i = first; i < TypingButtons.size(); ++i) {
+      if (done[i] || authoredPlaces_[i].y != y) continue;
+      done[i] = true;
+      row.push_back(i);
+      const float x = authoredPlaces_[i].x;
+      rowMin = std::min(rowMin, x), rowMax = std::max(rowMax, x);
+      if (i < shown) {
+        shownMin = any ? std::min(shownMin, x) : x, shownMax = any ? std::max(shownMax, x) : x;
+        any = true;
+      }
+    }
+    const float shift = any ? (rowMin + rowMax) / 2 - (shownMin + shownMax) / 2 : 0;
+    for (std::size_t i : row)
+      if (auto* rect = TypingButtons[i]->gameObject()->GetComponent<engine::RectTransform>())
+        rect->anchoredPosition = {authoredPlaces_[i].x + shift, authoredPlaces_[i].y};
+  }
 }
 
 void TypingPanel::RefreshTypingButtons() {
@@ -40,6 +74,7 @@ void TypingPanel::RefreshTypingButtons() {
   // Buttons past the offered letters would still show an earlier word's
   // letters and type them: they go away until a word needs them.
   for (std::size_t i = count; i < TypingButtons.size(); ++i) TypingButtons[i]->gameObject()->SetActive(false);
+  CentreRows(count);
 }
 
 void TypingPanel::OnWordChanged() {

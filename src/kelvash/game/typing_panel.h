@@ -38,6 +38,9 @@ class TypingPanel : public engine::Component {
 
  private:
   void RefreshTypingButtons();
+  // Each row of shown buttons centred where the whole row sits.
+  void CentreRows(std::size_t shown);
+  std::vector<engine::Vec2> authoredPlaces_;  // each button's anchored position as authored
   void ShowSelectionObjects(bool selected);
   GameData* state() const;
 };

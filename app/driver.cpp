@@ -198,7 +198,8 @@ Json Driver::Execute(std::string_view line, bool& quit) {
     }
     if (command == "tree") return Tree(args);
     if (command == "get") return Get(args);
-    if (command == "tap") return Tap(args);
+    if (command == "tap") return Tap(args, true);
+    if (command == "reach") return Tap(args, false);
     if (command == "key") return Key(args);
     if (command == "type") return Type(args);
     if (command == "wait") return Wait(args);
@@ -281,6 +282,10 @@ Json Driver::Describe(engine::GameObject& object) const {
   } else {
     o["rect"] = nullptr;
   }
+  // Whatever a tap can press: buttons, toggles and world tap boxes.
+  auto enabled = [](const engine::Component* c) { return c && c->enabled(); };
+  o["tappable"] = enabled(object.GetComponent<engine::Button>()) || enabled(object.GetComponent<engine::Toggle>()) ||
+                  enabled(object.GetComponent<engine::TapCollider>());
   auto glyphs = text ? glyphs_.find(text->gameObject()) : glyphs_.end();
   if (glyphs != glyphs_.end()) {
     const auto& r = glyphs->second;
@@ -313,7 +318,7 @@ Json Driver::Get(std::string_view path) {
   return answer;
 }
 
-Json Driver::Tap(std::string_view args) {
+Json Driver::Tap(std::string_view args, bool press) {
   // An optional point inside the rectangle, as fractions of its width and
   // height from its top-left corner (crossing strips overlap at their centres).
   // Names may hold blanks ("Picture frame"); the numbers at the end are not
@@ -342,6 +347,12 @@ Json Driver::Tap(std::string_view args) {
   // events hit the same frame.
   auto* hit = world_.input().HitTest(at);
   Json target = hit ? Json(ObjectPath(*hit)) : Json(nullptr);
+  if (!press) {
+    Json answer{{"ok", true}};
+    answer["at"] = Json::array({Round(at.x), Round(at.y)});
+    answer["hit"] = std::move(target);
+    return answer;
+  }
   const int ran = RunFrames(1, [at](engine::Input& input) {
     input.PointerDown(0, at);
     input.PointerUp(0, at);

@@ -51,7 +51,8 @@ class Driver {
   };
   Json Tree(std::string_view path);
   Json Get(std::string_view path);
-  Json Tap(std::string_view path);
+  // `press`: a tap in a frame; otherwise only what it would reach, no frame.
+  Json Tap(std::string_view path, bool press);
   Json Key(std::string_view name);
   Json Type(std::string_view text);
   Json Wait(std::string_view seconds);

@@ -137,6 +137,12 @@ class DriverTest : public ::testing::Test {
     return answers;
   }
 
+  static void Strip(Json& answer, const char* field) {
+    if (!answer.is_object()) return;
+    if (answer.contains("object")) answer["object"].erase(field);
+    if (answer.contains("objects"))
+      for (auto& o : answer["objects"]) o.erase(field);
+  }
   static void StripTextRects(Json& answer) {
     if (!answer.is_object()) return;
     if (answer.contains("object")) answer["object"].erase("textRect");
@@ -156,6 +162,7 @@ class DriverTest : public ::testing::Test {
       if (got.is_object()) got.erase("time");
       // Glyph rectangles depend on the fonts; only the answers that name them compare them.
       if (exchanges[i].answer.find("textRect") == std::string::npos) StripTextRects(got);
+      if (exchanges[i].answer.find("tappable") == std::string::npos) Strip(got, "tappable");
       EXPECT_EQ(got, Json::parse(exchanges[i].answer)) << "command: " << exchanges[i].command;
     }
   }
@@ -293,6 +300,31 @@ TEST_F(DriverTest, TapsGoThroughTheInputToWhateverIsOnTop) {
                         "rect":[160,510,400,60]}})"},
   });
   EXPECT_EQ(world.FindObject("Ball")->GetComponent<TapCount>()->taps, 1);
+}
+
+// What a tap would reach, asked without tapping: a layout check finds a
+// button that something covers, and nothing is pressed or run.
+TEST_F(DriverTest, ReachSaysWhatATapWouldHitWithoutTappingAndTappableSaysWhatCanBePressed) {
+  Check({
+      {"get Play", R"({"ok":true,"object":{"path":"Canvas/Play","active":true,"text":"Play",
+                       "rect":[260,290,200,100],"tappable":true}})"},
+      {"get Play/Label", R"({"ok":true,"object":{"path":"Canvas/Play/Label","active":true,"text":"Play",
+                             "rect":[260,290,200,100],"tappable":false}})"},
+      {"get Ball", R"({"ok":true,"object":{"path":"Ball","active":true,"text":null,"rect":[296,576,128,128],
+                       "tappable":true}})"},
+      {"get Count", R"({"ok":true,"object":{"path":"Canvas/Count","active":true,"text":"Taps: 0",
+                        "rect":[160,510,400,60],"tappable":false}})"},
+      {"reach Play", R"({"ok":true,"at":[360,340],"hit":"Canvas/Play"})"},
+      {"reach Hidden", R"({"ok":true,"at":[360,840],"hit":"Canvas/Cover"})"},
+      {"reach Play 0 0", R"({"ok":true,"at":[260,290],"hit":"Canvas/Play"})"},
+      {"reach Ball", R"({"ok":true,"at":[360,640],"hit":"Ball"})"},
+      {"reach Close", R"({"ok":false,"error":"not on screen: Canvas/Panel/Close"})"},
+      {"reach Play 0.5", R"({"ok":false,"error":"bad tap: PATH, or PATH X Y with two fractions from 0 to 1"})"},
+      {"get Count", R"({"ok":true,"object":{"path":"Canvas/Count","active":true,"text":"Taps: 0",
+                        "rect":[160,510,400,60]}})"},
+  });
+  EXPECT_EQ(world.FindObject("Ball")->GetComponent<TapCount>()->taps, 0);
+  EXPECT_EQ(world.time().frameCount, 0) << "no frame ran";
 }
 
 TEST_F(DriverTest, KeysAreDeliveredOneAFrame) {

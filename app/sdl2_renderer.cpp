@@ -145,6 +145,12 @@ bool SdlRenderer::DrawShape(const engine::DrawItem& item, const Viewport& v) {
   const engine::Color& c = item.color;
   SDL_SetTextureColorMod(p->texture, Channel(c.r), Channel(c.g), Channel(c.b));
   SDL_SetTextureAlphaMod(p->texture, Channel(c.a));
+  if (p->stretched) {
+    SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+    SDL_RenderCopyExF(renderer_, p->texture, nullptr, &dst, item.angle, nullptr,
+                      item.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    return true;
+  }
   Slices columns{{0, p->left, p->w - p->right, p->w},
                  {x0, x0 + static_cast<float>(p->left), x1 - static_cast<float>(p->right), x1}};
   Slices rows{{0, p->top, p->h - p->bottom, p->h},

@@ -65,6 +65,13 @@ PaintedShape* ShapeCache::Make(const std::vector<engine::ShapeLayer>& layers, in
   }
   Entry e;
   e.lastUsed = frame_;
+  if (w > kMaxSide || h > kMaxSide) {
+    const float f = static_cast<float>(kMaxSide) / static_cast<float>(std::max(w, h));
+    w = std::max(1, static_cast<int>(static_cast<float>(w) * f));
+    h = std::max(1, static_cast<int>(static_cast<float>(h) * f));
+    pixelsPerSpritePixel *= f;
+    e.shape.stretched = true;
+  }
   e.shape.w = w;
   e.shape.h = h;
   // Split in the middle: a box painted whole has a single middle pixel, drawn 1:1.

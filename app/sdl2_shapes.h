@@ -9,6 +9,8 @@
 //  [x] stacks of layers (the coin): painted whole at the size shown
 //  [x] textures cached by size, radius and colours; ones not drawn for a
 //      while are let go once there are many
+//  [x] no texture larger than kMaxSide pixels a side: a shape zoomed past
+//      that is painted at that size and stretched
 #include <SDL.h>
 
 #include <cstdint>
@@ -29,10 +31,14 @@ struct PaintedShape {
   // The middle column is one colour from top to bottom (a rounded
   // rectangle's straight top and bottom edges lie on whole pixels).
   bool plainMiddleColumn = false;
+  // Painted smaller than its box (a box too large to paint): drawn stretched, whole.
+  bool stretched = false;
 };
 
 class ShapeCache {
  public:
+  static constexpr int kMaxSide = 1024;
+
   explicit ShapeCache(SDL_Renderer* renderer);
   ~ShapeCache();
   ShapeCache(const ShapeCache&) = delete;

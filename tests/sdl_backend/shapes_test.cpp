@@ -111,6 +111,7 @@ TEST_F(Drawing, NineSlicePicturesKeepTheirBordersAndStretchTheirMiddle) {
     float scale;     // output pixels per point
     bool region;     // the picture is a region of a larger sheet
     const char* filter;
+    bool mirrored = false;  // turned over about the vertical axis
   };
   const Case cases[] = {
       {"larger than the picture", 60, 40, 1, false, "0"},
@@ -120,6 +121,7 @@ TEST_F(Drawing, NineSlicePicturesKeepTheirBordersAndStretchTheirMiddle) {
       {"too small for its borders: they shrink alike", 4, 2, 2, false, "0"},
       {"a region of a sheet: nothing around it shows", 50, 30, 1, true, "0"},
       {"filtered stretching", 60, 40, 2, true, "1"},
+      {"turned over: the left border lands on the right", 60, 40, 2, false, "0", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,7 +134,9 @@ TEST_F(Drawing, NineSlicePicturesKeepTheirBordersAndStretchTheirMiddle) {
     sprite->address = "parts.png";
     sprite->border = {kLeft, kTop, kRight, kBottom};
     if (c.region) sprite->x = ox, sprite->y = oy, sprite->w = kSrcW, sprite->h = kSrcH;
-    CentredImage(world, {c.w, c.h}, sprite)->preserveAspect = false;
+    auto* image = CentredImage(world, {c.w, c.h}, sprite);
+    image->preserveAspect = false;
+    if (c.mirrored) image->gameObject()->transform.localEulerAngles.y = 180;
     Screen screen(c.scale, c.filter);
     ASSERT_TRUE(screen.ok()) << SDL_GetError();
     screen.Draw(world);
@@ -143,14 +147,18 @@ TEST_F(Drawing, NineSlicePicturesKeepTheirBordersAndStretchTheirMiddle) {
     const float y0 = (640 - c.h / 2) * c.scale, y1 = (640 + c.h / 2) * c.scale;
     const float fx = std::min(1.0f, (x1 - x0) / ((kLeft + kRight) * c.scale));
     const float fy = std::min(1.0f, (y1 - y0) / ((kTop + kBottom) * c.scale));
-    const float left = std::round(x0 + kLeft * c.scale * fx), right = std::round(x1 - kRight * c.scale * fx);
+    const int first = c.mirrored ? kRight : kLeft, last = c.mirrored ? kLeft : kRight;
+    const float left = std::round(x0 + first * c.scale * fx), right = std::round(x1 - last * c.scale * fx);
     const float top = std::round(y0 + kTop * c.scale * fy), bottom = std::round(y1 - kBottom * c.scale * fy);
     int wrong = 0;
     for (int y = static_cast<int>(y0) - 3; y < static_cast<int>(y1) + 3; ++y)
       for (int x = static_cast<int>(x0) - 3; x < static_cast<int>(x1) + 3; ++x) {
         Rgb expected{};  // the black screen
-        if (x >= x0 && x < x1 && y >= y0 && y < y1)
-          expected = PartColour(x < left ? 0 : x >= right ? 2 : 1, y < top ? 0 : y >= bottom ? 2 : 1);
+        if (x >= x0 && x < x1 && y >= y0 && y < y1) {
+          int column = x < left ? 0 : x >= right ? 2 : 1;  // on the screen, from the left
+          if (c.mirrored) column = 2 - column;             // the picture's right border shows on the left
+          expected = PartColour(column, y < top ? 0 : y >= bottom ? 2 : 1);
+        }
         Rgb got = screen.At(x, y);
         if (got == expected) continue;
         if (++wrong <= 5)
@@ -249,6 +257,22 @@ TEST_F(Drawing, OneTexturePerCornerRadiusWhateverTheLength) {
   EXPECT_EQ(screen.renderer().shapes().paints(), 2) << "a taller pill has larger ends";
   screen.Draw(world);
   EXPECT_EQ(screen.renderer().shapes().paints(), 2);
+}
+
+TEST_F(Drawing, AShapeTooLargeToPaintIsPaintedSmallerAndStretched) {
+  engine::World world;
+  auto sprite = engine::shapes::Circle();
+  CentredImage(world, {3000, 3000}, sprite);  // a circle zoomed far past the screen
+  Screen screen(1);
+  ASSERT_TRUE(screen.ok());
+  screen.Draw(world);
+  const app::PaintedShape* p = screen.renderer().shapes().Get(*sprite, 3000, 3000, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_LE(std::max(p->w, p->h), app::ShapeCache::kMaxSide);
+  EXPECT_EQ(screen.renderer().shapes().paints(), 1) << "the one drawn is the one asked for";
+  // The screen's corners lie well inside a circle of 1500 points.
+  EXPECT_EQ(screen.At(0, 0).r, 255);
+  EXPECT_EQ(screen.At(719, 1279).r, 255);
 }
 
 }  // namespace

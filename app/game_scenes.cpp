@@ -85,7 +85,7 @@ constexpr Box kPlayButton{360, 710, 420, 140};
 // Each has room for two lines at its size, so longer languages wrap there.
 constexpr Box kMaxLevelNotice{360, 570, 640, 120};
 constexpr Box kMaxLevelMore{320, 140, 430, 110};  // in the notice, between the daily and gift buttons
-constexpr Box kVersion{360, 1236, 400, 34};
+constexpr Box kVersion{360, 1228, 400, 42};
 constexpr Box kFirstStartHint{360, 656, 680, 44};
 constexpr Box kPromotedGame{75, 1122, 130, 96};
 constexpr PanelButtonsDef kPanelButtons{.shop = {500, 20, 64, 64},

@@ -31,3 +31,16 @@ if(TARGET kelvash)
   set_tests_properties(program.drive_end_of_input PROPERTIES
     PASS_REGULAR_EXPRESSION "^\\{\"ok\":true,\"scene\":\"MainMenu\"\\}\n\\{\"ok\":false,\"error\":\"unknown command 'nonsense'\"\\}\n$")
 endif()
+
+# The layout check: every screen and panel at four window sizes in every
+# language, one driver session per size and language (tests/layout_check_test.py).
+if(TARGET kelvash AND Python3_Interpreter_FOUND)
+  foreach(size 720x1280 480x800 1080x1920 1280x720)
+    foreach(locale en fr de es it pt ru ar no da nl jp tr se)
+      add_test(NAME layout.${size}.${locale}
+               COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/layout_check_test.py $<TARGET_FILE:kelvash>
+                       ${KELVASH_CONTENT_DIR} ${CMAKE_CURRENT_BINARY_DIR}/layout/${size}-${locale} ${size} ${locale})
+      set_tests_properties(layout.${size}.${locale} PROPERTIES TIMEOUT 300 LABELS layout)
+    endforeach()
+  endforeach()
+endif()

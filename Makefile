@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build play test test-online bench fuzz fuzz-long sanitize package clean
+.PHONY: all bootstrap configure build play test test-online bench fuzz fuzz-long sanitize package screens clean
 
 all: build
 
@@ -32,6 +32,10 @@ test-online: build
 package: build
 	@cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/packages
 	@ls $(BUILD)/packages/*.deb
+
+# Pictures of every screen in docs/screens (see docs/screens/README.md).
+screens: build
+	@bash scripts/screens.sh $(BUILD)
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)

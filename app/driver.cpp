@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -205,6 +206,7 @@ Json Driver::Execute(std::string_view line, bool& quit) {
     if (command == "wait") return Wait(args);
     if (command == "frames") return Frames(args);
     if (command == "save") return args.empty() ? Save() : Fail("'save' takes no argument");
+    if (command == "screenshot") return Screenshot(args);
     if (command == "quit") {
       if (!args.empty()) return Fail("'quit' takes no argument");
       quit = true;
@@ -456,6 +458,16 @@ void Driver::Index(const engine::DrawList& frame) {
   // A world object drawn by nothing but its tap box is still where a finger goes.
   for (const auto& box : frame.colliders) drawn_.try_emplace(box.object, box.rect);
   layouter_.EndFrame();
+}
+
+Json Driver::Screenshot(std::string_view file) {
+  if (file.empty()) return Fail("missing file name");
+  const std::filesystem::path path{std::string(file)};
+  if (path.extension() != ".png") return Fail("a screenshot is a .png file, not '" + std::string(file) + "'");
+  if (!shots_) shots_ = std::make_unique<OffscreenShots>();
+  std::string error;
+  if (!shots_->Write(world_, platform_.screenSize(), path, error)) return Fail(error);
+  return Json{{"ok", true}, {"file", std::string(file)}};
 }
 
 int RunDriver(engine::World& world, std::istream& in, std::ostream& out, engine::Vec2 screen) {

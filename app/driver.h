@@ -7,12 +7,14 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/sdl2_screenshot.h"
 #include "app/sdl2_text.h"
 #include "engine/draw_list.h"
 #include "engine/frame_loop.h"
@@ -58,6 +60,7 @@ class Driver {
   Json Wait(std::string_view seconds);
   Json Frames(std::string_view count);
   Json Save();
+  Json Screenshot(std::string_view file);
 
   // Runs `n` frames (fewer once the program asks to quit) and says how many
   // ran; `events` feeds the first frame's input.
@@ -82,6 +85,7 @@ class Driver {
   Fonts fonts_;
   TextShaper shaper_;
   TextLayouter layouter_{shaper_};
+  std::unique_ptr<OffscreenShots> shots_;  // made by the first screenshot
   engine::HeadlessPlatform platform_;
   engine::FrameLoop loop_;
   engine::DrawList first_;  // the screen before the first frame runs

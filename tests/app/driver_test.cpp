@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/graphics.h"
 #include "engine/input.h"
 #include "engine/world.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -324,7 +326,30 @@ TEST_F(DriverTest, ReachSaysWhatATapWouldHitWithoutTappingAndTappableSaysWhatCan
                         "rect":[160,510,400,60]}})"},
   });
   EXPECT_EQ(world.FindObject("Ball")->GetComponent<TapCount>()->taps, 0);
-  EXPECT_EQ(world.time().frameCount, 0) << "no frame ran";
+  EXPECT_EQ(world.time().frameCount, 0u) << "no frame ran";
+}
+
+// A picture of the last frame as the window draws it, at the screen's size,
+// and no frame run for it.
+TEST_F(DriverTest, AScreenshotIsAPngOfTheScreenAndRunsNoFrame) {
+  test::TempDir dir;
+  const auto file = (dir / "menu.png").string();
+  auto answers = Drive("screenshot " + file + "\nscreenshot " + (dir / "menu.bmp").string() + "\nscreenshot\n");
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], Json::parse(R"({"ok":true,"file":")" + file + R"("})"));
+  EXPECT_EQ(answers[1]["ok"], false);
+  EXPECT_EQ(answers[2], Json::parse(R"({"ok":false,"error":"missing file name"})"));
+  std::ifstream in(file, std::ios::binary);
+  std::string head(24, '\0');
+  ASSERT_TRUE(in.read(head.data(), 24)) << "no picture written";
+  EXPECT_EQ(head.substr(1, 3), "PNG");
+  auto be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(head[at]) << 24) | (static_cast<unsigned char>(head[at + 1]) << 16) |
+           (static_cast<unsigned char>(head[at + 2]) << 8) | static_cast<unsigned char>(head[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 720u) << "as wide as the screen";
+  EXPECT_EQ(be32(20), 1280u);
+  EXPECT_EQ(world.time().frameCount, 0u);
 }
 
 TEST_F(DriverTest, KeysAreDeliveredOneAFrame) {

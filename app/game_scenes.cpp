@@ -304,7 +304,8 @@ void MenuLevel(engine::World& w, GameObject* canvas) {
 // neither the button nor the level label, which would name a level that is
 // not there. Checked when the pack has loaded, and by the widget itself when
 // it starts in a menu built after that.
-void MaxLevelNotice(engine::World& w, GameObject* canvas, GameObject* play, const std::shared_ptr<GameAssets>& assets) {
+CheckMaxLevel* MaxLevelNotice(engine::World& w, GameObject* canvas, GameObject* play,
+                              const std::shared_ptr<GameAssets>& assets) {
   auto* notice = Label(w, canvas, "MaxLevelReached", menu_layout::kMaxLevelNotice,
                        {.key = "all_levels_done", .size = 44, .color = kGold, .bold = true});
   Label(w, notice->gameObject(), "MaxLevelMore", menu_layout::kMaxLevelMore,
@@ -319,6 +320,7 @@ void MaxLevelNotice(engine::World& w, GameObject* canvas, GameObject* play, cons
     l.channel = assets->gameManagerReady;
     l.response = {[check] { check->OnGameManageReady(); }};
   });
+  return check;
 }
 
 std::shared_ptr<const kelvash::setting::GameSettings> GameSettingsOfTheGame() {
@@ -337,8 +339,11 @@ void BuildMainMenu(engine::World& w, const std::shared_ptr<GameAssets>& assets) 
   MenuTitle(w, canvas);
   MenuLevel(w, canvas);
   auto* play = Button(w, canvas, {.name = "PlayButton", .box = kPlayButton, .key = "play", .fontSize = 72});
-  MaxLevelNotice(w, canvas, play, assets);
+  // First, so the check below comes after the hint's own: the hint asks for
+  // the play button, which is not there once every level is done.
   FirstStartHint(w, canvas, kFirstStartHint);
+  auto* maxLevel = MaxLevelNotice(w, canvas, play, assets);
+  if (auto* hint = canvas->FindChild("FirstStartHint")) maxLevel->hideWhenMaxlevel.push_back(RefOf(hint));
   Label(w, canvas, "Version", kVersion, {.size = 28, .color = kSoft})->gameObject()->AddComponent<kelvash::core::VersionDisplayer>();
   // Under the panels, so an open panel covers them.
   auto* buttons = Rect(w, canvas, "PanelButtons");

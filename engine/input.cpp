@@ -189,7 +189,10 @@ std::vector<Input::Reachable> Input::ReachableButtons() const {
   for (const HitBox& h : interfaceHits_) {
     GameObject* button = Live(h.object);
     while (button && !IsButtonLike(*button)) button = button->parent();
-    if (!button || HitTest(h.rect.center()) != button) continue;
+    // Off the screen (a bar slid away) is out of reach.
+    const Vec2 middle = h.rect.center();
+    if (middle.x < 0 || middle.y < 0 || middle.x > screen_.x || middle.y > screen_.y) continue;
+    if (!button || HitTest(middle) != button) continue;
     auto known = std::find_if(out.begin(), out.end(), [&](const Reachable& r) { return r.object == button; });
     if (known == out.end()) out.push_back({button, h.rect});
   }

@@ -95,8 +95,8 @@ class Input {
   GameObject* HitTest(Vec2 screen, bool* overInterface = nullptr) const;
 
   // The buttons and toggles a tap can reach in the frame on screen, each
-  // with where it was drawn: a tap at the middle of one of its hit boxes
-  // reaches it (nothing drawn over it there). Topmost first.
+  // with where it was drawn: a tap at the middle of one of its hit boxes,
+  // on the screen, reaches it (nothing drawn over it there). Topmost first.
   struct Reachable {
     GameObject* object = nullptr;
     ScreenRect rect;

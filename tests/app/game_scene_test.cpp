@@ -1159,6 +1159,9 @@ TEST_P(MenuAfterPlay, ShowsTheSavedLevelOrTheMaxLevelNotice) {
   EXPECT_EQ(Shown("MaxLevelReached"), c.finished);
   EXPECT_EQ(Shown("PlayButton"), !c.finished);
   EXPECT_EQ(Shown("LevelNumber"), !c.finished);
+  if (c.finished) {
+    EXPECT_FALSE(Shown("FirstStartHint")) << "no hint to tap a play button that is not there";
+  }
   if (!c.finished) {
     EXPECT_EQ(TextOf("LevelNumber"), c.label);
   }

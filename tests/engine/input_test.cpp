@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "engine/draw_list.h"
@@ -380,6 +383,32 @@ TEST_F(InputTest, TapsHitTheFrameOnScreenUntilTheNextDraw) {
 }
 
 // Each world has its own input: nothing carries over to the next fixture.
+// What the keyboard's focus may move to: the buttons and toggles a tap at
+// their middle reaches in the frame on screen.
+TEST_F(InputTest, ReachableButtonsAreThoseATapAtTheirMiddleReaches) {
+  auto* open = Element("open", 0, 0, 200, 100);
+  open->AddComponent<engine::Button>();
+  auto* toggle = Element("toggle", 300, 0, 200, 100);
+  toggle->AddComponent<engine::Toggle>();
+  auto* covered = Element("covered", 0, 600, 200, 100);
+  covered->AddComponent<engine::Button>();
+  auto* offScreen = Element("offScreen", 0, 1300, 200, 100);  // a bar slid below the screen
+  offScreen->AddComponent<engine::Button>();
+  auto* hidden = Element("hidden", 0, 300, 200, 100);
+  hidden->AddComponent<engine::Button>();
+  auto* decoration = Element("decoration", 300, 300, 200, 100);  // no button
+  Element("panel", 0, 550, 720, 200);  // drawn last, over "covered"
+  (void)decoration;
+  Draw();
+  hidden->SetActive(false);  // switched off after it was drawn
+  std::vector<std::string> names;
+  for (const auto& r : input.ReachableButtons()) names.push_back(r.object->name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"open", "toggle"}));
+  for (const auto& r : input.ReachableButtons())
+    if (r.object == open) EXPECT_EQ(r.rect.center().x, 100.0f) << "with where it was drawn";
+}
+
 TEST(InputOwnership, EachWorldHasItsOwnInput) {
   engine::World first;
   first.input().KeyDown(engine::Key::Back);

@@ -1,5 +1,6 @@
 #include "services/ads.h"
 
+#include "engine/services.h"
 #include "engine/world.h"
 #include "services/house_ads.h"
 
@@ -15,37 +16,29 @@ const char* AdKindName(AdKind kind) {
 }
 
 namespace {
-struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<AdsService> service;
-  bool ownDefault = false;  // the house service installed by Ads() itself
-};
-Installed& State() {
-  static Installed state;
-  return state;
+// The house service Ads() set itself; read and written under the slot's lock.
+std::weak_ptr<AdsService>& OwnDefault() {
+  static auto* made = new std::weak_ptr<AdsService>;
+  return *made;
 }
 }  // namespace
 
 std::shared_ptr<AdsService> Ads() {
-  auto& s = State();
-  std::lock_guard lock(s.mutex);
-  if (!s.service || (s.ownDefault && !s.service->executor().alive())) {
-    s.service = std::make_shared<HouseAdsService>(
-        MainThreadExecutor(engine::World::Current().mainThread().poster()));
-    s.ownDefault = true;
-  }
-  return s.service;
+  return engine::Locator<AdsService>::ValueOr(
+      [] {
+        std::shared_ptr<AdsService> made =
+            std::make_shared<HouseAdsService>(MainThreadExecutor(engine::World::Current().mainThread().poster()));
+        OwnDefault() = made;
+        return made;
+      },
+      // One set from outside stays; its own goes with its world.
+      [](const std::shared_ptr<AdsService>& set) {
+        const auto& own = OwnDefault();
+        const bool isOwn = !own.owner_before(set) && !set.owner_before(own);
+        return !isOwn || set->executor().alive();
+      });
 }
 
-void SetAds(std::shared_ptr<AdsService> service) {
-  auto& s = State();
-  std::shared_ptr<AdsService> previous;
-  {
-    std::lock_guard lock(s.mutex);
-    previous = std::move(s.service);
-    s.service = std::move(service);
-    s.ownDefault = false;
-  }
-}
+void SetAds(std::shared_ptr<AdsService> service) { engine::Locator<AdsService>::Reset(std::move(service)); }
 
 }  // namespace services::ads

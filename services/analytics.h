@@ -34,9 +34,10 @@ inline constexpr std::string_view kParameterItemName = "item_name";
 inline constexpr std::string_view kParameterLevel = "level";
 }  // namespace analytics_names
 
-// The process-wide service the game talks to. Until one is set, events are
-// dropped. The returned reference stays valid for the whole process and always
-// forwards to the service set last, so callers may keep it.
+// The process-wide service the game talks to (its slot is
+// engine::Locator<AnalyticsService>). Until one is set, events are dropped.
+// The returned reference stays valid for the whole process and always hands
+// events to the service set last, so callers may keep it.
 AnalyticsService& Analytics();
 // Installs `service` (nullptr goes back to dropping events). The previous
 // service is released once no event is being handed to it any more.

@@ -1,22 +1,10 @@
 #include "services/auth.h"
 
-#include <mutex>
 #include <utility>
 
+#include "engine/services.h"
+
 namespace services::auth {
-namespace {
-
-struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<AuthService> service;
-};
-
-Installed& State() {
-  static Installed state;
-  return state;
-}
-
-}  // namespace
 
 const char* StatusName(SignInResult::Status status) {
   switch (status) {
@@ -27,17 +15,8 @@ const char* StatusName(SignInResult::Status status) {
   return "Failed";
 }
 
-std::shared_ptr<AuthService> Auth() {
-  auto& s = State();
-  std::lock_guard lock(s.mutex);
-  return s.service;
-}
+std::shared_ptr<AuthService> Auth() { return engine::Locator<AuthService>::Value(); }
 
-void SetAuth(std::shared_ptr<AuthService> service) {
-  auto& s = State();
-  std::shared_ptr<AuthService> previous;  // released after the lock
-  std::lock_guard lock(s.mutex);
-  previous = std::exchange(s.service, std::move(service));
-}
+void SetAuth(std::shared_ptr<AuthService> service) { engine::Locator<AuthService>::Reset(std::move(service)); }
 
 }  // namespace services::auth

@@ -1,8 +1,8 @@
 #include "services/backend_dependencies.h"
 
-#include <mutex>
 #include <utility>
 
+#include "engine/services.h"
 #include "services/internal/main_thread_delivery.h"
 
 namespace services {
@@ -27,32 +27,12 @@ void EmbeddedDependencyService::CheckAndFixDependencies(Completion done) {
   });
 }
 
-namespace {
-
-struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<DependencyService> service;
-};
-
-Installed& State() {
-  static Installed state;
-  return state;
-}
-
-}  // namespace
-
 std::shared_ptr<DependencyService> BackendDependencies() {
-  auto& s = State();
-  std::lock_guard lock(s.mutex);
-  if (!s.service) s.service = std::make_shared<EmbeddedDependencyService>();
-  return s.service;
+  return engine::Locator<DependencyService>::ValueOr([] { return std::make_shared<EmbeddedDependencyService>(); });
 }
 
 void SetBackendDependencies(std::shared_ptr<DependencyService> service) {
-  auto& s = State();
-  std::shared_ptr<DependencyService> previous;
-  std::lock_guard lock(s.mutex);
-  previous = std::exchange(s.service, std::move(service));
+  engine::Locator<DependencyService>::Reset(std::move(service));
 }
 
 }  // namespace services

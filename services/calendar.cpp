@@ -1,13 +1,10 @@
 #include "services/calendar.h"
 
 #include <ctime>
-#include <mutex>
+
+#include "engine/services.h"
 
 namespace services::calendar {
-namespace {
-std::mutex g_mutex;
-std::shared_ptr<Calendar> g_calendar;
-}  // namespace
 
 LocalTime ToLocal(std::chrono::system_clock::time_point instant) {
   using namespace std::chrono;
@@ -44,14 +41,9 @@ std::optional<std::chrono::local_days> ParseDate(std::string_view text) {
 }
 
 std::shared_ptr<Calendar> Current() {
-  std::lock_guard lock(g_mutex);
-  if (!g_calendar) g_calendar = std::make_shared<DeviceCalendar>();
-  return g_calendar;
+  return engine::Locator<Calendar>::ValueOr([] { return std::make_shared<DeviceCalendar>(); });
 }
 
-void SetCalendar(std::shared_ptr<Calendar> calendar) {
-  std::lock_guard lock(g_mutex);
-  g_calendar = std::move(calendar);
-}
+void SetCalendar(std::shared_ptr<Calendar> calendar) { engine::Locator<Calendar>::Reset(std::move(calendar)); }
 
 }  // namespace services::calendar

@@ -1,23 +1,11 @@
 #include "services/cloud_database.h"
 
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "engine/services.h"
+
 namespace services::clouddb {
-namespace {
-
-struct Installed {
-  std::mutex mutex;
-  std::shared_ptr<DatabaseService> service;
-};
-
-Installed& State() {
-  static Installed state;
-  return state;
-}
-
-}  // namespace
 
 std::string Reference::Path() const {
   std::string path;
@@ -86,17 +74,10 @@ std::optional<std::string> StoredForm(std::string_view json) {
   return value.dump();
 }
 
-std::shared_ptr<DatabaseService> Database() {
-  auto& s = State();
-  std::lock_guard lock(s.mutex);
-  return s.service;
-}
+std::shared_ptr<DatabaseService> Database() { return engine::Locator<DatabaseService>::Value(); }
 
 void SetDatabase(std::shared_ptr<DatabaseService> service) {
-  auto& s = State();
-  std::shared_ptr<DatabaseService> previous;  // released after the lock
-  std::lock_guard lock(s.mutex);
-  previous = std::exchange(s.service, std::move(service));
+  engine::Locator<DatabaseService>::Reset(std::move(service));
 }
 
 }  // namespace services::clouddb

@@ -1,24 +1,14 @@
 #include "services/file_storage.h"
 
-#include <mutex>
 #include <utility>
+
+#include "engine/services.h"
 
 namespace services {
 
-namespace {
-std::mutex g_storageMutex;
-std::shared_ptr<FileStorage> g_storage;
-}  // namespace
+void SetFileStorage(std::shared_ptr<FileStorage> storage) { engine::Locator<FileStorage>::Reset(std::move(storage)); }
 
-void SetFileStorage(std::shared_ptr<FileStorage> storage) {
-  std::lock_guard lock(g_storageMutex);
-  g_storage = std::move(storage);
-}
-
-std::shared_ptr<FileStorage> InstalledFileStorage() {
-  std::lock_guard lock(g_storageMutex);
-  return g_storage;
-}
+std::shared_ptr<FileStorage> InstalledFileStorage() { return engine::Locator<FileStorage>::Value(); }
 
 void EmbeddedFileStorage::GetDownloadUrl(const std::string& path, UrlCallback done) {
   DownloadUrlResult r;

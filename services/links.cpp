@@ -1,13 +1,10 @@
 #include "services/links.h"
 
-#include <mutex>
-
 #include "engine/log.h"
+#include "engine/services.h"
 
 namespace services::links {
 namespace {
-std::mutex g_mutex;
-std::shared_ptr<LinkOpener> g_opener = std::make_shared<RecordingLinks>();
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 }  // namespace
@@ -47,13 +44,9 @@ bool OpenLink(const std::string& address) {
 }
 
 std::shared_ptr<LinkOpener> Links() {
-  std::lock_guard lock(g_mutex);
-  return g_opener;
+  return engine::Locator<LinkOpener>::ValueOr([] { return std::make_shared<RecordingLinks>(); });
 }
 
-void SetLinks(std::shared_ptr<LinkOpener> opener) {
-  std::lock_guard lock(g_mutex);
-  g_opener = opener ? std::move(opener) : std::make_shared<RecordingLinks>();
-}
+void SetLinks(std::shared_ptr<LinkOpener> opener) { engine::Locator<LinkOpener>::Reset(std::move(opener)); }
 
 }  // namespace services::links

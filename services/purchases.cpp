@@ -1,21 +1,13 @@
 #include "services/purchases.h"
 
-#include <mutex>
+#include "engine/services.h"
 
 namespace services::purchases {
-namespace {
-std::mutex g_mutex;
-std::shared_ptr<PurchaseService> g_service;
-}  // namespace
 
-std::shared_ptr<PurchaseService> Purchases() {
-  std::lock_guard lock(g_mutex);
-  return g_service;
-}
+std::shared_ptr<PurchaseService> Purchases() { return engine::Locator<PurchaseService>::Value(); }
 
 void SetPurchases(std::shared_ptr<PurchaseService> service) {
-  std::lock_guard lock(g_mutex);
-  g_service = std::move(service);
+  engine::Locator<PurchaseService>::Reset(std::move(service));
 }
 
 }  // namespace services::purchases

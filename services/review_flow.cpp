@@ -1,8 +1,8 @@
 #include "services/review_flow.h"
 
-#include <mutex>
 #include <utility>
 
+#include "engine/services.h"
 #include "services/embedded_review.h"
 
 namespace services {
@@ -18,31 +18,16 @@ std::string_view ReviewErrorName(ReviewErrorCode code) {
   return "Unknown";
 }
 
-namespace {
-struct Factory {
-  std::mutex mutex;
-  std::function<std::shared_ptr<ReviewService>()> make;
-};
-Factory& TheFactory() {
-  static Factory factory;
-  return factory;
-}
-}  // namespace
-
 std::shared_ptr<ReviewService> CreateReviewService() {
-  std::function<std::shared_ptr<ReviewService>()> make;
-  {
-    std::lock_guard lock(TheFactory().mutex);
-    make = TheFactory().make;
-  }
-  if (make)
-    if (auto service = make()) return service;
+  // Called outside the slot's lock: a factory may reach other services.
+  if (auto make = engine::Locator<ReviewServiceFactory>::Value(); make && *make)
+    if (auto service = (*make)()) return service;
   return std::make_shared<EmbeddedReviewService>();
 }
 
-void SetReviewServiceFactory(std::function<std::shared_ptr<ReviewService>()> factory) {
-  std::lock_guard lock(TheFactory().mutex);
-  TheFactory().make = std::move(factory);
+void SetReviewServiceFactory(ReviewServiceFactory factory) {
+  engine::Locator<ReviewServiceFactory>::Reset(
+      factory ? std::make_shared<ReviewServiceFactory>(std::move(factory)) : nullptr);
 }
 
 }  // namespace services

@@ -74,10 +74,14 @@ class ReviewService {
   virtual ReviewLaunchOperation LaunchReviewFlow(const ReviewTicket& ticket) = 0;
 };
 
+// Makes a review manager; the installed one sits in
+// engine::Locator<ReviewServiceFactory>.
+using ReviewServiceFactory = std::function<std::shared_ptr<ReviewService>()>;
+
 // A new review manager from the installed factory; without one, the
 // embedded dialog (services/embedded_review.h).
 std::shared_ptr<ReviewService> CreateReviewService();
 // Installs the factory (empty: back to the embedded dialog).
-void SetReviewServiceFactory(std::function<std::shared_ptr<ReviewService>()> factory);
+void SetReviewServiceFactory(ReviewServiceFactory factory);
 
 }  // namespace services

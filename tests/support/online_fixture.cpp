@@ -21,20 +21,14 @@ void OnlineFixture::SetUp() {
   social = std::make_shared<services::social::ScriptedSocial>(world.mainThread().poster());
   social->account = {kAccessToken, "fb-ana"};
   auth->SetUser(player);
-  services::auth::SetAuth(auth);
-  services::clouddb::SetDatabase(db);
-  services::social::SetSocial(social);
-  services::SetAnalytics(analytics);
-  services::SetRemoteConfig(remote);
+  doubles.Swap<services::auth::AuthService>(auth);
+  doubles.Swap<services::clouddb::DatabaseService>(db);
+  doubles.Swap<services::social::SocialSdk>(social);
+  doubles.Swap<services::AnalyticsService>(analytics);
+  doubles.Swap<services::RemoteConfigService>(remote);
 }
 
-void OnlineFixture::TearDown() {
-  services::auth::SetAuth(nullptr);
-  services::clouddb::SetDatabase(nullptr);
-  services::social::SetSocial(nullptr);
-  services::SetAnalytics(nullptr);
-  services::SetRemoteConfig(nullptr);
-}
+void OnlineFixture::TearDown() { doubles.Shutdown(); }
 
 void OnlineFixture::Start(const kelvash::serialization::SaveData& initial, std::function<void(engine::World&)> extra) {
   WriteSave(initial);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/services.h"
 #include "engine/world.h"
 #include "kelvash/facebook/facebook_helper.h"
 #include "kelvash/serialization/database_manager.h"
@@ -47,6 +48,8 @@ class OnlineFixture : public PlayFixture {
   std::shared_ptr<services::RecordingAnalytics> analytics = std::make_shared<services::RecordingAnalytics>();
   std::shared_ptr<services::ScriptedRemoteConfig> remote = std::make_shared<services::ScriptedRemoteConfig>();
   const services::auth::User player{"ana@example.com", true, "uid-ana"};
+  // The doubles above in their slots for the test; what was there is back after.
+  engine::Services doubles;
 };
 
 }  // namespace test

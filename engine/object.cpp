@@ -120,9 +120,10 @@ Vec3 GameObject::lossyScale() const {
 
 std::string GameObject::ToString() const { return name_ + " (GameObject)"; }
 
-Component* GameObject::Attach(std::shared_ptr<Component> c) {
+Component* GameObject::Attach(std::shared_ptr<Component> c, const std::type_info* kind) {
   c->gameObject_ = this;
   Component* raw = c.get();
+  if (kind) world_->Register(*kind, c);
   components_.push_back(std::move(c));
   if (world_->building() || destroyed_ || !activeInHierarchy_) return raw;
   World::HookFailures failures(true);

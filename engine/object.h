@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/fwd.h"
@@ -163,14 +164,18 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // Adds a component. `init` sets its fields before its creation step runs.
   // Outside a scene build, creation runs here (on an active object); a hook
   // that fails there still counts as run, and the failure passes to the
-  // caller once the step is complete.
+  // caller once the step is complete. A type that names a kind
+  // (`using RegisteredAs = Kind;`) is registered with the world under it
+  // first, so World::Registered<Kind>() finds it, even from its own creation.
   template <class T, class Init>
   T* AddComponent(Init&& init) {
     auto c = std::make_shared<T>();
     c->hasStart_ = detail::OverridesStart<T>();
     c->hasUpdate_ = detail::OverridesUpdate<T>();
     init(*c);
-    return static_cast<T*>(Attach(std::move(c)));
+    const std::type_info* kind = nullptr;
+    if constexpr (requires { typename T::RegisteredAs; }) kind = &typeid(typename T::RegisteredAs);
+    return static_cast<T*>(Attach(std::move(c), kind));
   }
   template <class T>
   T* AddComponent() {
@@ -196,7 +201,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   friend class Component;
   friend class Scene;
   friend struct detail::ObjectInternals;
-  Component* Attach(std::shared_ptr<Component> c);
+  Component* Attach(std::shared_ptr<Component> c, const std::type_info* kind);
 
   World* world_;
   Scene* scene_ = nullptr;

@@ -323,6 +323,27 @@ void World::Register(Component& c) {
   if (!c.started_ && (c.hasStart_ || c.hasUpdate_)) pendingStart_.push_back(&c);
 }
 
+void World::Register(const std::type_info& kind, const std::shared_ptr<Component>& c) {
+  std::lock_guard lock(registeredMutex_);
+  registered_[std::type_index(kind)].push_back(c);
+}
+
+std::vector<Component*> World::RegisteredOf(const std::type_info& kind, bool includeInactive) const {
+  std::vector<Component*> out;
+  std::lock_guard lock(registeredMutex_);
+  auto it = registered_.find(std::type_index(kind));
+  if (it == registered_.end()) return out;
+  auto& list = it->second;
+  std::erase_if(list, [](const std::weak_ptr<Component>& w) { return w.expired(); });
+  for (const auto& w : list) {
+    auto c = w.lock();
+    if (!c || c->IsDestroyed() || !c->gameObject() || c->gameObject()->IsDestroyed()) continue;
+    if (!includeInactive && !(c->enabled() && c->gameObject()->activeInHierarchy())) continue;
+    out.push_back(c.get());
+  }
+  return out;
+}
+
 void World::Unregister(Component& c) {
   if (c.drawRole_ == DrawRole::Camera) std::erase(cameras_, static_cast<Camera*>(&c));
   // A pending start is dropped by the start pass, which sees it is not live.

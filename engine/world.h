@@ -7,7 +7,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/callback_list.h"
@@ -98,6 +101,16 @@ class World {
   T* FindObjectOfType(bool includeInactive = false) const {
     auto all = FindObjectsOfType<T>(includeInactive);
     return all.empty() ? nullptr : all.front();
+  }
+  // The components added under the kind T (see GameObject::AddComponent), in
+  // the order they were added, that are not destroyed and, unless
+  // `includeInactive`, active as above. Read from the kind's own list, so
+  // finding a manager never walks the tree. Any thread.
+  template <class T>
+  std::vector<T*> Registered(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : RegisteredOf(typeid(T), includeInactive)) out.push_back(static_cast<T*>(c));
+    return out;
   }
   // The cameras that are on, in the order they came on; the first is the
   // main one. Kept as they switch, so no frame searches the world for one.
@@ -209,6 +222,8 @@ class World {
   void RunInvokes();
   void Register(Component& c);
   void Unregister(Component& c);
+  void Register(const std::type_info& kind, const std::shared_ptr<Component>& c);
+  std::vector<Component*> RegisteredOf(const std::type_info& kind, bool includeInactive) const;
 
   // Declared first, destroyed last: components may use them while they go.
   std::unique_ptr<Application> application_;
@@ -231,6 +246,9 @@ class World {
   // enabled; holes are null.
   std::vector<Component*> updateList_;
   std::vector<Camera*> cameras_;  // live cameras, in the order they came on
+  // Components by the kind they were added under; the ones freed leave at the next lookup.
+  mutable std::mutex registeredMutex_;
+  mutable std::unordered_map<std::type_index, std::vector<std::weak_ptr<Component>>> registered_;
   size_t updateHoles_ = 0;
   std::vector<Component*> pendingStart_;
   std::vector<std::weak_ptr<GameObject>> destroyQueue_;

@@ -1,6 +1,7 @@
 #pragma once
 // Base of every manager: one scene component of its type per process, reached
-// through Instance(), found in the loaded scenes or created on first use.
+// through Instance(): the one a scene's builder added (adding a manager
+// registers it with the world under its type), or one created on first use.
 // T declares `static constexpr std::string_view kTypeName` with its full,
 // dot-separated type name ("kelvash.serialization.SaveManager").
 #include <mutex>
@@ -15,6 +16,9 @@ namespace kelvash::core {
 template <class T>
 class Singleton : public engine::Component {
  public:
+  // The kind the world registers it under (see engine::GameObject::AddComponent).
+  using RegisteredAs = T;
+
   static T* Instance() {
     auto& s = State();
     if (s.applicationIsQuitting) return nullptr;
@@ -22,7 +26,7 @@ class Singleton : public engine::Component {
     T* current = s.instance.get();
     if (!current) {
       auto& world = engine::World::Current();
-      auto found = world.template FindObjectsOfType<T>();
+      auto found = world.template Registered<T>();
       current = found.empty() ? nullptr : found.front();
       if (found.size() > 1) {
         engine::Log::Error(

@@ -105,6 +105,33 @@ TEST(Singleton, FindsTheAuthoredOneAndANewOneAfterASceneChange) {
   EXPECT_EQ(PlainManager::Instance()->gameObject()->name(), "(singleton) kelvash.test.PlainManager");
 }
 
+// The scene's builder adds the manager; a component built before it in the
+// same scene reaches it from its own creation, before the manager's has run.
+struct EarlyReader : engine::Component {
+  PlainManager* seen = nullptr;
+  void Awake() override { seen = PlainManager::Instance(); }
+};
+
+TEST(Singleton, TheManagerAScenesBuilderAddedServesFromTheStartAndAfterItMovesToTheSurvivingScene) {
+  engine::World world;
+  EarlyReader* reader = nullptr;
+  PlainManager* authored = nullptr;
+  world.RegisterScene("A", [&](engine::World& w) {
+    reader = w.CreateObject("reader")->AddComponent<EarlyReader>();
+    authored = w.CreateObject("authored")->AddComponent<PlainManager>();
+  });
+  world.RegisterScene("B", [](engine::World&) {});
+  engine::LogCapture log;
+  world.LoadSceneNow("A");
+  EXPECT_EQ(reader->seen, authored);
+  EXPECT_TRUE(log.Lines().empty()) << "nothing created";
+  world.DontDestroyOnLoad(authored->gameObject());
+  world.LoadScene("B");
+  world.Step(0.1f);
+  EXPECT_EQ(PlainManager::Instance(), authored);
+  EXPECT_EQ(world.FindObjectsOfType<PlainManager>().size(), 1u);
+}
+
 TEST(Singleton, InactiveManagersAreNotFound) {
   engine::World world;
   auto* o = world.CreateObject("inactive");

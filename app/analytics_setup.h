@@ -3,13 +3,13 @@
 // folder for as long as the program runs.
 #include <filesystem>
 
+#include "engine/services.h"
+
 namespace app {
 
 // Installs the file sink writing "<dataFolder>/analytics.jsonl" as the
-// process-wide analytics service.
-void InstallDefaultAnalytics(const std::filesystem::path& dataFolder);
-// Writes out every event sent so far and goes back to dropping events. Call
-// before exit; harmless when nothing was installed or called twice.
-void ShutdownDefaultAnalytics();
+// process-wide analytics service, until `owner` ends: then every event sent
+// before reaches the file, and later ones are dropped.
+void InstallDefaultAnalytics(engine::Services& owner, const std::filesystem::path& dataFolder);
 
 }  // namespace app

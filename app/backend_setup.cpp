@@ -14,15 +14,15 @@
 
 namespace app {
 
-void InstallEmbeddedBackend(const std::filesystem::path& dataFolder) {
-  services::SetBackendDependencies(std::make_shared<services::EmbeddedDependencyService>());
-  services::SetRemoteConfig(std::make_shared<services::EmbeddedRemoteConfig>(dataFolder));
+void InstallEmbeddedBackend(engine::Services& owner, const std::filesystem::path& dataFolder) {
+  owner.Install<services::DependencyService>(std::make_shared<services::EmbeddedDependencyService>());
+  owner.Install<services::RemoteConfigService>(std::make_shared<services::EmbeddedRemoteConfig>(dataFolder));
 }
 
-void InstallHouseAds(engine::World& world, bool headless) {
+void InstallHouseAds(engine::Services& owner, engine::World& world, bool headless) {
   services::ads::HouseAdsOptions options;
   if (headless) options.loadDelay = std::chrono::milliseconds(50);
-  services::ads::SetAds(std::make_shared<services::ads::HouseAdsService>(
+  owner.Install<services::ads::AdsService>(std::make_shared<services::ads::HouseAdsService>(
       services::ads::MainThreadExecutor(world.mainThread().poster()), options));
 }
 

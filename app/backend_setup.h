@@ -6,15 +6,18 @@
 
 #include "engine/fwd.h"
 #include "engine/platform.h"
+#include "engine/services.h"
 
 namespace app {
 
-// Installs both as the process-wide services. Call before the first scene.
-void InstallEmbeddedBackend(const std::filesystem::path& dataFolder);
+// Installs both as the process-wide services until `owner` ends. Call
+// before the first scene.
+void InstallEmbeddedBackend(engine::Services& owner, const std::filesystem::path& dataFolder);
 
-// The desktop's house ads, bound to `world`'s main thread. Headless runs
-// load them sooner: they wait for every load before each frame.
-void InstallHouseAds(engine::World& world, bool headless);
+// The desktop's house ads, bound to `world`'s main thread, until `owner`
+// ends. Headless runs load them sooner: they wait for every load before each
+// frame.
+void InstallHouseAds(engine::Services& owner, engine::World& world, bool headless);
 
 // Headless frames: lets the work that outside services and asset loads have
 // started finish before the next frame, so the same input gives the same

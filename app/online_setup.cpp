@@ -19,7 +19,7 @@ namespace app {
 
 namespace {
 
-void InstallRest(const services::online::OnlineConfig& config) {
+void InstallRest(engine::Services& owner, const services::online::OnlineConfig& config) {
   auto auth = std::make_shared<services::online::RestAuth>(config);
   // The database asks the sign-in for its token on its own worker thread; a
   // weak link, so that uninstalling the sign-in ends it.
@@ -30,43 +30,39 @@ void InstallRest(const services::online::OnlineConfig& config) {
         if (error) *error = "Authentication is not available";
         return std::string();
       });
-  services::auth::SetAuth(auth);
-  services::clouddb::SetDatabase(db);
+  owner.Install<services::auth::AuthService>(std::move(auth));
+  owner.Install<services::clouddb::DatabaseService>(std::move(db));
   // The level pictures that are not in the game's own assets come from the
   // backend's storage.
-  services::SetFileStorage(std::make_shared<services::online::RestFileStorage>(config));
-  services::social::SetSocial(std::make_shared<services::online::DeviceLoginSocial>(config));
+  owner.Install<services::FileStorage>(std::make_shared<services::online::RestFileStorage>(config));
+  owner.Install<services::social::SocialSdk>(std::make_shared<services::online::DeviceLoginSocial>(config));
 }
 
-void InstallEmbedded(const std::filesystem::path& dataFolder, const std::filesystem::path& accountsFolder,
-                     std::optional<unsigned> seed) {
+void InstallEmbedded(engine::Services& owner, const std::filesystem::path& dataFolder,
+                     const std::filesystem::path& accountsFolder, std::optional<unsigned> seed) {
+  owner.Install<services::FileStorage>(nullptr);
   auto online = services::InstallEmbeddedOnline(accountsFolder, dataFolder);
-  services::SetFileStorage(nullptr);
+  owner.Own<services::auth::AuthService>();
+  owner.Own<services::clouddb::DatabaseService>();
+  owner.Own<services::social::SocialSdk>();
   if (seed) online.folder->SeedIds(*seed);
 }
 
 }  // namespace
 
-OnlineBackend InstallOnlineServices(const std::filesystem::path& dataFolder,
+OnlineBackend InstallOnlineServices(engine::Services& owner, const std::filesystem::path& dataFolder,
                                     const std::filesystem::path& accountsFolder, std::optional<unsigned> seed) {
   try {
     if (auto config = services::online::LoadOnlineConfig(dataFolder)) {
-      InstallRest(*config);
+      InstallRest(owner, *config);
       engine::Log::Info("Online services: " + config->projectId + " (" + config->signInWithIdpUrl + ")");
       return OnlineBackend::Rest;
     }
   } catch (const services::online::OnlineDataError& e) {
     engine::Log::Error(std::string(e.what()) + "; using the local accounts instead");
   }
-  InstallEmbedded(dataFolder, accountsFolder, seed);
+  InstallEmbedded(owner, dataFolder, accountsFolder, seed);
   return OnlineBackend::Embedded;
-}
-
-void ShutdownOnlineServices() {
-  services::SetFileStorage(nullptr);
-  services::social::SetSocial(nullptr);
-  services::clouddb::SetDatabase(nullptr);
-  services::auth::SetAuth(nullptr);
 }
 
 }  // namespace app

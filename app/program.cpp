@@ -55,13 +55,24 @@ CLI::Validator WholeNumber(long long lo, long long hi, const std::string& what) 
 }
 
 // Headless: no window and no sound, a fixed 60 Hz step, the same frame order
-// as the window.
+// as the window. A stop signal quits the run; after it, the signal's default
+// stops the program again.
 int RunHeadless(engine::World& world, const AppOptions& options) {
+  g_signalled.store(&world.application());
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   constexpr float kStep = 1.0f / 60;
   SettledHeadlessPlatform platform(world, {static_cast<float>(options.width), static_cast<float>(options.height)});
-  engine::FrameLoop().RunFixed(world, platform, kStep, options.frames);
+  std::exception_ptr failure;
+  try {
+    engine::FrameLoop().RunFixed(world, platform, kStep, options.frames);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  g_signalled.store(nullptr);
+  if (failure) std::rethrow_exception(failure);
   return 0;
 }
 
@@ -258,34 +269,25 @@ int RunProgram(int argc, char** argv) {
   LogFile logFile(dataDir);
   options.dataDir = dataDir;
   engine::Prefs::Shared().Open(dataDir / "prefs.json");
-  InstallDefaultAnalytics(dataDir);
-  InstallEmbeddedBackend(dataDir);
-  InstallOnlineServices(dataDir,
-                        options.accountsDir.empty() ? services::local::LocalAccountFolder::DefaultPath()
+  // The program's services, declared before the world: they end after its
+  // scenes, and before the log file closes, the last installed first
+  // (analytics last, so every event sent reaches its file).
+  engine::Services services;
+  InstallDefaultAnalytics(services, dataDir);
+  InstallEmbeddedBackend(services, dataDir);
+  InstallOnlineServices(services, dataDir,
+                        options.accountsDir.empty() ? ::services::local::LocalAccountFolder::DefaultPath()
                                                     : options.accountsDir,
                         options.seed);
-  struct OnlineShutdown {
-    ~OnlineShutdown() { ShutdownOnlineServices(); }
-  } onlineShutdown;
-  // Every event sent while the program ran reaches the file before it exits.
-  struct AnalyticsFlush {
-    ~AnalyticsFlush() { ShutdownDefaultAnalytics(); }
-  } analyticsFlush;
 
   engine::World world;
   world.application().SetPersistentDataPath(dataDir);
   world.application().SetContentPath(options.contentDir.empty() ? DefaultContentDir(argv[0]) : options.contentDir);
   world.application().SetDevelopment(options.dev);
-  g_signalled.store(&world.application());
-  struct SignalTarget {
-    ~SignalTarget() { g_signalled.store(nullptr); }
-  } signalTarget;
-  InstallHouseAds(world, options.headless);
-  // The ads service goes before the world whose main thread it posts to.
-  struct AdsRelease {
-    ~AdsRelease() { services::ads::SetAds(nullptr); }
-  } adsRelease;
-  ShopServices shop(dataDir, world.application().contentPath(), !options.headless, options.today);
+  // Bound to the world's main-thread queue; a post after the world has gone
+  // finds the queue closed and is dropped.
+  InstallHouseAds(services, world, options.headless);
+  InstallShopServices(services, dataDir, world.application().contentPath(), !options.headless, options.today);
   RegisterScenes(world, options.seed);
   return RunWorld(world, c);
 }

@@ -7,15 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/services.h"
+
 namespace app {
 
-struct ShopServices {
-  ShopServices(const std::filesystem::path& dataDir, const std::filesystem::path& contentDir, bool window,
-               const std::string& today);
-  ~ShopServices();  // puts the defaults back
-  ShopServices(const ShopServices&) = delete;
-  ShopServices& operator=(const ShopServices&) = delete;
-};
+// Installs them until `owner` ends; the defaults are back after.
+void InstallShopServices(engine::Services& owner, const std::filesystem::path& dataDir,
+                         const std::filesystem::path& contentDir, bool window, const std::string& today);
 
 // The error of a --today value, empty when it is a date "YYYY-MM-DD".
 std::string CheckToday(const std::string& text);

@@ -24,11 +24,12 @@ std::vector<nlohmann::json> ReadLines(const std::filesystem::path& file) {
 TEST(AnalyticsSetup, EventsReachTheFileByShutdownAndStopAfterIt) {
   test::TempDir data;
   engine::World world;
-  app::InstallDefaultAnalytics(data.path());
+  engine::Services installed;
+  app::InstallDefaultAnalytics(installed, data.path());
   auto* analytics = AnalyticsManager::Instance();
   for (int level = 1; level <= 200; ++level) analytics->LogEvent("level_cleared", "level", level);
   analytics->LogEvent("rate_error_1", "message", "NetworkError");
-  app::ShutdownDefaultAnalytics();
+  installed.Shutdown();
 
   auto lines = ReadLines(data / "analytics.jsonl");
   ASSERT_EQ(lines.size(), 201u) << "shutdown waits for every event sent before it";
@@ -38,18 +39,19 @@ TEST(AnalyticsSetup, EventsReachTheFileByShutdownAndStopAfterIt) {
   EXPECT_EQ(lines.back()["parameters"][0]["text"], "NetworkError");
 
   analytics->LogEvent("after_exit");
-  app::ShutdownDefaultAnalytics();  // a second call is harmless
+  installed.Shutdown();  // a second call is harmless
   EXPECT_EQ(ReadLines(data / "analytics.jsonl").size(), 201u) << "nothing is written after shutdown";
 }
 
 TEST(AnalyticsSetup, ReinstallingMovesEventsToTheNewFolder) {
   test::TempDir first, second;
   engine::World world;
-  app::InstallDefaultAnalytics(first.path());
+  engine::Services installed;
+  app::InstallDefaultAnalytics(installed, first.path());
   AnalyticsManager::Instance()->LogEvent("one");
-  app::InstallDefaultAnalytics(second.path());
+  app::InstallDefaultAnalytics(installed, second.path());
   AnalyticsManager::Instance()->LogEvent("two");
-  app::ShutdownDefaultAnalytics();
+  installed.Shutdown();
   ASSERT_EQ(ReadLines(first / "analytics.jsonl").size(), 1u) << "the replaced sink wrote out what it had";
   ASSERT_EQ(ReadLines(second / "analytics.jsonl").size(), 1u);
   EXPECT_EQ(ReadLines(first / "analytics.jsonl")[0]["name"], "one");

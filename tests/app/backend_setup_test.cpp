@@ -36,13 +36,8 @@ TEST(BackendSetup, TheAuthoredDefaultsAndTheOverrideFileAreInForceAtTheReadyEven
   test::WriteBytes(data / "remote_config.json", R"({"rating_ratio": 3, "ad_display_data": {"level": 4}})");
   engine::World world;
   world.application().SetContentPath(KELVASH_CONTENT_DIR);
-  app::InstallEmbeddedBackend(data.path());
-  struct Reset {
-    ~Reset() {
-      services::SetRemoteConfig(nullptr);
-      services::SetBackendDependencies(nullptr);
-    }
-  } reset;
+  engine::Services installed;
+  app::InstallEmbeddedBackend(installed, data.path());
   engine::LogCapture log;
 
   auto ready = std::make_shared<engine::BoolEventChannel>();

@@ -111,8 +111,8 @@ class GameScene : public ::testing::Test {
     fs::create_directories(content / "Assets/Texture/Levels");
     fs::copy_file(shipped / "Assets/Texture/Levels/farm.svg", content / "Assets/Texture/Levels/p.svg");
     fs::copy(shipped / "Assets/Texture/Game", content / "Assets/Texture/Game", fs::copy_options::recursive);
-    app::InstallHouseAds(world, true);
-    app::InstallEmbeddedBackend(data);
+    app::InstallHouseAds(installed, world, true);
+    app::InstallEmbeddedBackend(installed, data);
     world.application().SetPersistentDataPath(data);
     world.application().SetContentPath(content);
     world.application().SetSystemLanguage(engine::SystemLanguage::English);
@@ -121,9 +121,7 @@ class GameScene : public ::testing::Test {
     app::RegisterGameScenes(world, assets);
   }
   void TearDown() override {
-    services::ads::SetAds(nullptr);
-    services::SetRemoteConfig(nullptr);
-    services::SetBackendDependencies(nullptr);
+    installed.Shutdown();
     services::SetAnalytics(nullptr);
     engine::Prefs::Shared().OpenInMemory();
   }
@@ -297,6 +295,7 @@ class GameScene : public ::testing::Test {
 
   test::TempDir tmp;
   fs::path data, content;
+  engine::Services installed;  // before the world: it ends after the scenes
   engine::World world;
   engine::DrawList shown;
   std::shared_ptr<app::GameAssets> assets = std::make_shared<app::GameAssets>();

@@ -43,15 +43,14 @@ class OnlineDevice : public PlayFixture {
         "authUrl": ")" + server.base() + R"(/v1", "secureTokenUrl": ")" + server.base() +
                                          R"(/v1", "graphUrl": ")" + server.base() + R"(/graph",
         "databaseUrl": ")" + database + R"("})");
-    EXPECT_EQ(app::InstallOnlineServices(data, tmp / "accounts"), app::OnlineBackend::Rest);
+    EXPECT_EQ(app::InstallOnlineServices(installed, data, tmp / "accounts"), app::OnlineBackend::Rest);
     StartUp([](engine::World& w) {
       w.CreateObject("DatabaseManager")->AddComponent<kelvash::serialization::DatabaseManager>();
       w.CreateObject("FacebookHelper")->AddComponent<kelvash::facebook::FacebookHelper>();
     });
   }
   ~OnlineDevice() override {
-    // The program's order: the world goes, then the services.
-    app::ShutdownOnlineServices();
+    installed.Shutdown();
   }
   void TestBody() override {}
   using PlayFixture::save;
@@ -94,6 +93,7 @@ class OnlineDevice : public PlayFixture {
  private:
   int restored_ = 0;  // restore outcomes heard (a login brings two)
   bool listening_ = false;
+  engine::Services installed;
 };
 
 }  // namespace test

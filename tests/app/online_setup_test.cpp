@@ -22,9 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Uninstall {
-  ~Uninstall() { app::ShutdownOnlineServices(); }
-};
+// Ends what a test installed when it goes.
+using Uninstall = engine::Services;
 
 std::string ConfigFileFor(const test::RestBackend& server) {
   return R"({"projectId": "demo-loopback", "apiKey": ")" + std::string(test::RestBackend::kApiKey) +
@@ -43,7 +42,7 @@ TEST(OnlineSetup, TheConfigurationFileInstallsTheRestClientsItNames) {
   test::TempDir data;
   test::WriteBytes(data / "online.json", ConfigFileFor(server));
   engine::LogCapture log;
-  EXPECT_EQ(app::InstallOnlineServices(data.path(), data / "accounts"), app::OnlineBackend::Rest);
+  EXPECT_EQ(app::InstallOnlineServices(uninstall, data.path(), data / "accounts"), app::OnlineBackend::Rest);
   auto auth = services::auth::Auth();
   ASSERT_NE(std::dynamic_pointer_cast<services::online::RestAuth>(auth), nullptr);
   ASSERT_NE(std::dynamic_pointer_cast<services::online::RestDatabase>(services::clouddb::Database()), nullptr);
@@ -93,7 +92,7 @@ TEST(OnlineSetup, WithoutAReadableFileTheRestClientsAreNotInstalled) {
     test::TempDir data;
     if (c.file) test::WriteBytes(data / "online.json", c.file);
     engine::LogCapture log;
-    EXPECT_EQ(app::InstallOnlineServices(data.path(), data / "accounts"), app::OnlineBackend::Embedded);
+    EXPECT_EQ(app::InstallOnlineServices(uninstall, data.path(), data / "accounts"), app::OnlineBackend::Embedded);
     EXPECT_EQ(std::dynamic_pointer_cast<services::online::RestAuth>(services::auth::Auth()), nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<services::online::RestDatabase>(services::clouddb::Database()), nullptr);
     EXPECT_EQ(services::InstalledFileStorage(), nullptr) << "no storage on this machine: the scenes use the embedded one";

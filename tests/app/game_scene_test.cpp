@@ -1589,11 +1589,8 @@ TEST_P(ServiceDialogTexts, ShowTheTextsOfThePlayersTable) {
     return text;
   };
   // The services the program installs for these dialogs, put back at the end.
-  struct Online {
-    ~Online() { app::ShutdownOnlineServices(); }
-  } online;
+  engine::Services online;
   test::RestBackend server;
-  std::optional<app::ShopServices> shop;
   std::vector<std::pair<std::string, std::string>> shown;  // path, text
   std::vector<std::pair<std::string, std::string>> after;  // once the ad's countdown has ended
 
@@ -1636,7 +1633,7 @@ TEST_P(ServiceDialogTexts, ShowTheTextsOfThePlayersTable) {
              {"RateDialog/RateDialogCard/RateDialogRate", say("rate_now")},
              {"RateDialog/RateDialogCard/RateDialogLater", say("later")}};
   } else if (dialog == "test_store") {
-    shop.emplace(data, content, false, "");
+    app::InstallShopServices(online, data, content, false, "");
     OpenOn(app::kMainMenuScene, CatAndAnt(), 100, 1, locale);
     WaitForCurtain();
     ASSERT_TRUE(Tap("ShopButton"));
@@ -1650,7 +1647,7 @@ TEST_P(ServiceDialogTexts, ShowTheTextsOfThePlayersTable) {
              {"TestStore/BuyButton", say("buy")},
              {"TestStore/CancelButton", say("cancel")}};
   } else if (dialog == "local_login") {
-    ASSERT_EQ(app::InstallOnlineServices(data, tmp.path() / "accounts"), app::OnlineBackend::Embedded);
+    ASSERT_EQ(app::InstallOnlineServices(online, data, tmp.path() / "accounts"), app::OnlineBackend::Embedded);
     OpenOn(app::kMainMenuScene, CatAndAnt(), 100, 1, locale);
     WaitForCurtain();
     ASSERT_TRUE(Tap("LoginButton"));
@@ -1672,7 +1669,7 @@ TEST_P(ServiceDialogTexts, ShowTheTextsOfThePlayersTable) {
         "authUrl": ")" << server.base() << R"(/v1", "secureTokenUrl": ")" << server.base()
                                         << R"(/v1", "graphUrl": ")" << server.base() << R"(/graph",
         "databaseUrl": ")" << server.base() << R"(/db"})";
-    ASSERT_EQ(app::InstallOnlineServices(data, tmp.path() / "accounts"), app::OnlineBackend::Rest);
+    ASSERT_EQ(app::InstallOnlineServices(online, data, tmp.path() / "accounts"), app::OnlineBackend::Rest);
     OpenOn(app::kMainMenuScene, CatAndAnt(), 100, 1, locale);
     WaitForCurtain();
     ASSERT_TRUE(Tap("LoginButton"));

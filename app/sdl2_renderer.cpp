@@ -196,7 +196,7 @@ void SdlRenderer::Draw(const engine::DrawItem& item, const Viewport& v) {
       auto* text = static_cast<const engine::Text*>(item.graphic);
       const PlacedText placed = texts_.layouter().Place(item, v.scale, {v.x, v.y});
       if (!placed.layout || placed.layout->lines.empty()) return;
-      const TextTexture& t = texts_.Get(placed.layout->Joined(), placed.layout->pixelSize, text->bold, text->alignment);
+      const TextTexture& t = texts_.Get(*placed.lines, placed.layout->pixelSize, text->bold, text->alignment);
       if (!t.texture) return;
       tex = t.texture;
       mirrored = item.textScaleX < 0;

@@ -277,7 +277,7 @@ SDL_Surface* TextShaper::RenderLine(const std::string& line, int pixelSize, bool
   return out;
 }
 
-const engine::TextLayout& TextLayouter::Layout(const engine::Text& text, int maxPx, int minPx, int boxW, int boxH) {
+const TextLayouter::Entry& TextLayouter::Find(const engine::Text& text, int maxPx, int minPx, int boxW, int boxH) {
   Key key{text.text, text.bold, text.wrap, maxPx, minPx, boxW, boxH};
   auto it = layouts_.find(key);
   if (it == layouts_.end()) {
@@ -288,10 +288,12 @@ const engine::TextLayout& TextLayouter::Layout(const engine::Text& text, int max
     request.bold = text.bold;
     request.wrap = text.wrap;
     request.box = {static_cast<float>(boxW), static_cast<float>(boxH)};
-    it = layouts_.emplace(std::move(key), Entry{engine::LayOutText(request, measure_), 0}).first;
+    engine::TextLayout layout = engine::LayOutText(request, measure_);
+    std::string joined = layout.Joined();
+    it = layouts_.emplace(std::move(key), Entry{std::move(layout), std::move(joined), 0}).first;
   }
   it->second.lastUsed = frame_;
-  return it->second.layout;
+  return it->second;
 }
 
 PlacedText TextLayouter::Place(const engine::DrawItem& item, float scale, engine::Vec2 origin) {
@@ -310,10 +312,12 @@ PlacedText TextLayouter::Place(const engine::DrawItem& item, float scale, engine
   const int boxW = item.rect.w > 0 && sx > 0 ? static_cast<int>(std::floor(dst.w / sx + 0.01f)) : 0;
   const int boxH = static_cast<int>(std::floor(dst.h + 0.01f));
   if (item.rect.w > 0 && boxW < 1) return out;  // squeezed to nothing
-  const engine::TextLayout& layout = Layout(*text, maxPx, minPx, boxW, boxH);
+  const Entry& entry = Find(*text, maxPx, minPx, boxW, boxH);
+  const engine::TextLayout& layout = entry.layout;
   if (layout.truncated && item.rect.w > 0 && text->gameObject() && text->world().application().isDevelopmentBuild())
     ReportIfTooLong(item, *text);
   out.layout = &layout;
+  out.lines = &entry.joined;
   const float w = layout.size.x * sx, h = layout.size.y;
   const float x = text->alignment == engine::TextAlign::Left    ? dst.x
                   : text->alignment == engine::TextAlign::Right ? dst.x + dst.w - w
@@ -333,7 +337,7 @@ void TextLayouter::ReportIfTooLong(const engine::DrawItem& item, const engine::T
   const int minPx = text.minFontSize > 0 ? std::max(1, static_cast<int>(std::lround(text.minFontSize))) : 0;
   const int boxW = std::max(1, static_cast<int>(std::floor(item.rect.w / k / sx + 0.01f)));
   const int boxH = static_cast<int>(std::floor(item.rect.h / k + 0.01f));
-  if (!Layout(text, maxPx, minPx, boxW, boxH).truncated) return;
+  if (!Find(text, maxPx, minPx, boxW, boxH).layout.truncated) return;
   reported_.insert(name);
   engine::Log::Warning("Text does not fit its box: " + name);
 }

@@ -79,6 +79,7 @@ class TextShaper : public engine::TextMeasure {
 // and the rectangle its glyphs cover.
 struct PlacedText {
   const engine::TextLayout* layout = nullptr;  // null: nothing to draw
+  const std::string* lines = nullptr;          // the layout's lines joined by '\n', as TextCache draws them
   engine::ScreenRect rect;                     // output pixels
 };
 
@@ -95,15 +96,16 @@ class TextLayouter {
   size_t size() const { return layouts_.size(); }
 
  private:
-  const engine::TextLayout& Layout(const engine::Text& text, int maxPx, int minPx, int boxW, int boxH);
   void ReportIfTooLong(const engine::DrawItem& item, const engine::Text& text);
 
   // Text, bold, wrap, largest and smallest pixel size, box width and height.
   using Key = std::tuple<std::string, bool, bool, int, int, int, int>;
   struct Entry {
     engine::TextLayout layout;
+    std::string joined;
     std::uint64_t lastUsed = 0;
   };
+  const Entry& Find(const engine::Text& text, int maxPx, int minPx, int boxW, int boxH);
   engine::TextMeasure& measure_;
   std::map<Key, Entry> layouts_;
   std::set<std::string> reported_;

@@ -69,6 +69,18 @@ bool IsSmallKana(char32_t c) {
   }
 }
 
+// -1 for a right-to-left letter (Hebrew, Arabic and their marks), 1 for a
+// left-to-right one (Latin, Greek, Cyrillic, kana, kanji), 0 for the rest.
+int Direction(char32_t c) {
+  if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || c == 0x200F)
+    return IsMark(c) ? 0 : -1;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+      (c >= 0x370 && c <= 0x52F && !IsMark(c)) || (c >= 0x3040 && c <= 0x30FF && c != 0x30FB) || (c >= 0x3400 && c <= 0x9FFF) ||
+      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF21 && c <= 0xFF5A) || c == 0x200E)
+    return 1;
+  return 0;
+}
+
 bool IsJapanese(char32_t c) { return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF); }
 
 // The text without the blanks and line feeds at its end.
@@ -91,7 +103,7 @@ struct Segment {
 class Layouter {
  public:
   Layouter(const TextLayoutRequest& r, TextMeasure& m) : r_(r), m_(m), chars_(Decode(r.text)) {
-    std::vector<size_t> hard;
+    std::vector<size_t>& hard = hard_;
     std::vector<size_t> breaks = LineBreakOpportunities(r.text, &hard);
     size_t begin = 0;
     for (size_t b : breaks) {
@@ -111,6 +123,7 @@ class Layouter {
 
   struct Lines {
     std::vector<std::string> lines;
+    std::vector<size_t> starts;  // where each line starts in the text
     bool overflow = false;  // a line wider than the box
     bool cutWord = false;
   };
@@ -120,7 +133,10 @@ class Layouter {
     Lines out;
     size_t cur = kNone, curEnd = 0;
     auto flush = [&] {
-      if (cur != kNone) out.lines.emplace_back(TrimEnd(r_.text.substr(cur, curEnd - cur)));
+      if (cur != kNone) {
+        out.lines.emplace_back(TrimEnd(r_.text.substr(cur, curEnd - cur)));
+        out.starts.push_back(cur);
+      }
       cur = kNone;
     };
     for (const Segment& seg : segments_) {
@@ -165,6 +181,7 @@ class Layouter {
         out.overflow = true;
       }
       out.lines.emplace_back(TrimEnd(r_.text.substr(start, cuts_[best] - start)));
+      out.starts.push_back(start);
       start = cuts_[best];
       k = best + 1;
       if (start >= end) return kNone;
@@ -237,8 +254,33 @@ class Layouter {
       }
     }
     if (r_.wrap && !out.truncated && lines.lines.size() > 1) lines = Balance(std::move(lines), out.pixelSize);
+    KeepDirections(lines);
     out.lines = std::move(lines.lines);
     return Finish(out);
+  }
+
+  // A line broken out of a paragraph is drawn in the paragraph's direction
+  // even when it begins with a word of the other (a Latin name opening the
+  // second line of an Arabic sentence): an invisible direction mark first.
+  void KeepDirections(Lines& l) {
+    for (size_t i = 0; i < l.lines.size() && i < l.starts.size(); ++i) {
+      size_t para = 0;
+      for (size_t h : hard_)
+        if (h <= l.starts[i]) para = h;
+      const int paragraph = FirstStrong(r_.text.substr(para));
+      const int line = FirstStrong(l.lines[i]);
+      if (paragraph < 0 && line >= 0) l.lines[i] = "\u200F" + l.lines[i];
+      else if (paragraph > 0 && line < 0) l.lines[i] = "\u200E" + l.lines[i];
+    }
+  }
+
+  // -1 right to left, 1 left to right, 0 no strong letter before the line's end.
+  static int FirstStrong(std::string_view s) {
+    for (const Char& c : Decode(s)) {
+      if (IsNewline(c.cp)) return 0;
+      if (int d = Direction(c.cp)) return d;
+    }
+    return 0;
   }
 
   // The same number of lines in the narrowest width that still holds them,
@@ -278,6 +320,7 @@ class Layouter {
     }
     if (keep < l.lines.size()) {
       l.lines.resize(keep);
+      l.starts.resize(keep);
       l.lines.back() = Ellipsize(l.lines.back(), px);
       out.truncated = true;
     }
@@ -304,6 +347,7 @@ class Layouter {
   std::vector<Char> chars_;
   std::vector<Segment> segments_;
   std::vector<size_t> cuts_;  // byte offsets after a character where a word may be cut
+  std::vector<size_t> hard_;  // byte offsets after a line feed
 };
 
 }  // namespace

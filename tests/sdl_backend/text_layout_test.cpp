@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,27 @@ TEST_F(TextLayoutTable, WrappedArabicLinesKeepTheirWordsAndReadRightToLeft) {
     ASSERT_EQ(runs.size(), 1u) << line;
     EXPECT_TRUE(runs.front().rtl);
   }
+}
+
+TEST_F(TextLayoutTable, ALineOpeningWithALatinWordKeepsItsArabicParagraphsDirection) {
+  engine::TextLayoutRequest r;
+  r.text = "سجل الدخول عبر Facebook الآن";
+  r.wrap = true;
+  r.pixelSize = 36;
+  r.box = {300, 400};
+  const auto l = engine::LayOutText(r, *shaper);
+  // The line that starts with the Latin name still reads right to left: the
+  // name on its right, the Arabic word after it on its left.
+  const auto line = std::find_if(l.lines.begin(), l.lines.end(),
+                                 [](const std::string& s) { return s.find("Facebook") != std::string::npos; });
+  ASSERT_NE(line, l.lines.end());
+  ASSERT_NE(line->find("الآن"), std::string::npos) << "the case needs the name and a word after it on one line";
+  const auto runs = app::VisualRuns(*line);
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_TRUE(runs.front().rtl) << runs.front().utf8;
+  EXPECT_EQ(runs.back().script, app::Script::Latin) << runs.back().utf8;
+  // Measured with the mark: it takes no room.
+  EXPECT_LE(shaper->MeasureLine(*line, 36, false).x, 300);
 }
 
 TEST(LineBreaks, OpportunitiesFollowTheUnicodeRules) {

@@ -68,11 +68,11 @@ constexpr Box kCoinIcon{32, 8, 48, 48};
 constexpr Box kCoinAmount{105, 0, 110, 64};
 constexpr Box kCoinGain{105, 70, 110, 48};  // rises from below the count
 constexpr Box kCurtainTitle{360, 560, 680, 110};
-constexpr Box kUpdateContent{360, 380, 600, 460};
+constexpr Box kUpdateContent{360, 380, 600, 500};
 constexpr Box kUpdateTitle{300, 36, 560, 70};
 constexpr Box kUpdateBody{300, 120, 540, 150};
 constexpr Box kUpdateButton{300, 290, 400, 88};
-constexpr Box kLaterButton{300, 390, 400, 56};
+constexpr Box kLaterButton{300, 392, 400, 88};
 }  // namespace shared_layout
 
 // Where the menu's parts sit, band by band.

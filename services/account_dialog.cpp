@@ -39,11 +39,12 @@ void AccountDialog::Build() {
   look_ = std::make_shared<dialogs::Look>(dialogs::CurrentLook());
   const auto& look = *look_;
   auto* root = gameObject();
-  auto* card = CenterRect(w, "AccountDialogCard", root, 0, 0, 600, 860);
+  // Every button a finger's height (88 points), five accounts listed.
+  auto* card = CenterRect(w, "AccountDialogCard", root, 0, 0, 600, 1000);
   dialogs::AddShape(card, look, look.card);
-  dialogs::AddWords(CenterRect(w, "AccountDialogTitle", card, 0, 372, 540, 64), "login", dialogs::Say("login", "Log in"),
+  dialogs::AddWords(CenterRect(w, "AccountDialogTitle", card, 0, 455, 540, 64), "login", dialogs::Say("login", "Log in"),
                     44, look.accent, true);
-  dialogs::AddWords(CenterRect(w, "AccountDialogBody", card, 0, 292, 540, 80), "account_pick",
+  dialogs::AddWords(CenterRect(w, "AccountDialogBody", card, 0, 375, 540, 80), "account_pick",
                     dialogs::Say("account_pick", "Pick your account or make a new one"), 28, look.text, false);
 
   bool unreadable = false;
@@ -61,32 +62,32 @@ void AccountDialog::Build() {
   auto button = [&](engine::GameObject* parent, const std::string& name, float x, float y, float width,
                     const std::string& key, const std::string& label, engine::Color tint, engine::Color ink,
                     std::function<void()> press) {
-    auto* b = CenterRect(w, name, parent, x, y, width, 72);
+    auto* b = CenterRect(w, name, parent, x, y, width, 88);
     dialogs::AddShape(b, look, tint);
     b->AddComponent<engine::Button>()->onClick.Connect(*this, std::move(press));
-    dialogs::AddButtonLabel(w, b, width, 72, key, label, 30, ink);
+    dialogs::AddButtonLabel(w, b, width, 88, key, label, 30, ink);
   };
   for (size_t i = 0; i < listed_.size(); ++i) {
     const int index = static_cast<int>(i);
-    button(card, "AccountDialogAccount_" + std::to_string(i), 0, 200 - 82.0f * static_cast<float>(i), 520, "",
+    button(card, "AccountDialogAccount_" + std::to_string(i), 0, 275 - 96.0f * static_cast<float>(i), 520, "",
            listed_[i].name, look.row, look.text, [ref, index] {
              if (auto* d = ref.get()) d->Pick(index);
            });
   }
 
-  auto* field = CenterRect(w, "AccountDialogName", card, 0, -220, 520, 72);
+  auto* field = CenterRect(w, "AccountDialogName", card, 0, -205, 520, 88);
   dialogs::AddShape(field, look, look.field);
   field_ = dialogs::AddWords(field, "", "", 30, look.fieldHint, false)->RefTo<engine::Text>();
   ShowTyped();
-  message_ = dialogs::AddWords(CenterRect(w, "AccountDialogMessage", card, 0, -283, 540, 52), "", "", 24, look.error,
+  message_ = dialogs::AddWords(CenterRect(w, "AccountDialogMessage", card, 0, -280, 540, 52), "", "", 24, look.error,
                                false)
                  ->RefTo<engine::Text>();
   if (unreadable) Tell("accounts_unreadable", "The accounts could not be read");
-  button(card, "AccountDialogCancel", -135, -360, 250, "cancel", dialogs::Say("cancel", "Cancel"), look.row, look.text,
+  button(card, "AccountDialogCancel", -135, -400, 250, "cancel", dialogs::Say("cancel", "Cancel"), look.row, look.text,
          [ref] {
            if (auto* d = ref.get()) d->Cancel();
          });
-  button(card, "AccountDialogCreate", 135, -360, 250, "login", dialogs::Say("login", "Log in"), look.accent,
+  button(card, "AccountDialogCreate", 135, -400, 250, "login", dialogs::Say("login", "Log in"), look.accent,
          look.accentInk, [ref] {
            if (auto* d = ref.get()) d->Create();
          });

@@ -1,7 +1,7 @@
 // The dialogs services draw over the game take their words and shapes from
 // the look the game hands them: every text through its translate, every
 // card and button in its rounded shape, every text readable on what it
-// lies on; and the words fall back to the dialog's own English wherever the
+// lies on, every button a finger's size; and the words fall back to the dialog's own English wherever the
 // game has none.
 #include "services/dialog_look.h"
 
@@ -205,6 +205,11 @@ class ServiceDialogs : public ::testing::Test {
       }
     }
     if (drawn < 3) faults.push_back("only " + std::to_string(drawn) + " texts drawn");
+    // Every button a finger can hit: at least 88 points each way.
+    for (const auto& item : items)
+      if (item.object && item.object->GetComponent<engine::Button>() && IsUnder(item.object, root) &&
+          (item.rect.w < 88 || item.rect.h < 88))
+        faults.push_back("small button: " + item.object->name());
     return faults;
   }
   static bool IsUnder(engine::GameObject* o, engine::GameObject* root) {

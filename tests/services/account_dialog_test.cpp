@@ -101,11 +101,12 @@ class AccountDialogTest : public ::testing::Test {
 
   test::TempDir dir;
   std::shared_ptr<LocalAccountFolder> folder = std::make_shared<LocalAccountFolder>(dir / "accounts");
+  // Before the world: a dialog still open when the test ends answers as the world goes.
+  std::vector<std::optional<LocalAccount>> answers;
+  engine::LogCapture log;
   engine::World world;
   engine::HeadlessPlatform platform;
   engine::FrameLoop loop;
-  std::vector<std::optional<LocalAccount>> answers;
-  engine::LogCapture log;
 };
 
 TEST_F(AccountDialogTest, ATypedNameMakesAnAccountAndLogsItIn) {

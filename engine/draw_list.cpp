@@ -41,18 +41,18 @@ struct Context {
   int sortingOrder = 0;
 };
 
-struct Pending {
-  DrawItem item;
+// Where an item goes in the drawing order, kept beside the items so they are
+// written once, in place, and only moved when a frame is out of order.
+struct SortKey {
   int canvas;  // -1: world
   int sortingOrder;
-  int order;
 };
 
 class Walker {
  public:
   Walker(DrawList& out, Vec2 screen, const ScreenView& view, const DrawList::SpriteSize& size, double now)
       : out_(out), screen_(screen), view_(view), spriteSize_(size), now_(now) {
-    pending.clear();
+    keys.clear();
     canvasOrder_.clear();
   }
 
@@ -65,16 +65,28 @@ class Walker {
     ctx.position = object.parent() ? parent.position + Vec3::Scale(t.localPosition, parent.scale) : t.localPosition;
     ctx.scale = object.parent() ? Vec3::Scale(parent.scale, t.localScale) : t.localScale;
 
-    // One pass over the components finds the canvas and the sorting order.
+    // One pass over the components finds the canvas, the layout rectangle,
+    // the sorting order and whether there is anything to draw at all.
     Canvas* canvas = nullptr;
-    bool sorted = false;
+    const RectTransform* rect = nullptr;
+    bool sorted = false, draws = false;
     for (auto& c : object.components()) {
       const DrawRole role = c->drawRole();
+      if (role == DrawRole::None) continue;
       if (role == DrawRole::Canvas && !canvas) canvas = static_cast<Canvas*>(c.get());
-      if (sorted || !c->enabled() || c->IsDestroyed()) continue;
-      if (role == DrawRole::Graphic || role == DrawRole::Sprite || role == DrawRole::Image || role == DrawRole::Text) {
-        ctx.sortingOrder = static_cast<Graphic*>(c.get())->sortingOrder;
-        sorted = true;
+      if (role == DrawRole::Rect && !rect && !c->IsDestroyed()) rect = static_cast<const RectTransform*>(c.get());
+      if (!c->enabled() || c->IsDestroyed()) continue;
+      switch (role) {
+        case DrawRole::Sprite:
+        case DrawRole::Image:
+        case DrawRole::Text: draws = true; [[fallthrough]];
+        case DrawRole::Graphic:
+          if (!sorted) ctx.sortingOrder = static_cast<Graphic*>(c.get())->sortingOrder;
+          sorted = true;
+          break;
+        case DrawRole::Particles:
+        case DrawRole::TapBox: draws = true; break;
+        default: break;
       }
     }
     if (canvas && canvas->enabled() && !parent.ui) {
@@ -86,22 +98,24 @@ class Walker {
       ctx.canvasOffset = view.offset;
       ctx.node = view.Root();
     } else if (ctx.ui) {
-      ctx.node = LayOutChild(object, parent.node);
+      ctx.node = LayOutChild(object, parent.node, rect);
     }
 
-    Emit(object, ctx);
+    if (draws) Emit(object, ctx);
     ++order_;
     // Nothing runs game code during the walk, so the tree cannot change under it.
     for (auto& child : object.children()) Walk(*child, ctx);
   }
 
   // Kept from frame to frame on the thread that draws: no frame allocates.
-  std::vector<Pending>& pending = Buffers().pending;
+  std::vector<SortKey>& keys = Buffers().keys;
   std::vector<int>& canvasOrder_ = Buffers().canvasOrder;
 
   struct Scratch {
-    std::vector<Pending> pending;
+    std::vector<SortKey> keys;
     std::vector<int> canvasOrder;
+    std::vector<std::uint32_t> permutation;
+    std::vector<DrawItem> sorted;
   };
   static Scratch& Buffers() {
     thread_local Scratch scratch;
@@ -126,28 +140,48 @@ class Walker {
     return {c.x - w / 2, c.y - h / 2, w, h};
   }
 
-  void Push(DrawItem item, const Context& ctx) {
+  // A new item at the end of the list, filled in place by the caller.
+  DrawItem& Push(const Context& ctx, DrawKind kind, GameObject& object) {
+    keys.push_back({ctx.ui ? ctx.canvasIndex : -1, ctx.sortingOrder});
+    // Copied from a blank rather than value-initialised: a plain copy of a
+    // constant is far cheaper than the string store the compiler makes of it.
+    static const DrawItem kBlank{};
+    DrawItem& item = out_.items.emplace_back(kBlank);
+    item.kind = kind;
+    item.object = &object;
     item.interface = ctx.ui;
     item.angle = -ctx.rotZ;
-    pending.push_back({item, ctx.ui ? ctx.canvasIndex : -1, ctx.sortingOrder, order_});
+    return item;
+  }
+
+  // Most sprites of a frame share a few pictures: the backend is asked once
+  // per picture and frame.
+  bool PictureSize(const Sprite& sprite, Vec2& px) {
+    if (!spriteSize_) return false;
+    for (int i = 0; i < sizesUsed_; ++i)
+      if (sizes_[i].sprite == &sprite) return px = sizes_[i].px, sizes_[i].known;
+    bool known = spriteSize_(sprite, px);
+    if (sizesUsed_ < kSizeSlots) sizes_[sizesUsed_++] = {&sprite, px, known};
+    return known;
   }
 
   void Emit(GameObject& object, const Context& ctx) {
-    float flip = std::cos(ctx.rotY * kPi / 180);
+    // Turned about the vertical axis: the width narrows by the cosine.
+    const float flip = ctx.rotY == 0 ? 1 : std::cos(ctx.rotY * kPi / 180);
     for (auto& c : object.components()) {
-      if (!c->enabled() || c->IsDestroyed()) continue;
       Component* comp = c.get();
       const DrawRole role = comp->drawRole();
-      if (role == DrawRole::None || role == DrawRole::Graphic || role == DrawRole::Canvas || role == DrawRole::Camera)
+      if (role == DrawRole::None || role == DrawRole::Graphic || role == DrawRole::Canvas || role == DrawRole::Camera ||
+          role == DrawRole::Rect || !comp->enabled() || comp->IsDestroyed())
         continue;
-      if (auto* sr = role == DrawRole::Sprite ? static_cast<SpriteRenderer*>(comp) : nullptr; sr && !ctx.ui) {
+      if (role == DrawRole::Sprite) {
+        if (ctx.ui) continue;
+        auto* sr = static_cast<SpriteRenderer*>(comp);
         Vec2 size = sr->size, px;
-        if (sr->sprite && spriteSize_ && spriteSize_(*sr->sprite, px) && sr->sprite->pixelsPerUnit > 0)
+        if (sr->sprite && PictureSize(*sr->sprite, px) && sr->sprite->pixelsPerUnit > 0)
           size = {px.x / sr->sprite->pixelsPerUnit, px.y / sr->sprite->pixelsPerUnit};
         size = {size.x * ctx.scale.x * flip, size.y * ctx.scale.y};
-        DrawItem item;
-        item.kind = DrawKind::Sprite;
-        item.object = &object;
+        DrawItem& item = Push(ctx, DrawKind::Sprite, object);
         item.graphic = sr;
         item.sprite = sr->sprite.get();
         item.rect = WorldBox(ctx.position, size);
@@ -156,17 +190,15 @@ class Walker {
           item.spritePoints = view_.pointsPerUnit() / sr->sprite->pixelsPerUnit *
                               std::min(std::abs(ctx.scale.x * flip), std::abs(ctx.scale.y));
         item.color = sr->color;
-        Push(item, ctx);
-      } else if (auto* image = role == DrawRole::Image ? static_cast<Image*>(comp) : nullptr; image && ctx.ui) {
-        DrawItem item;
-        item.kind = DrawKind::Image;
-        item.object = &object;
+      } else if (role == DrawRole::Image) {
+        if (!ctx.ui) continue;
+        auto* image = static_cast<Image*>(comp);
+        DrawItem& item = Push(ctx, DrawKind::Image, object);
         item.graphic = image;
         item.sprite = image->sprite.get();
         item.rect = ToScreen(ctx, ctx.node.rect, item.mirrored);
         Vec2 px;
-        if (image->preserveAspect && image->sprite && spriteSize_ && spriteSize_(*image->sprite, px) && px.x > 0 &&
-            px.y > 0) {
+        if (image->preserveAspect && image->sprite && PictureSize(*image->sprite, px) && px.x > 0 && px.y > 0) {
           float fit = std::min(item.rect.w / px.x, item.rect.h / px.y);
           Vec2 c = item.rect.center();
           item.rect = {c.x - px.x * fit / 2, c.y - px.y * fit / 2, px.x * fit, px.y * fit};
@@ -176,12 +208,10 @@ class Walker {
                               std::min(std::abs(ctx.node.frame.scale.x), std::abs(ctx.node.frame.scale.y));
         item.color = image->color;
         item.raycastTarget = image->raycastTarget;
-        Push(item, ctx);
-      } else if (auto* text = role == DrawRole::Text ? static_cast<Text*>(comp) : nullptr) {
+      } else if (role == DrawRole::Text) {
+        auto* text = static_cast<Text*>(comp);
         if (text->text.empty()) continue;
-        DrawItem item;
-        item.kind = DrawKind::Text;
-        item.object = &object;
+        DrawItem& item = Push(ctx, DrawKind::Text, object);
         item.graphic = text;
         item.color = text->color;
         if (ctx.ui) {
@@ -197,8 +227,8 @@ class Walker {
           Vec2 c = view_.WorldToScreen(ctx.position);
           item.rect = {c.x, c.y - item.fontPoints / 2, 0, item.fontPoints};
         }
-        Push(item, ctx);
-      } else if (auto* burst = role == DrawRole::Particles ? static_cast<ParticleBurst*>(comp) : nullptr) {
+      } else if (role == DrawRole::Particles) {
+        auto* burst = static_cast<ParticleBurst*>(comp);
         if (burst->startedAt < 0) continue;
         float t = static_cast<float>(now_ - burst->startedAt);
         Vec2 origin;
@@ -212,16 +242,14 @@ class Walker {
           unit = view_.pointsPerUnit();
         }
         for (const Particle& p : BurstParticles(*burst, t)) {
-          DrawItem item;
-          item.kind = DrawKind::Particle;
-          item.object = &object;
+          DrawItem& item = Push(ctx, DrawKind::Particle, object);
           float s = p.size * unit;
           item.rect = {origin.x + p.offset.x * unit - s / 2, origin.y - p.offset.y * unit - s / 2, s, s};
           item.color = p.color;
-          Push(item, ctx);
         }
-      } else if (auto* collider = role == DrawRole::TapBox ? static_cast<TapCollider*>(comp) : nullptr;
-                 collider && !ctx.ui) {
+      } else if (role == DrawRole::TapBox) {
+        if (ctx.ui) continue;
+        auto* collider = static_cast<TapCollider*>(comp);
         Vec3 center = ctx.position + Vec3{collider->offset.x * ctx.scale.x, collider->offset.y * ctx.scale.y, 0};
         Vec2 size{collider->size.x * ctx.scale.x * flip, collider->size.y * ctx.scale.y};
         out_.colliders.push_back({&object, WorldBox(center, size), ctx.sortingOrder, order_});
@@ -229,12 +257,21 @@ class Walker {
     }
   }
 
+  struct KnownSize {
+    const Sprite* sprite;
+    Vec2 px;
+    bool known;
+  };
+  static constexpr int kSizeSlots = 8;
+
   DrawList& out_;
   Vec2 screen_;
   const ScreenView& view_;
   const DrawList::SpriteSize& spriteSize_;
   double now_;
   int order_ = 0;
+  KnownSize sizes_[kSizeSlots];
+  int sizesUsed_ = 0;
 };
 
 }  // namespace
@@ -267,11 +304,11 @@ void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spri
     if (!scene) continue;
     for (auto& object : scene->roots()) walker.Walk(*object, root);
   }
-  auto& p = walker.pending;
+  auto& keys = walker.keys;
   auto& canvases = walker.canvasOrder_;
   // World first by sorting order, then canvases by theirs; hierarchy order
   // breaks ties, so later siblings draw over earlier ones.
-  const auto before = [&](const Pending& a, const Pending& b) {
+  const auto before = [&](const SortKey& a, const SortKey& b) {
     if ((a.canvas < 0) != (b.canvas < 0)) return a.canvas < 0;
     if (a.canvas < 0) return a.sortingOrder < b.sortingOrder;
     if (a.canvas != b.canvas) {
@@ -281,9 +318,16 @@ void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spri
     return false;
   };
   // Most frames come out of the walk in drawing order already.
-  if (!std::is_sorted(p.begin(), p.end(), before)) std::stable_sort(p.begin(), p.end(), before);
-  items.reserve(p.size());
-  for (auto& e : p) items.push_back(e.item);
+  if (std::is_sorted(keys.begin(), keys.end(), before)) return;
+  auto& order = Walker::Buffers().permutation;
+  order.resize(keys.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return before(keys[a], keys[b]); });
+  auto& sorted = Walker::Buffers().sorted;
+  sorted.clear();
+  sorted.reserve(items.size());
+  for (std::uint32_t i : order) sorted.push_back(items[i]);
+  items.swap(sorted);
 }
 
 GameObject* DrawList::InterfaceAt(Vec2 p) const {

@@ -78,6 +78,7 @@ class SpriteRenderer : public Graphic {
 // position of the pivot relative to the anchors, and size.
 class RectTransform : public Component {
  public:
+  RectTransform() : Component(DrawRole::Rect) {}
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};

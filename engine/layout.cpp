@@ -70,9 +70,13 @@ LaidOut CanvasView::Root() const {
 }
 
 LaidOut LayOutChild(const GameObject& object, const LaidOut& parent) {
+  return LayOutChild(object, parent, object.GetComponent<RectTransform>());
+}
+
+LaidOut LayOutChild(const GameObject& object, const LaidOut& parent, const RectTransform* rt) {
   const LayoutRect& pr = parent.rect;
   Vec2 aMin{0, 0}, aMax{1, 1}, pivot{0.5f, 0.5f}, anchored{}, sizeDelta{};
-  if (auto* rt = object.GetComponent<RectTransform>()) {
+  if (rt) {
     aMin = rt->anchorMin;
     aMax = rt->anchorMax;
     pivot = rt->pivot;
@@ -87,7 +91,8 @@ LaidOut LayOutChild(const GameObject& object, const LaidOut& parent) {
          ay0 + (ay1 - ay0) * pivot.y + anchored.y + t.localPosition.y};
   LaidOut n;
   n.rect = {p.x - w * pivot.x, p.y - h * pivot.y, w, h};
-  Vec2 s{t.localScale.x * std::cos(t.localEulerAngles.y * kPi / 180), t.localScale.y};
+  const float turn = t.localEulerAngles.y;
+  Vec2 s{turn == 0 ? t.localScale.x : t.localScale.x * std::cos(turn * kPi / 180), t.localScale.y};
   const LayoutFrame& pf = parent.frame;
   n.frame.scale = {pf.scale.x * s.x, pf.scale.y * s.y};
   // Scaled about the pivot: the pivot stays where the parent puts it.

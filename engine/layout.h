@@ -66,6 +66,8 @@ struct CanvasView {
 // scale and its turn about the vertical axis applied around the pivot. An
 // object without a RectTransform fills its parent.
 LaidOut LayOutChild(const GameObject& object, const LaidOut& parent);
+// The same with the object's RectTransform already found (null: none).
+LaidOut LayOutChild(const GameObject& object, const LaidOut& parent, const RectTransform* rect);
 
 // The object whose canvas `object` is drawn on: the topmost object above it
 // with an enabled Canvas. Null for world objects and for that canvas object

@@ -29,7 +29,7 @@ enum HideFlags : std::uint32_t {
 
 // What the draw list makes of a component, fixed by its type when it is
 // made, so the walk of every frame needs no type test.
-enum class DrawRole : std::uint8_t { None, Graphic, Sprite, Image, Text, Particles, TapBox, Canvas, Camera };
+enum class DrawRole : std::uint8_t { None, Graphic, Sprite, Image, Text, Particles, TapBox, Canvas, Camera, Rect };
 
 class Component : public std::enable_shared_from_this<Component> {
  public:

@@ -1,5 +1,7 @@
 #include "app/sdl2_audio.h"
 
+#include "app/sdl2_mixer_library.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,27 +34,27 @@ void SilenceAlsaErrors() {}
 
 }  // namespace
 
-SdlAudioBackend::SdlAudioBackend() = default;
+SdlAudioBackend::SdlAudioBackend(const MixerLibrary& mix) : mix_(mix) {}
 
 SdlAudioBackend::~SdlAudioBackend() {
-  Mix_HaltChannel(-1);
+  mix_.HaltChannel(-1);
   for (auto& [address, chunk] : chunks_)
-    if (chunk) Mix_FreeChunk(chunk);
+    if (chunk) mix_.FreeChunk(chunk);
 }
 
 void SdlAudioBackend::SetPaused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
-  if (paused) Mix_Pause(-1);
-  else Mix_Resume(-1);
+  if (paused) mix_.Pause(-1);
+  else mix_.Resume(-1);
 }
 
 Mix_Chunk* SdlAudioBackend::Chunk(const std::string& address) {
   auto it = chunks_.find(address);
   if (it != chunks_.end()) return it->second;
   std::string path = engine::World::Current().assets().Resolve(address).string();
-  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-  if (!chunk) engine::Log::Error("Could not load sound " + address + ": " + Mix_GetError());
+  Mix_Chunk* chunk = mix_.LoadWAV(path.c_str());
+  if (!chunk) engine::Log::Error("Could not load sound " + address + ": " + SDL_GetError());
   chunks_[address] = chunk;
   return chunk;
 }
@@ -70,14 +72,14 @@ void SdlAudioBackend::Play(engine::AudioSource& source) {
   if (!chunk) return;
   Stop(source);
   // Channels are claimed as needed, so many short sounds can overlap.
-  int channel = Mix_PlayChannel(-1, chunk, source.loop ? -1 : 0);
+  int channel = mix_.PlayChannel(-1, chunk, source.loop ? -1 : 0);
   if (channel < 0) {
-    Mix_AllocateChannels(Mix_AllocateChannels(-1) + 8);
-    channel = Mix_PlayChannel(-1, chunk, source.loop ? -1 : 0);
+    mix_.AllocateChannels(mix_.AllocateChannels(-1) + 8);
+    channel = mix_.PlayChannel(-1, chunk, source.loop ? -1 : 0);
   }
   if (channel < 0) return;
-  Mix_Volume(channel, static_cast<int>(std::lround(VolumeOf(source) * MIX_MAX_VOLUME)));
-  if (paused_ && channel >= 0) Mix_Pause(channel);
+  mix_.Volume(channel, static_cast<int>(std::lround(VolumeOf(source) * MIX_MAX_VOLUME)));
+  if (paused_ && channel >= 0) mix_.Pause(channel);
   // A channel serves one source at a time.
   for (auto it = voices_.begin(); it != voices_.end();)
     it = it->second.channel == channel ? voices_.erase(it) : std::next(it);
@@ -87,13 +89,13 @@ void SdlAudioBackend::Play(engine::AudioSource& source) {
 void SdlAudioBackend::Stop(engine::AudioSource& source) {
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
-  if (Mix_GetChunk(it->second.channel) == it->second.chunk) Mix_HaltChannel(it->second.channel);
+  if (mix_.GetChunk(it->second.channel) == it->second.chunk) mix_.HaltChannel(it->second.channel);
   voices_.erase(it);
 }
 
 bool SdlAudioBackend::IsPlaying(const engine::AudioSource& source) const {
   auto it = voices_.find(&source);
-  return it != voices_.end() && Mix_Playing(it->second.channel) && Mix_GetChunk(it->second.channel) == it->second.chunk;
+  return it != voices_.end() && mix_.Playing(it->second.channel) && mix_.GetChunk(it->second.channel) == it->second.chunk;
 }
 
 int SdlAudioBackend::ChannelOf(const engine::AudioSource& source) const {
@@ -103,32 +105,53 @@ int SdlAudioBackend::ChannelOf(const engine::AudioSource& source) const {
 void SdlAudioBackend::Update() {
   for (auto it = voices_.begin(); it != voices_.end();) {
     const Voice& v = it->second;
-    if (!Mix_Playing(v.channel) || Mix_GetChunk(v.channel) != v.chunk) {
+    if (!mix_.Playing(v.channel) || mix_.GetChunk(v.channel) != v.chunk) {
       it = voices_.erase(it);
       continue;
     }
-    Mix_Volume(v.channel, static_cast<int>(std::lround(VolumeOf(*v.source) * MIX_MAX_VOLUME)));
+    mix_.Volume(v.channel, static_cast<int>(std::lround(VolumeOf(*v.source) * MIX_MAX_VOLUME)));
     ++it;
   }
 }
 
 std::shared_ptr<engine::AudioBackend> OpenSdlAudio(SdlAudioBackend** sdl) {
   *sdl = nullptr;
+  const MixerLibrary* mix = Mixer();
+  if (!mix) return std::make_shared<engine::NullAudioBackend>();
   SilenceAlsaErrors();
-  Mix_Init(MIX_INIT_OGG);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+  mix->Init(MIX_INIT_OGG);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     engine::Log::Info(std::string("No sound device, playing silently: ") + SDL_GetError());
     return std::make_shared<engine::NullAudioBackend>();
   }
-  Mix_AllocateChannels(32);
-  auto backend = std::make_shared<SdlAudioBackend>();
+  mix->AllocateChannels(32);
+  auto backend = std::make_shared<SdlAudioBackend>(*mix);
   *sdl = backend.get();
   return backend;
 }
 
 void CloseSdlAudio() {
-  Mix_CloseAudio();
-  Mix_Quit();
+  if (const MixerLibrary* mix = Mixer()) {
+    mix->CloseAudio();
+    mix->Quit();
+  }
+}
+
+void PendingAudioBackend::Play(engine::AudioSource& source) {
+  std::erase(started_, &source);
+  started_.push_back(&source);
+}
+
+void PendingAudioBackend::Stop(engine::AudioSource& source) { std::erase(started_, &source); }
+
+bool PendingAudioBackend::IsPlaying(const engine::AudioSource& source) const {
+  return std::find(started_.begin(), started_.end(), &source) != started_.end();
+}
+
+void PendingAudioBackend::HandOver(engine::AudioBackend& device) {
+  std::vector<engine::AudioSource*> started;
+  started.swap(started_);
+  for (engine::AudioSource* source : started) device.Play(*source);
 }
 
 }  // namespace app

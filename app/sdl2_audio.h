@@ -16,14 +16,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio.h"
 
 namespace app {
 
+struct MixerLibrary;
+
 class SdlAudioBackend : public engine::AudioBackend {
  public:
-  SdlAudioBackend();
+  explicit SdlAudioBackend(const MixerLibrary& mix);
   ~SdlAudioBackend() override;
 
   void Play(engine::AudioSource& source) override;
@@ -44,6 +47,7 @@ class SdlAudioBackend : public engine::AudioBackend {
  private:
   Mix_Chunk* Chunk(const std::string& address);
 
+  const MixerLibrary& mix_;
   struct Voice {
     int channel;
     Mix_Chunk* chunk;
@@ -54,10 +58,25 @@ class SdlAudioBackend : public engine::AudioBackend {
   bool paused_ = false;
 };
 
-// Starts SDL audio and opens the device; on failure logs one info line and
-// returns the null backend. `sdl` is set to
+// Loads the sound library (sdl2_mixer_library.h), starts SDL audio and opens
+// the device; on failure logs one info line and returns the null backend. `sdl` is set to
 // the SDL backend when there is one, for its per-frame Update.
 std::shared_ptr<engine::AudioBackend> OpenSdlAudio(SdlAudioBackend** sdl);
 void CloseSdlAudio();
+
+// Stands in for the device until it is opened: what is started meanwhile (the
+// menu's music) is remembered, and handed to the device when it opens, so it
+// is heard then; what is stopped or destroyed before is forgotten.
+class PendingAudioBackend : public engine::AudioBackend {
+ public:
+  void Play(engine::AudioSource& source) override;
+  void Stop(engine::AudioSource& source) override;
+  bool IsPlaying(const engine::AudioSource& source) const override;
+  // Plays everything still started on `device`, in the order it was started.
+  void HandOver(engine::AudioBackend& device);
+
+ private:
+  std::vector<engine::AudioSource*> started_;
+};
 
 }  // namespace app

@@ -3,15 +3,18 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <vector>
 #include <map>
 #include <memory>
 
 #include "app/sdl2_audio.h"
+#include "app/sdl2_mixer_library.h"
 #include "app/sdl2_renderer.h"
 #include "app/window_state.h"
 #include "engine/application.h"
@@ -43,11 +46,13 @@ class SdlPlatform : public engine::Platform {
     SDL_Quit();
   }
 
-  int Run(engine::World& world, const AppOptions& options);
+  // `fonts` is the font configuration being read; the first frame waits for it.
+  int Run(engine::World& world, const AppOptions& options, std::future<void>& fonts);
 
   engine::Vec2 screenSize() const override { return logical_; }
   bool PollEvents(engine::Input& input) override;
   void UpdateSound() override {
+    if (!sound_ && shownOnce_) StartAfterFirstFrame();
     if (sound_) sound_->Update();
   }
   bool SpriteSize(const engine::Sprite& sprite, engine::Vec2& pixels) override {
@@ -68,6 +73,7 @@ class SdlPlatform : public engine::Platform {
   void SetIcon(const std::filesystem::path& contentDir);
   void NoteWindowPlace();
   void KeepWindowState() const;
+  void StartAfterFirstFrame();
 
   std::filesystem::path dataDir_;   // where the window's place is kept; empty: not kept
   WindowState place_;               // the last place of the window while neither maximised nor full screen
@@ -82,6 +88,13 @@ class SdlPlatform : public engine::Platform {
   bool ttf_ = false;
   std::unique_ptr<SdlRenderer> renderer_;
   SdlAudioBackend* sound_ = nullptr;
+  // What the first frame does without: the window icon and the sound, whose
+  // library loads off the main thread once the first frame is on screen.
+  engine::World* world_ = nullptr;
+  bool shownOnce_ = false;
+  bool iconSet_ = false;
+  std::shared_ptr<PendingAudioBackend> pendingSound_;
+  std::future<bool> soundLibrary_;
   std::map<SDL_FingerID, int> fingers_;
   int nextFinger_ = 0;
 };
@@ -295,6 +308,28 @@ void SdlPlatform::Present(const engine::DrawList& frame) {
   SDL_SetRenderTarget(sdlRenderer_, target_);
   renderer_->Render(frame, CurrentViewport());
   if (!target_) SDL_RenderPresent(sdlRenderer_);
+  shownOnce_ = true;
+}
+
+void SdlPlatform::StartAfterFirstFrame() {
+  if (!iconSet_) {
+    iconSet_ = true;
+    SetIcon(world_->application().contentPath());
+  }
+  if (!pendingSound_) return;
+  if (!soundLibrary_.valid()) {
+    soundLibrary_ = std::async(std::launch::async, [] { return Mixer() != nullptr; });
+    return;
+  }
+  if (soundLibrary_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  soundLibrary_.get();
+  // The device opens on the main thread, as SDL wants; what the scenes
+  // started meanwhile plays from here on.
+  std::shared_ptr<engine::AudioBackend> device = OpenSdlAudio(&sound_);
+  if (sound_ && hidden_) sound_->SetPaused(true);
+  pendingSound_->HandOver(*device);
+  world_->SetAudioBackend(device);
+  pendingSound_.reset();
 }
 
 float SdlPlatform::displayRefreshRate() const {
@@ -341,10 +376,12 @@ void SdlPlatform::KeepWindowState() const {
   if (remembers_ && window_) SaveWindowState(dataDir_, place_);
 }
 
-int SdlPlatform::Run(engine::World& world, const AppOptions& options) {
+int SdlPlatform::Run(engine::World& world, const AppOptions& options, std::future<void>& fonts) {
   if (!Open(options)) return 1;
-  SetIcon(world.application().contentPath());
-  world.SetAudioBackend(OpenSdlAudio(&sound_));
+  fonts.wait();
+  world_ = &world;
+  pendingSound_ = std::make_shared<PendingAudioBackend>();
+  world.SetAudioBackend(pendingSound_);
   world.LoadSceneNow(options.scene);
 
   int code = 0;
@@ -367,6 +404,8 @@ int SdlPlatform::Run(engine::World& world, const AppOptions& options) {
   }
   // The world outlives this run; it must not keep calling into a closed mixer.
   world.SetAudioBackend(std::make_shared<engine::NullAudioBackend>());
+  pendingSound_.reset();
+  if (soundLibrary_.valid()) soundLibrary_.wait();
   if (sound_) CloseSdlAudio();
   sound_ = nullptr;
   return code;
@@ -383,12 +422,15 @@ int RunSdl(engine::World& world, const AppOptions& options) {
     return 1;
   }
 #endif
+  // Reading the font configuration takes a while and needs nothing of SDL:
+  // it runs while the display and the renderer start.
+  std::future<void> fonts = std::async(std::launch::async, [] { FcInit(); });
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "kelvash: cannot open the display: %s\n", SDL_GetError());
     return 1;
   }
   SdlPlatform platform;
-  return platform.Run(world, options);
+  return platform.Run(world, options, fonts);
 }
 
 }  // namespace app

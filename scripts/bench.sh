@@ -62,4 +62,15 @@ if [ -x "$build/bench/minimal_sdl_window" ] && [ -x "$build/app/kelvash" ]; then
 else
   echo "idle window: the program or its baseline was not built, skipped"
 fi
+# Start-up to the menu's first frame against the minimal SDL program.
+echo "== start-up"
+probe="$build/bench/first_present_probe.so"
+if [ -x "$build/bench/minimal_sdl_window" ] && [ -x "$build/app/kelvash" ] && [ -f "$probe" ]; then
+  startup=(python3 "$root/scripts/startup_time.py" "$build/app/kelvash" "$build/bench/minimal_sdl_window" "$probe")
+  if [ -n "${DISPLAY:-}" ]; then "${startup[@]}" || status=1
+  else xvfb-run -a -s "-screen 0 1280x1400x24" "${startup[@]}" || status=1
+  fi
+else
+  echo "start-up: the program, its baseline or the probe was not built, skipped"
+fi
 exit $status

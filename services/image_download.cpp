@@ -139,7 +139,6 @@ CurlImageDownloader::CurlImageDownloader(engine::MainThreadQueue::Poster poster)
 CurlImageDownloader::CurlImageDownloader(engine::MainThreadQueue::Poster poster, Options options)
     : poster_(std::move(poster)), options_(std::move(options)), alive_(std::make_shared<bool>(true)) {
   if (!options_.decoder) options_.decoder = std::make_shared<HeaderImageDecoder>();
-  curl::InitOnce();
 }
 
 CurlImageDownloader::~CurlImageDownloader() {
@@ -194,7 +193,9 @@ void CurlImageDownloader::Download(const std::string& url, Downloaded onDownload
 void CurlImageDownloader::Run(Job& job) {
   std::string error;
   ImageInfo info;
-  CURL* curl = curl_easy_init();
+  // The library is loaded by the first download, on its own thread.
+  const curl::Library* lib = curl::InitOnce();
+  CURL* curl = lib ? lib->easy_init() : nullptr;
   if (!curl) {
     error = "Could not start a download";
   } else {
@@ -202,32 +203,32 @@ void CurlImageDownloader::Run(Job& job) {
     curl::BoundedBody transfer{&job.body, &job.tooLarge, options_.maxBytes, &stopping_};
     curl_slist* headers = nullptr;
     // No copy is kept anywhere on the way: every start fetches the picture afresh.
-    headers = curl_slist_append(headers, "Cache-Control: no-cache, no-store");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl::SetBoundedTransfer(curl, transfer, long(options_.timeout.count()), long(options_.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    CURLcode rc = curl_easy_perform(curl);
+    headers = lib->slist_append(headers, "Cache-Control: no-cache, no-store");
+    headers = lib->slist_append(headers, "Pragma: no-cache");
+    lib->easy_setopt(curl, CURLOPT_URL, job.url.c_str());
+    lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl::SetBoundedTransfer(*lib, curl, transfer, long(options_.timeout.count()), long(options_.connectTimeout.count()));
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+    CURLcode rc = lib->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (job.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
       error = "The picture is larger than " + std::to_string(options_.maxBytes) + " bytes";
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
       error = "The download timed out";
     } else if (rc != CURLE_OK) {
-      error = message[0] ? message : curl_easy_strerror(rc);
+      error = message[0] ? message : lib->easy_strerror(rc);
     } else if (status < 200 || status >= 300) {
       error = "HTTP " + std::to_string(status);
     } else {
       options_.decoder->Check(job.body, info, error);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib->slist_free_all(headers);
+    lib->easy_cleanup(curl);
   }
 
   if (!stopping_.load(std::memory_order_acquire)) {

@@ -21,9 +21,9 @@ std::string Lower(std::string_view s) {
 }  // namespace
 
 HttpResponse PerformHttp(const HttpRequest& request, const HttpLimits& limits, const std::atomic<bool>* stop) {
-  curl::InitOnce();
+  const curl::Library* lib = curl::InitOnce();
   HttpResponse response;
-  CURL* curl = curl_easy_init();
+  CURL* curl = lib ? lib->easy_init() : nullptr;
   if (!curl) {
     response.error = "Could not start a request";
     return response;
@@ -31,26 +31,26 @@ HttpResponse PerformHttp(const HttpRequest& request, const HttpLimits& limits, c
   char message[CURL_ERROR_SIZE] = {};
   curl::BoundedBody transfer{&response.body, &response.tooLarge, limits.maxBodyBytes, stop};
   curl_slist* headers = nullptr;
-  for (const auto& h : request.headers) headers = curl_slist_append(headers, h.c_str());
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  for (const auto& h : request.headers) headers = lib->slist_append(headers, h.c_str());
+  lib->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   if (request.method == "POST") {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    lib->easy_setopt(curl, CURLOPT_POST, 1L);
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
   } else if (request.method == "PUT") {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    lib->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
   } else {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    lib->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl::SetBoundedTransfer(curl, transfer, long(limits.timeout.count()), long(limits.connectTimeout.count()));
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-  CURLcode rc = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl::SetBoundedTransfer(*lib, curl, transfer, long(limits.timeout.count()), long(limits.connectTimeout.count()));
+  lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  CURLcode rc = lib->easy_perform(curl);
+  lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   if (response.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
     response.tooLarge = true;
     response.error = "The reply is larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
@@ -62,11 +62,11 @@ HttpResponse PerformHttp(const HttpRequest& request, const HttpLimits& limits, c
     response.error = "The request was stopped";
   } else if (rc != CURLE_OK) {
     // curl's own text: it names the host at most, never the query.
-    response.error = std::string("The request failed: ") + curl_easy_strerror(rc);
+    response.error = std::string("The request failed: ") + lib->easy_strerror(rc);
   }
   if (!response.error.empty()) response.body.clear();
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  lib->slist_free_all(headers);
+  lib->easy_cleanup(curl);
   return response;
 }
 

@@ -17,7 +17,7 @@ for name in $(echo "$depends" | tr ',|' '\n\n' | awk '{print $1}'); do
     echo "package: $name is a build-time package"; exit 1 ;;
   esac
 done
-for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libcurl4 libfribidi0 libunibreak1; do
+for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libcurl4 libfribidi0 libunibreak1; do
   echo "$depends" | grep -q "$lib" || { echo "package: $lib missing from Depends"; exit 1; }
 done
 dpkg-deb -c "$deb" | awk '{print $6}' > "$work/files"

@@ -1,7 +1,7 @@
 #pragma once
 // What our two libcurl clients (picture downloads, online requests) share:
-// the library started once, and a reply body read into memory up to a limit,
-// with a transfer that stops as soon as its owner asks.
+// the library loaded and started once, and a reply body read into memory up to
+// a limit, with a transfer that stops as soon as its owner asks.
 #include <curl/curl.h>
 
 #include <atomic>
@@ -10,8 +10,24 @@
 
 namespace services::curl {
 
-// curl_global_init, once per process, from any thread.
-void InitOnce();
+// libcurl's functions, reached through the loaded library rather than linked:
+// it brings some thirty libraries (TLS, Kerberos, LDAP, SSH) that nothing
+// needs until the first transfer, which runs on a worker thread.
+struct Library {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+};
+
+// The library loaded and curl_global_init run, once per process, from any
+// thread; null (said once in the log) when libcurl cannot be loaded.
+const Library* InitOnce();
 
 struct BoundedBody {
   std::string* body;
@@ -23,6 +39,6 @@ struct BoundedBody {
 // Sets the limits of `curl`: the whole transfer and the connection in
 // milliseconds, the body of at most body.limit bytes read into body.body.
 // `body` must outlive the transfer.
-void SetBoundedTransfer(CURL* curl, BoundedBody& body, long timeoutMs, long connectTimeoutMs);
+void SetBoundedTransfer(const Library& lib, CURL* curl, BoundedBody& body, long timeoutMs, long connectTimeoutMs);
 
 }  // namespace services::curl

@@ -113,6 +113,38 @@ TEST_F(SdlAudio, AMissingClipIsLoggedAndSilent) {
   EXPECT_EQ(log.Texts(engine::LogLevel::Error).size(), 1u) << "reported once, not on every play";
 }
 
+// The window opens the device after its first frame; what the scenes start
+// before that (the menu's music) is heard once it opens, what they stop or
+// destroy meanwhile is not.
+TEST_F(SdlAudio, WhatStartsBeforeTheDeviceOpensIsHeardWhenItOpens) {
+  auto pending = std::make_shared<app::PendingAudioBackend>();
+  world.SetAudioBackend(pending);
+  auto* music = Source("sounds/music_theme.wav", true);
+  auto* stopped = Source("sounds/music_theme.wav", false);
+  auto* gone = Source("sounds/music_theme.wav", false);
+  auto* later = Source("sounds/music_theme.wav", true);
+  music->Play();
+  stopped->Play();
+  gone->Play();
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_TRUE(stopped->isPlaying());
+  EXPECT_FALSE(later->isPlaying());
+  stopped->Stop();
+  EXPECT_FALSE(stopped->isPlaying());
+  world.Destroy(gone->gameObject());
+  world.RunFrames(1);
+
+  pending->HandOver(*backend);
+  world.SetAudioBackend(backend);
+  EXPECT_GE(sdl->ChannelOf(*music), 0) << "started before the device opened, playing on it now";
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_EQ(sdl->ChannelOf(*stopped), -1);
+  EXPECT_EQ(sdl->ChannelOf(*later), -1);
+  EXPECT_EQ(music->playCount(), 1) << "handed over, not played again";
+  pending->HandOver(*backend);
+  EXPECT_EQ(sdl->ChannelOf(*stopped), -1) << "a second hand-over has nothing left to give";
+}
+
 TEST(SdlAudioFallback, NoSoundDeviceIsOneInfoLineAndTheNullBackend) {
   setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
   ASSERT_EQ(SDL_Init(0), 0);

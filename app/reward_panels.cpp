@@ -34,7 +34,7 @@ using palette::kWhite;
 constexpr engine::Color kRowTint = palette::kRow;  // a row on a panel
 
 namespace shop_layout {
-constexpr Box kContent{360, 200, 640, 800};
+constexpr Box kContent{360, 170, 640, 920};  // five pack rows and their margin
 constexpr Box kTitle{276, 24, 512, 70};  // beside the close button, not under it
 constexpr Box kShine{320, 96, 600, 48};  // "Special offer" while a promotion runs
 constexpr Box kClose{580, 16, 80, 64};

@@ -6,6 +6,7 @@ On each screen, for what is shown on top (the open panel or dialog, else the
 whole screen):
   - every text's glyphs (`textRect`) lie inside its box (`rect`) and inside
     the layout's frame on the screen;
+  - on a panel, everything on its card (`Content`) lies inside the card;
   - every tappable object lies inside the frame, and some point of it is
     reached by a tap (nothing covers it whole);
   - every text comes from the translation table of the language: none is the
@@ -157,6 +158,12 @@ def check(run, screen, layer=None):
             return
     else:
         top = shown
+    # A panel's rows, pictures and buttons stay on its card.
+    card = next((o for o in top if layer and o["path"] == layer + "/Content"), None)
+    if card:
+        for o in top:
+            if o["path"].startswith(card["path"] + "/") and o["rect"][2] > 0 and not inside(o["rect"], card["rect"]):
+                fail(screen, o, f"{o['rect']} outside its panel's card {card['rect']}")
     for o in top:
         rect, glyphs = o["rect"], o.get("textRect")
         if glyphs:

@@ -3,7 +3,8 @@
 // A raise calls every registered listener once, synchronously, on the calling
 // thread; the listener registered last is called first. Listener components
 // receive raises only while enabled (also when disabled by another listener
-// during a raise) and pass the raised value to their response list.
+// during a raise) and pass the raised value to their response list. A
+// listener or a response that throws is logged and the rest are called.
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,7 +74,7 @@ class TypedEventListener : public Component {
   // Ends the registration at once, so a raise under way skips this listener.
   void OnDisable() override { registration_.reset(); }
   virtual void OnEventRaised(T value) {
-    for (auto& call : std::vector(response)) call(value);
+    for (auto& call : std::vector(response)) detail::CallSubscriber({}, [&] { call(value); });
   }
 
  private:
@@ -93,7 +94,7 @@ class EventListener : public Component {
   }
   void OnDisable() override { registration_.reset(); }
   virtual void OnEventRaised() {
-    for (auto& call : std::vector(response)) call();
+    for (auto& call : std::vector(response)) detail::CallSubscriber({}, [&] { call(); });
   }
 
  private:

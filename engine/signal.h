@@ -16,7 +16,10 @@
 //     it was bound to is destroyed (checked just before each call), or when the
 //     ScopedConnection holding it ends;
 //   - the signal itself may be destroyed by a subscriber: the call under way
-//     keeps what it needs and finishes.
+//     keeps what it needs and finishes;
+//   - a subscriber that throws is logged (one error line) and the call goes on
+//     to the rest: one broken listener must not silence the others, nor fail
+//     whoever raised the event.
 #include <concepts>
 #include <cstddef>
 #include <functional>
@@ -28,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/log.h"
+
 namespace engine {
 
 enum class CallOrder { OldestFirst, NewestFirst };
@@ -37,6 +42,21 @@ struct ConnectionState {
   bool listed = true;  // false once disconnected: later calls skip it
   bool ended = false;  // owner gone: never called again
 };
+
+// Runs one subscriber; what it throws is logged, never passed on.
+inline std::string SubscriberName(std::string_view tag) {
+  return tag.empty() ? std::string("A subscriber") : "Subscriber '" + std::string(tag) + "'";
+}
+template <class Fn>
+void CallSubscriber(std::string_view tag, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::Error(SubscriberName(tag) + " failed: " + e.what());
+  } catch (...) {
+    Log::Error(SubscriberName(tag) + " failed");
+  }
+}
 
 // Components and scene objects: held by shared pointers, destroyed before
 // they are freed.
@@ -198,7 +218,8 @@ class Signal {
     std::erase_if(slots_, [](const auto& s) { return !Live(*s); });
     auto snapshot = slots_;
     auto call = [&](const std::shared_ptr<Slot>& s) {
-      if (!s->ended && (!s->alive || s->alive())) s->fn(args...);
+      if (s->ended || (s->alive && !s->alive())) return;
+      detail::CallSubscriber(s->tag, [&] { s->fn(args...); });
     };
     if constexpr (Order == CallOrder::NewestFirst) {
       for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) call(*it);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -384,5 +387,130 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"ClearsTheList", [](CallFixture& f) { f.owner->list.Clear(); }, {"first", "second0", "third"}, {}},
         CallCase{"FreesTheListsOwner", [](CallFixture& f) { f.owner.reset(); }, {"first", "second0", "third"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- A subscriber that throws ------------------------------------------------
+
+enum class Misstep { Throws, ThrowsANonException, DisconnectsItselfAndThrows, EndsTheLastAndThrows, FreesTheSignalAndThrows };
+
+// Three subscribers of a callback list or of a channel, named by their place
+// in the call ("first", "middle", "last": a channel calls the newest first);
+// one of them missteps on the first call only.
+struct ThrowFixture {
+  bool channel;
+  std::unique_ptr<Publisher<>> list = std::make_unique<Publisher<>>();
+  std::unique_ptr<engine::EventChannel> events = std::make_unique<engine::EventChannel>();
+  std::vector<std::string> calls;
+  std::map<std::string, engine::Connection> handles;
+  std::map<std::string, engine::ScopedConnection> scoped;
+  std::string who;
+  std::optional<Misstep> step;
+
+  ThrowFixture(bool onChannel, std::string misstepper, Misstep misstep)
+      : channel(onChannel), who(std::move(misstepper)), step(misstep) {
+    const std::vector<std::string> subscribed =
+        channel ? std::vector<std::string>{"last", "middle", "first"} : std::vector<std::string>{"first", "middle", "last"};
+    for (const auto& name : subscribed) {
+      auto fn = [this, name] { Call(name); };
+      handles[name] = channel ? events->Register(fn) : list->list.Add(&calls, name, fn);
+      scoped[name] = handles[name];
+    }
+  }
+  void Fire() {
+    if (channel && events) events->Raise();
+    if (!channel && list) list->Fire();
+  }
+  void Call(const std::string& name) {
+    calls.push_back(name);
+    if (name != who || !step) return;
+    switch (*std::exchange(step, std::nullopt)) {
+      case Misstep::Throws:
+        throw std::runtime_error(name + " broke");
+      case Misstep::ThrowsANonException:
+        throw 42;
+      case Misstep::DisconnectsItselfAndThrows:
+        handles[name].Disconnect();
+        throw std::runtime_error(name + " broke");
+      case Misstep::EndsTheLastAndThrows:
+        scoped["last"].reset();
+        throw std::runtime_error(name + " broke");
+      case Misstep::FreesTheSignalAndThrows:
+        list.reset();
+        events.reset();
+        throw std::runtime_error(name + " broke");
+    }
+  }
+};
+
+struct ThrowCase {
+  const char* name;
+  const char* who;
+  Misstep misstep;
+  std::vector<std::string> first, next;  // the call under way, the next call
+  const char* logged = "broke";          // part of the one error line
+};
+
+void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
+
+class SubscriberThrows : public ::testing::TestWithParam<std::tuple<ThrowCase, bool>> {};
+
+TEST_P(SubscriberThrows, IsLoggedOnceAndTheOthersAreStillCalled) {
+  const auto& [row, onChannel] = GetParam();
+  engine::LogCapture log;
+  ThrowFixture f(onChannel, row.who, row.misstep);
+  EXPECT_NO_THROW(f.Fire());
+  EXPECT_EQ(f.calls, row.first) << "the call under way";
+  const auto errors = log.Texts(engine::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(row.logged), std::string::npos) << errors[0];
+  EXPECT_EQ(log.Lines().size(), 1u);
+
+  f.calls.clear();
+  log.Clear();
+  f.Fire();
+  EXPECT_EQ(f.calls, row.next) << "the next call";
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+const std::vector<std::string> kAll = {"first", "middle", "last"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SubscriberThrows,
+    ::testing::Combine(
+        ::testing::Values(
+            ThrowCase{"FirstThrows", "first", Misstep::Throws, kAll, kAll, "first broke"},
+            ThrowCase{"MiddleThrows", "middle", Misstep::Throws, kAll, kAll, "middle broke"},
+            ThrowCase{"LastThrows", "last", Misstep::Throws, kAll, kAll, "last broke"},
+            ThrowCase{"ThrowsANonException", "middle", Misstep::ThrowsANonException, kAll, kAll, "failed"},
+            ThrowCase{"DisconnectsItselfAndThrows", "middle", Misstep::DisconnectsItselfAndThrows, kAll,
+                      {"first", "last"}},
+            // Ended mid-call: not called by the call under way either.
+            ThrowCase{"EndsALaterOneAndThrows", "first", Misstep::EndsTheLastAndThrows, {"first", "middle"},
+                      {"first", "middle"}},
+            ThrowCase{"FreesTheSignalAndThrows", "first", Misstep::FreesTheSignalAndThrows, kAll, {}}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "OnAChannel" : "OnACallbackList");
+    });
+
+// A listener component's response that throws: the listener's later
+// responses and the other listeners still run.
+TEST(Channel, AListenersThrowingResponseIsLoggedAndTheRestRun) {
+  engine::World world;
+  engine::LogCapture log;
+  auto channel = std::make_shared<engine::TypedEventChannel<int>>();
+  std::vector<std::string> calls;
+  channel->Register([&](int v) { calls.push_back("plain" + std::to_string(v)); });
+  world.CreateObject("Listener")->AddComponent<engine::TypedEventListener<int>>([&](engine::TypedEventListener<int>& l) {
+    l.channel = channel;
+    l.response = {[&](int) { throw std::runtime_error("response broke"); },
+                  [&](int v) { calls.push_back("response" + std::to_string(v)); }};
+  });
+  world.RunFrames(1);
+  channel->Raise(3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"response3", "plain3"}));
+  const auto errors = log.Texts(engine::LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("response broke"), std::string::npos) << errors[0];
+}
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The local date and time of the device. The daily rewards, the gift and the
 // ads' allowance count days by it. The embedded default reads the system
 // clock in the process's time zone; the program's --today fixes the date for
-// a run; tests script the instant.
+// a run; tests script the instant (services/testing/scripted_calendar.h).
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -37,14 +37,6 @@ class FixedDateCalendar final : public Calendar {
 
  private:
   std::chrono::local_days day_;
-};
-
-// The tests' calendar: an instant set by the test, seen in the process's
-// time zone.
-class ScriptedCalendar final : public Calendar {
- public:
-  std::chrono::system_clock::time_point instant{};
-  LocalTime Now() const override { return ToLocal(instant); }
 };
 
 // "YYYY-MM-DD" with ASCII digits and a real Gregorian date; none otherwise.

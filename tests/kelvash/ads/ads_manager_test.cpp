@@ -17,6 +17,7 @@
 #include "services/analytics.h"
 #include "services/testing/recording_analytics.h"
 #include "services/testing/scripted_ads.h"
+#include "support/ads_flow.h"
 
 namespace {
 
@@ -43,9 +44,7 @@ class AdsManagerTest : public ::testing::Test {
     services::SetAnalytics(analytics);
     services::ads::SetAds(ads);
     auto s = std::make_shared<kelvash::setting::GameSettings>();
-    s->androidInterstitial = "inter-unit";
-    s->androidRewarded = "video-unit";
-    s->androidRewardedInterstitial = "rewarded-inter-unit";
+    test::SetAdUnits(*s);
     s->iosInterstitial = "ios-unit-never-used";
     settings = s;
     rewards->Register([this](RewardTypeResponse r) { raised.push_back(r); });
@@ -73,11 +72,7 @@ class AdsManagerTest : public ::testing::Test {
   // has run what it handed over.
   void Pump() {
     Manager();
-    for (int i = 0; i < 20; ++i) {
-      ads->Settle();
-      world.Step(1.0f / 60);
-      if (ads->pending() == 0 && world.mainThread().pending() == 0) break;
-    }
+    test::SettleAds(world, *ads, 20);
   }
 
   // Start-up with every load delivered; what the labels saw is forgotten.

@@ -35,6 +35,7 @@
 #include "services/testing/scripted_ads.h"
 #include "services/testing/scripted_backend.h"
 #include "services/testing/scripted_review.h"
+#include "support/ads_flow.h"
 #include "support/level_packs.h"
 #include "support/play_fixture.h"
 
@@ -205,13 +206,7 @@ class EndPanelTest : public test::PlayFixture {
   int RewardedAdsAsked() { return kelvash::ads::AdsManager::Instance()->AdStats.rewardedInterAsked; }
   // Until the ads service has delivered everything and the main thread has
   // run what it handed over.
-  void Pump() {
-    for (int i = 0; i < 20; ++i) {
-      ads->Settle();
-      world.Step(1.0f / 60);
-      if (ads->pending() == 0 && world.mainThread().pending() == 0) break;
-    }
-  }
+  void Pump() { test::SettleAds(world, *ads, 20); }
   int RatingsOpened() { return review->requests; }
   // The counter's total, and whether its "+5" marker is rising.
   std::string CoinsShown() { return coinsTotal->text; }

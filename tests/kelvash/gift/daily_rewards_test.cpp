@@ -27,6 +27,7 @@
 #include "services/analytics.h"
 #include "services/calendar.h"
 #include "services/testing/recording_analytics.h"
+#include "services/testing/scripted_calendar.h"
 #include "support/failing_saves.h"
 #include "support/started_game.h"
 #include "support/temp_dir.h"

@@ -21,6 +21,7 @@
 #include "kelvash/ui/coins_displayer.h"
 #include "kelvash/ui/free_coins_button.h"
 #include "services/testing/scripted_ads.h"
+#include "support/ads_flow.h"
 #include "support/failing_saves.h"
 #include "support/play_fixture.h"
 
@@ -402,9 +403,7 @@ TEST_P(FreeCoinsVideo, PaysFifteenOnlyWhenTheVideoGrantsItsReward) {
     w.CreateObject("AdsManager")->AddComponent<kelvash::ads::AdsManager>([&](kelvash::ads::AdsManager& m) {
       m.RewardAdWatched = channel;
       auto settings = std::make_shared<kelvash::setting::GameSettings>();
-      settings->androidRewarded = "video-unit";
-      settings->androidInterstitial = "inter-unit";
-      settings->androidRewardedInterstitial = "rewarded-inter-unit";
+      test::SetAdUnits(*settings);
       m.gameSettings = settings;
     });
     auto* root = Rect(w, "FreeCoins", canvas, {0, 0}, {});
@@ -418,18 +417,11 @@ TEST_P(FreeCoinsVideo, PaysFifteenOnlyWhenTheVideoGrantsItsReward) {
           }};
         });
   });
-  auto pump = [&] {
-    for (int i = 0; i < 30; ++i) {
-      ads->Settle();
-      Frames(1);
-      if (ads->pending() == 0 && world.mainThread().pending() == 0) break;
-    }
-  };
-  pump();  // the manager's start-up loads
+  test::SettleAds(world, *ads);  // the manager's start-up loads
   ASSERT_EQ(saved()->coins, 60);
   saved()->userInfo->ads = GetParam().adsFlag;
   button->WatchAd();
-  pump();
+  test::SettleAds(world, *ads);
   EXPECT_EQ(saved()->coins, GetParam().coinsAfter);
   EXPECT_EQ(coinsOnDisk(), GetParam().coinsAfter);
   if (GetParam().coinsAfter == 60) {

@@ -405,8 +405,11 @@ TEST_F(InputTest, ReachableButtonsAreThoseATapAtTheirMiddleReaches) {
   for (const auto& r : input.ReachableButtons()) names.push_back(r.object->name());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"open", "toggle"}));
-  for (const auto& r : input.ReachableButtons())
-    if (r.object == open) EXPECT_EQ(r.rect.center().x, 100.0f) << "with where it was drawn";
+  for (const auto& r : input.ReachableButtons()) {
+    if (r.object == open) {
+      EXPECT_EQ(r.rect.center().x, 100.0f) << "with where it was drawn";
+    }
+  }
 }
 
 TEST(InputOwnership, EachWorldHasItsOwnInput) {

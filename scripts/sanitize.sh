@@ -13,6 +13,8 @@ run() {
 }
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
+# fontconfig keeps its configuration for the life of the process (any program that draws text).
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt"
 run build-asan address,undefined
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan_suppressions.txt"
 run build-tsan thread

@@ -9,5 +9,5 @@ if(TARGET kelvash_app)
   find_package(SDL2_mixer REQUIRED)
   target_link_libraries(sdl_backend_tests PRIVATE SDL2_mixer::SDL2_mixer)
   gtest_discover_tests(sdl_backend_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/sdl_backend/lsan_suppressions.txt")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan_suppressions.txt")
 endif()

@@ -207,15 +207,21 @@ TTF_Font* TextShaper::Font(Script script, bool bold, int pixelSize) {
   return font;
 }
 
+TTF_Font* TextShaper::RunFont(const TextRun& run, bool bold, int pixelSize) {
+  TTF_Font* font = Font(run.script, bold, pixelSize);
+  if (!font) font = Font(Script::Latin, bold, pixelSize);
+  if (!font) return nullptr;
+  TTF_SetFontDirection(font, run.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+  TTF_SetFontScriptName(font, ScriptTag(run.script));
+  return font;
+}
+
 engine::Vec2 TextShaper::MeasureLine(std::string_view line, int pixelSize, bool bold) {
   pixelSize = std::clamp(pixelSize, 1, 1000);
   int width = 0, ascent = 0, descent = 0;
   for (const TextRun& run : VisualRuns(std::string(line))) {
-    TTF_Font* font = Font(run.script, bold, pixelSize);
-    if (!font) font = Font(Script::Latin, bold, pixelSize);
+    TTF_Font* font = RunFont(run, bold, pixelSize);
     if (!font) continue;
-    TTF_SetFontDirection(font, run.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
-    TTF_SetFontScriptName(font, ScriptTag(run.script));
     int w = 0, h = 0;
     TTF_SizeUTF8(font, run.utf8.c_str(), &w, &h);
     width += w;
@@ -240,11 +246,8 @@ SDL_Surface* TextShaper::RenderLine(const std::string& line, int pixelSize, bool
   std::vector<Piece> pieces;
   int width = 0, ascent = 0, descent = 0;
   for (const TextRun& run : VisualRuns(line)) {
-    TTF_Font* font = Font(run.script, bold, pixelSize);
-    if (!font) font = Font(Script::Latin, bold, pixelSize);
+    TTF_Font* font = RunFont(run, bold, pixelSize);
     if (!font) continue;
-    TTF_SetFontDirection(font, run.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
-    TTF_SetFontScriptName(font, ScriptTag(run.script));
     int w = 0, h = 0;
     TTF_SizeUTF8(font, run.utf8.c_str(), &w, &h);
     SDL_Surface* s = TTF_RenderUTF8_Blended(font, run.utf8.c_str(), SDL_Color{255, 255, 255, 255});

@@ -70,6 +70,8 @@ class TextShaper : public engine::TextMeasure {
 
  private:
   TTF_Font* Font(Script script, bool bold, int pixelSize);
+  // The font of one run (Latin when its script has none), set to the run's direction and script.
+  TTF_Font* RunFont(const TextRun& run, bool bold, int pixelSize);
 
   std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
   std::map<std::pair<Script, bool>, FontFile> files_;

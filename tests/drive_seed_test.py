@@ -8,29 +8,15 @@ Usage: drive_seed_test.py KELVASH CONTENT WORKDIR
 """
 import json
 import os
-import shutil
-import subprocess
 import sys
 
+from drive_session import cells, fresh_dir, key, levels, run_commands, strip_point
+
 kelvash, content, work = sys.argv[1:4]
-with open(os.path.join(content, "Assets/Data/Levels/en.asset"), encoding="utf-8") as f:
-    level = json.load(f)["levels"][0]
-
-
-def cells(word):
-    x, y = word["startPosition"]["x"], word["startPosition"]["y"]
-    step = (0, 1) if word.get("vertical") else (1, 0)
-    return [(x + i * step[0], y + i * step[1]) for i in range(len(word["word"]))]
-
-
+words = levels(content, "en")[0]["words"]
 # The longest word, selected at the rim of a cell no other word crosses.
-words = level["words"]
 word = max(words, key=lambda w: len(w["word"]))
-mine = cells(word)
-others = {c for w in words if w is not word for c in cells(w)}
-index = next(i for i, c in enumerate(mine) if c not in others)
-along = (index + 0.5) / len(mine)
-point = f"0.03 {along:.3f}" if word.get("vertical") else f"{along:.3f} 0.03"
+point = strip_point(word, words)
 
 commands = [
     "wait 1.5", "tap PlayButton", "wait 2.5", f"tap Word_{word['word']} {point}", "wait 0.5",
@@ -41,15 +27,10 @@ commands = [
 
 
 def run(name, seed):
-    data = os.path.join(work, name, "data")
-    accounts = os.path.join(work, name, "accounts")
-    shutil.rmtree(os.path.join(work, name), ignore_errors=True)
-    os.makedirs(data)
-    os.makedirs(accounts)
-    env = dict(os.environ, LANG="en_US.UTF-8")
-    out = subprocess.run([kelvash, "--headless", "--drive", "--seed", str(seed), "--data-dir", data,
-                          "--accounts-dir", accounts], input="\n".join(commands) + "\n", capture_output=True,
-                         env=env, text=True, encoding="utf-8", timeout=120)
+    fresh_dir(os.path.join(work, name))
+    data = fresh_dir(os.path.join(work, name, "data"))
+    accounts = fresh_dir(os.path.join(work, name, "accounts"))
+    out = run_commands(kelvash, data, commands, "--seed", seed, accounts=accounts)
     if out.returncode != 0:
         sys.exit(f"{name}: exit code {out.returncode}\n{out.stderr[-2000:]}")
     answers = out.stdout.splitlines()
@@ -69,7 +50,7 @@ for command, a, b in zip(commands, first, second):
 # The run did what the comparison relies on: letters bought, an account made.
 bought = json.loads(first[9])["save"]
 progress = next(g for g in bought["gameDatas"] if g["locale"] == "en")
-word_keys = {f"{x}{y}" for x, y in mine}
+word_keys = {key(c) for c in cells(word)}
 if len(word_keys & set(progress["unlockedCells"])) < 2 or bought["coins"] != 80:
     sys.exit(f"the two letters were not bought: {bought}")
 final = json.loads(first[-2])["save"]["userInfo"]

@@ -7,48 +7,20 @@ the settings; then three days in a row with --today claim three days.
 
 Usage: drive_shop_test.py KELVASH DATADIR
 """
-import json
-import os
-import shutil
-import subprocess
 import sys
 
+from drive_session import Session, fresh_dir
+
 kelvash, data = sys.argv[1:3]
-shutil.rmtree(data, ignore_errors=True)
-os.makedirs(data)
-env = dict(os.environ, LANG="en_US.UTF-8")
+fresh_dir(data)
 
 
-class Run:
+class Run(Session):
     def __init__(self, *extra):
-        self.proc = subprocess.Popen([kelvash, "--headless", "--drive", "--data-dir", data, *extra],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True,
-                                     encoding="utf-8")
-
-    def ask(self, command, ok=True):
-        self.proc.stdin.write(command + "\n")
-        self.proc.stdin.flush()
-        line = self.proc.stdout.readline()
-        answer = json.loads(line)
-        print(f"> {command}\n< {line.strip()[:160]}")
-        if answer["ok"] != ok:
-            sys.exit(f"unexpected answer to {command!r}: {line}")
-        return answer
-
-    def tap(self, path, wait=0.6):
-        hit = self.ask(f"tap {path}")["hit"]
-        self.ask(f"wait {wait}")
-        return hit
+        super().__init__(kelvash, data, *extra)
 
     def coins(self):
-        return self.ask("save")["save"]["coins"]
-
-    def active(self, path):
-        return self.ask(f"get {path}")["object"]["active"]
-
-    def quit(self):
-        self.ask("quit")
-        self.proc.wait(timeout=30)
+        return self.save()["coins"]
 
 
 def expect(what, got, want):
@@ -69,9 +41,9 @@ expect("coins after a cancel", run.coins(), start)
 run.tap("Pack_coins_700")
 run.tap("TestStore/BuyButton")
 expect("coins after buying coins_700", run.coins(), start + 700)
-expect("the ads flag after a large pack", run.ask("save")["save"]["userInfo"]["ads"], False)
+expect("the ads flag after a large pack", run.save()["userInfo"]["ads"], False)
 run.ask("get Coins/CoinAmount")
-expect("the counter", run.ask("get CoinAmount")["object"]["text"], str(start + 700))
+expect("the counter", run.text("CoinAmount"), str(start + 700))
 run.ask("key back")  # closes the shop
 run.ask("wait 0.5")
 expect("the shop closed by the back key", run.active("ShopModal"), False)
@@ -95,14 +67,14 @@ run.tap("SettingsButton")
 run.tap("SoundToggle")
 run.tap("SettingsPanel/Content/CloseButton")
 run.tap("PlayButton", wait=2.5)
-expect("in play", run.ask("scene")["scene"], "Game")
+expect("in play", run.scene(), "Game")
 run.tap("SettingsButton")
-expect("sound still off in play", run.ask("get SoundToggle/Label")["object"]["text"], "Off")
+expect("sound still off in play", run.text("SoundToggle/Label"), "Off")
 run.tap("RestartButton", wait=2.5)
-expect("restarted into play", run.ask("scene")["scene"], "Game")
+expect("restarted into play", run.scene(), "Game")
 run.tap("SettingsButton")
 run.tap("MenuButton", wait=2.5)
-expect("back on the menu", run.ask("scene")["scene"], "MainMenu")
+expect("back on the menu", run.scene(), "MainMenu")
 coins = run.coins()
 run.quit()
 
@@ -111,9 +83,9 @@ run = Run("--today", "2024-10-26")
 run.ask("wait 1.5")
 expect("coins after a restart", run.coins(), coins)
 run.tap("SettingsButton")
-expect("sound after a restart", run.ask("get SoundToggle/Label")["object"]["text"], "Off")
+expect("sound after a restart", run.text("SoundToggle/Label"), "Off")
 run.tap("SoundToggle")
-expect("sound on again", run.ask("get SoundToggle/Label")["object"]["text"], "On")
+expect("sound on again", run.text("SoundToggle/Label"), "On")
 run.quit()
 
 # Three days in a row (the 27th is the 25-hour day of the autumn change).
@@ -126,7 +98,7 @@ for n, day in [(2, "2024-10-27"), (3, "2024-10-28")]:
     expect(f"day {n} paid", run.coins(), before + (15 if n == 2 else 20))
     run.quit()
 rewards = Run()
-days = rewards.ask("save")["save"]["dailyRewardsData"]["rewards"]
+days = rewards.save()["dailyRewardsData"]["rewards"]
 rewards.quit()
 expect("the run", [(d["date"], d["claimed"]) for d in days],
        [("2024-10-26", True), ("2024-10-27", True), ("2024-10-28", True)])

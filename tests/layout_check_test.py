@@ -26,9 +26,11 @@ Usage: layout_check_test.py KELVASH CONTENT WORKDIR WIDTHxHEIGHT LOCALE [--shots
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
+
+import drive_session
+from drive_session import fresh_dir, select, tap_letters
 
 kelvash, content, work, size, locale = sys.argv[1:6]
 options = dict(zip(sys.argv[6::2], sys.argv[7::2]))
@@ -58,8 +60,7 @@ def table(code):
 
 
 MINE, ENGLISH = table(locale), table("en")
-with open(os.path.join(content, "Assets/Data/Levels", locale + ".asset"), encoding="utf-8") as f:
-    LEVELS = json.load(f)["levels"]
+LEVELS = drive_session.levels(content, locale)
 
 
 def pattern(value):
@@ -78,41 +79,18 @@ failures = []
 DEBUG = bool(os.environ.get("LAYOUT_DEBUG"))
 
 
-class Session:
-    def __init__(self, name, data, *extra):
-        self.name = name
-        env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_MESSAGES")}
-        env["LANG"] = LANGS[locale] + ".UTF-8"
-        self.proc = subprocess.Popen(
-            [kelvash, "--headless", "--drive", "--data-dir", data, "--accounts-dir", os.path.join(data, "accounts"),
-             "--width", str(width), "--height", str(height), "--seed", "7", "--today", "2024-10-26", *extra],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True,
-            encoding="utf-8")
+class Session(drive_session.Session):
+    def __init__(self, data, *extra):
+        super().__init__(kelvash, data, "--width", width, "--height", height, "--seed", 7, "--today", "2024-10-26",
+                         *extra, accounts=os.path.join(data, "accounts"), lang=LANGS[locale] + ".UTF-8",
+                         name=f"{size} {locale}", verbose=DEBUG, stderr=subprocess.DEVNULL)
 
-    def ask(self, command, ok=True):
-        self.proc.stdin.write(command + "\n")
-        self.proc.stdin.flush()
-        line = self.proc.stdout.readline()
-        if not line:
-            sys.exit(f"{size} {locale}: the game ended at {command!r}")
-        answer = json.loads(line)
-        if DEBUG and not command.startswith(("reach", "tree")):
-            print(f"> {command}\n< {line.strip()[:300]}")
-        if ok is not None and answer["ok"] != ok:
-            sys.exit(f"{size} {locale}: unexpected answer to {command!r}: {line.strip()}")
-        return answer
-
-    def tap(self, path, wait=0.6):
-        self.ask(f"tap {path}")
-        self.ask(f"wait {wait}")
+    def echoes(self, command):
+        return self.verbose and not command.startswith(("reach", "tree"))
 
     def exists(self, path):
         answer = self.ask(f"get {path}", ok=None)
         return answer["ok"] and answer["object"]["active"] and answer["object"]["rect"] is not None
-
-    def quit(self):
-        self.ask("quit")
-        self.proc.wait(timeout=30)
 
 
 def inside(r, box, slack=SLACK):
@@ -191,39 +169,6 @@ def check(run, screen, layer=None):
                 fail(screen, o, f"tappable object under another: taps reach {sorted(set(map(str, hits)))}")
 
 
-def cells(word):
-    x, y = word["startPosition"]["x"], word["startPosition"]["y"]
-    step = (0, 1) if word.get("vertical") else (1, 0)
-    return [(x + i * step[0], y + i * step[1]) for i in range(len(word["word"]))]
-
-
-def select(run, word, filled):
-    """Taps the word's strip over one of its own empty cells."""
-    words = LEVELS[0]["words"]
-    mine = cells(word)
-    others = {c for w in words if w is not word for c in cells(w)}
-    free = [i for i, c in enumerate(mine) if c not in others and f"{c[0]}{c[1]}" not in filled]
-    index = free[0] if free else 0
-    along = (index + 0.5) / len(mine)
-    point = f"0.03 {along:.3f}" if word.get("vertical") else f"{along:.3f} 0.03"
-    run.ask(f"tap Word_{word['word']} {point}")
-    run.ask("wait 0.5")
-
-
-def solve(run, word, filled):
-    buttons = [run.ask(f"get Canvas/GameBottom/TypingPanel/Letter_{i}")["object"] for i in range(14)]
-    used = set()
-    for ch, (x, y) in zip(word["word"], cells(word)):
-        if f"{x}{y}" in filled:
-            continue
-        i = next(i for i, b in enumerate(buttons) if b["active"] and b["text"] == ch and i not in used)
-        used.add(i)
-        run.ask(f"tap Canvas/GameBottom/TypingPanel/Letter_{i}")
-        run.ask("wait 0.45")
-    run.ask("wait 1.5")
-    filled |= {f"{x}{y}" for x, y in cells(word)}
-
-
 PANELS = [("shop", "ShopButton", "Canvas/ShopModal"), ("daily rewards", "DailyRewardsButton", "Canvas/DailyRewardsPanel"),
           ("gift", "GiftButton", "Canvas/GiftPanel"), ("settings", "SettingsButton", "Canvas/SettingsPanel")]
 
@@ -246,7 +191,7 @@ def play_session():
     # A newer version announced, and the rating asked for after the first level.
     with open(os.path.join(data, "remote_config.json"), "w") as f:
         json.dump({"version_infos": {"version": "999.0.0", "forceUpdate": False}, "rating_first_display": 1}, f)
-    run = Session("play", data)
+    run = Session(data)
     run.ask("wait 1.5")
     check(run, "update prompt", "Canvas/UpdatePrompt")
     run.tap("Canvas/UpdatePrompt/Content/LaterButton")
@@ -265,11 +210,11 @@ def play_session():
     panels(run, "game", "Canvas/GameTop/PanelButtons")
     words = LEVELS[0]["words"]
     filled = set(LEVELS[0].get("unlockedLetters", []))
-    select(run, words[0], filled)
+    select(run, words[0], words, filled, check=False)
     check(run, "game: a word selected")
     for word in words:
-        select(run, word, filled)
-        solve(run, word, filled)
+        select(run, word, words, filled, check=False)
+        tap_letters(run, word, filled)
     run.ask("wait 6")
     check(run, "end panel", "Canvas/EndPanel")
     run.tap("DoubleCoinsButton", 0.3)
@@ -296,14 +241,13 @@ def finished_session():
             json.dump(record, f)
         subprocess.run([kelvash, "save", "write", os.path.join(data, "save.json"),
                         os.path.join(data, "01bdf2e457674.bin")], check=True, stdout=subprocess.DEVNULL)
-        run = Session(scene, data, "--scene", scene)
+        run = Session(data, "--scene", scene)
         run.ask("wait 1.5")
         check(run, f"every level done ({scene})")
         run.quit()
 
 
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
+fresh_dir(work)
 play_session()
 finished_session()
 for f in failures:

@@ -36,6 +36,7 @@
 #include "services/house_ads.h"
 #include "services/test_store.h"
 #include "support/rest_backend.h"
+#include "support/software_screen.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -48,16 +49,11 @@ struct Shot {
 };
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.dialog << "_" << s.locale; }
 
-class ServiceDialogDrawing : public ::testing::TestWithParam<Shot> {
+class ServiceDialogDrawing : public test::SoftwareScreen<::testing::TestWithParam<Shot>> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(0), 0);
-    ASSERT_EQ(TTF_Init(), 0);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(sdl, nullptr);
-    renderer = std::make_unique<app::SdlRenderer>(sdl);
+    SoftwareScreen::SetUp();
+    if (HasFatalFailure()) return;
     world.application().SetContentPath(KELVASH_CONTENT_DIR);
     world.input().SetScreenSize({720, 1280});
     world.RegisterScene("MainMenu", [](engine::World& w) {
@@ -80,11 +76,7 @@ class ServiceDialogDrawing : public ::testing::TestWithParam<Shot> {
   }
   void TearDown() override {
     services::dialogs::SetLook(saved);
-    renderer.reset();
-    if (sdl) SDL_DestroyRenderer(sdl);
-    if (surface) SDL_FreeSurface(surface);
-    TTF_Quit();
-    SDL_Quit();
+    SoftwareScreen::TearDown();
   }
 
   void Frame() {
@@ -97,13 +89,6 @@ class ServiceDialogDrawing : public ::testing::TestWithParam<Shot> {
       if (o.name() == name && !o.IsDestroyed()) found = &o;
     });
     return found;
-  }
-  SDL_Color At(float x, float y) const {
-    const int px = static_cast<int>(x), py = static_cast<int>(y);
-    Uint32 p = static_cast<const Uint32*>(surface->pixels)[py * (surface->pitch / 4) + px];
-    SDL_Color c;
-    SDL_GetRGBA(p, surface->format, &c.r, &c.g, &c.b, &c.a);
-    return c;
   }
   static bool Near(SDL_Color c, engine::Color want) {
     auto close = [](Uint8 got, float v) { return std::abs(got - v * 255) <= 6; };
@@ -118,9 +103,6 @@ class ServiceDialogDrawing : public ::testing::TestWithParam<Shot> {
   test::TempDir dir;
   test::RestBackend server;
   engine::World world;
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* sdl = nullptr;
-  std::unique_ptr<app::SdlRenderer> renderer;
   services::dialogs::Look saved;
   std::shared_ptr<services::ads::HouseAdsService> ads;
 };
@@ -189,7 +171,7 @@ TEST_P(ServiceDialogDrawing, RoundPanelCardsAndEveryTextInsideItsBox) {
   auto* card = root->FindChild(cardName);
   ASSERT_NE(card, nullptr);
 
-  renderer->Render(world, app::Viewport::Fit(720, 1280, {720, 1280}));
+  Draw(world);
   if (const char* folder = std::getenv("KELVASH_DIALOG_SHOTS")) {
     std::filesystem::create_directories(folder);
     const auto file = std::filesystem::path(folder) / (dialog + "_" + GetParam().locale + ".png");

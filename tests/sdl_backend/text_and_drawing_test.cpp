@@ -11,6 +11,7 @@
 #include "engine/graphics.h"
 #include "engine/input.h"
 #include "engine/world.h"
+#include "support/software_screen.h"
 
 namespace app {
 void PrintTo(const TextRun& r, std::ostream* os) {
@@ -59,17 +60,12 @@ TEST(Fonts, EveryScriptFindsAnInstalledFont) {
     }
 }
 
-// A software renderer on a plain surface: real SDL drawing, no display.
-class SoftwareDrawing : public ::testing::Test {
+// A world drawn by the desktop renderer into a software surface.
+class SoftwareDrawing : public test::SoftwareScreen<> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(0), 0);
-    ASSERT_EQ(TTF_Init(), 0);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(sdl, nullptr);
-    renderer = std::make_unique<app::SdlRenderer>(sdl);
+    SoftwareScreen::SetUp();
+    if (HasFatalFailure()) return;
     world.application().SetContentPath(KELVASH_CONTENT_DIR);
     auto* camera = world.CreateObject("Main Camera");
     camera->AddComponent<engine::Camera>([](engine::Camera& c) {
@@ -77,27 +73,10 @@ class SoftwareDrawing : public ::testing::Test {
       c.backgroundColor = {0, 0, 0.5f, 1};
     });
   }
-  void TearDown() override {
-    renderer.reset();
-    if (sdl) SDL_DestroyRenderer(sdl);
-    if (surface) SDL_FreeSurface(surface);
-    TTF_Quit();
-    SDL_Quit();
-  }
 
-  void Draw() { renderer->Render(world, app::Viewport::Fit(720, 1280, {720, 1280})); }
-
-  SDL_Color At(int x, int y) const {
-    Uint32 p = static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
-    SDL_Color c;
-    SDL_GetRGBA(p, surface->format, &c.r, &c.g, &c.b, &c.a);
-    return c;
-  }
+  void Draw() { SoftwareScreen::Draw(world); }
 
   engine::World world;
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* sdl = nullptr;
-  std::unique_ptr<app::SdlRenderer> renderer;
 };
 
 TEST_F(SoftwareDrawing, SpritesLandWhereTheCameraShowsThemAndFlipNarrowsThem) {

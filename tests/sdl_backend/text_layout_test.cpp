@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/text_layout.h"
 #include "engine/world.h"
+#include "support/software_screen.h"
 
 namespace {
 
@@ -203,16 +204,11 @@ TEST(LineBreaks, OpportunitiesFollowTheUnicodeRules) {
 // Drawn into a software surface: the glyphs stay in the box the layout
 // fitted them to, and a text that does not fit is named once, in
 // development builds only.
-class FittedDrawing : public ::testing::Test {
+class FittedDrawing : public test::SoftwareScreen<> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(0), 0);
-    ASSERT_EQ(TTF_Init(), 0);
-    surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
-    sdl = SDL_CreateSoftwareRenderer(surface);
-    ASSERT_NE(sdl, nullptr);
-    renderer = std::make_unique<app::SdlRenderer>(sdl);
+    SoftwareScreen::SetUp();
+    if (HasFatalFailure()) return;
     world.CreateObject("Main Camera")->AddComponent<engine::Camera>([](engine::Camera& c) {
       c.backgroundColor = {0, 0, 0, 1};
     });
@@ -229,23 +225,13 @@ class FittedDrawing : public ::testing::Test {
       t.key = "all_levels_done";
     });
   }
-  void TearDown() override {
-    renderer.reset();
-    if (sdl) SDL_DestroyRenderer(sdl);
-    if (surface) SDL_FreeSurface(surface);
-    TTF_Quit();
-    SDL_Quit();
-  }
-  void Draw() { renderer->Render(world, app::Viewport::Fit(720, 1280, {720, 1280})); }
+  void Draw() { SoftwareScreen::Draw(world); }
   // Lit pixels inside and outside the rectangle x0..x1, y0..y1.
   std::pair<int, int> Ink(int x0, int y0, int x1, int y1) const {
     int in = 0, out = 0;
-    for (int y = 0; y < surface->h; ++y)
-      for (int x = 0; x < surface->w; ++x) {
-        Uint32 p = static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
-        Uint8 r, g, b, a;
-        SDL_GetRGBA(p, surface->format, &r, &g, &b, &a);
-        if (r < 60) continue;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        if (At(x, y).r < 60) continue;
         (x >= x0 && x < x1 && y >= y0 && y < y1 ? in : out)++;
       }
     return {in, out};
@@ -253,9 +239,6 @@ class FittedDrawing : public ::testing::Test {
 
   engine::World world;
   engine::Text* text = nullptr;
-  SDL_Surface* surface = nullptr;
-  SDL_Renderer* sdl = nullptr;
-  std::unique_ptr<app::SdlRenderer> renderer;
 };
 
 TEST_F(FittedDrawing, AWrappedTextIsDrawnInsideItsBox) {

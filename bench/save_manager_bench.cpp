@@ -181,6 +181,21 @@ void BM_EncodeRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeRecord)->Unit(benchmark::kMicrosecond);
 
+// The encoding alone over the same sizes: the part of a save's cost that is
+// ours rather than the disk's.
+void BM_EncodeBySize(benchmark::State& state) {
+  Setup setup;
+  FillLocales(*setup.manager->save(), static_cast<int>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    auto encoded = kelvash::serialization::nrbf::EncodeSaveData(*setup.manager->save());
+    bytes = encoded.size();
+    benchmark::DoNotOptimize(encoded);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeBySize)->ArgName("texts")->Arg(0)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
 // Prints the ratio of the two after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

@@ -61,6 +61,67 @@ TEST(Nrbf, WriterBytesAreTheFileFormatOfEarlierVersions) {
   }
 }
 
+// Thousands of texts, many of them repeated within and across locales, of
+// every length class of the length prefix (one, two and three bytes), with
+// nulls, empty texts and texts that differ only in one byte or in length.
+SaveData ManyTexts() {
+  SaveData s;
+  s.currentLocale = "de";
+  s.coins = 987;
+  const char* locales[] = {"fr", "en", "ru", "pt", "es", "it", "de", "ar", "no", "da", "nl", "jp", "tr", "se"};
+  const std::string huge(20000, 'h');
+  for (int l = 0; l < 14; ++l) {
+    auto g = std::make_shared<GameplaySaveData>(std::string(locales[l]));
+    g->level = 10 + l;
+    for (int i = 0; i < 300; ++i) g->unlockedCells->push_back(std::to_string(i % 40) + std::to_string(i / 40));
+    for (int i = 0; i < 120; ++i) {
+      if (i % 17 == 16) {
+        g->wordsFound->push_back(std::nullopt);
+      } else if (i % 23 == 22) {
+        g->wordsFound->push_back(std::string());
+      } else if (i % 31 == 30) {
+        std::string text = std::string(locales[l]) + "-long-" + std::to_string(i);
+        text.resize(90 + (i * 37 + l * 11) % 120, static_cast<char>('a' + l));
+        g->wordsFound->push_back(text);
+      } else {
+        g->wordsFound->push_back(std::string(locales[l]) + "WORD" + std::to_string(i));
+      }
+    }
+    // The words of the locale before, the same word with one letter more or
+    // one letter changed, and a text too long for a two-byte length.
+    if (l > 0) *g->unlockedHints = *s.gameDatas->back()->wordsFound;
+    for (int i = 0; i < 40; ++i) {
+      g->unlockedHints->push_back("HINT" + std::to_string(i));
+      g->unlockedHints->push_back("HINT" + std::to_string(i) + "X");
+      g->unlockedHints->push_back("HJNT" + std::to_string(i));
+    }
+    if (l % 5 == 3) g->unlockedHints->push_back(huge);
+    s.gameDatas->push_back(g);
+  }
+  return s;
+}
+
+TEST(Nrbf, ManyTextsAreWrittenAsEarlierVersionsWroteThem) {
+  // Written by an earlier version of the writer. The same thread encodes the
+  // large record again after a small one and a fresh one: what one save
+  // keeps for the next must not change the bytes.
+  const auto here = std::filesystem::path(KELVASH_TEST_SOURCE_DIR);
+  const auto seeds = here / ".." / "fuzz" / "corpus" / "nrbf_decoder_fuzz";
+  const std::string golden = test::ReadBytes(here / "kelvash" / "serialization" / "data" / "ours-many-texts.bin");
+  const std::string typical = test::ReadBytes(seeds / "ours-typical.bin");
+  const std::string fresh = test::ReadBytes(seeds / "ours-fresh.bin");
+  const SaveData many = ManyTexts();
+  for (int round = 0; round < 3; ++round) {
+    const std::string bytes = nrbf::EncodeSaveData(many);
+    ASSERT_EQ(bytes.size(), golden.size()) << round;
+    const auto differ = std::mismatch(bytes.begin(), bytes.end(), golden.begin()).first - bytes.begin();
+    EXPECT_EQ(differ, static_cast<std::ptrdiff_t>(bytes.size())) << "first differing byte, round " << round;
+    EXPECT_TRUE(nrbf::EncodeSaveData(*test::SampleSave("typical")) == typical) << round;
+    EXPECT_TRUE(nrbf::EncodeSaveData(SaveData()) == fresh) << round;
+  }
+  EXPECT_EQ(Json(*nrbf::DecodeSaveData(golden)), Json(many));
+}
+
 TEST(Nrbf, EqualTextsAreWrittenOnceAndEmptyListsShareOneArray) {
   const std::string shared = nrbf::EncodeSaveData(*test::SampleSave("shared"));
   EXPECT_EQ(Count(shared, "\x04" "CHAT"), 1u);

@@ -140,6 +140,13 @@ void TimeSaveAgainstAtomicWrite(benchmark::State& state, Setup& setup) {
   state.counters["ratio"] = std::chrono::duration<double>(saveTime).count() /
                             std::chrono::duration<double>(baseTime).count();
   state.counters["bytes"] = static_cast<double>(bytes.size());
+  if (state.iterations() > 0) {
+    const auto perSave = [&](Clock::duration d) {
+      return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(state.iterations());
+    };
+    state.counters["save_us"] = perSave(saveTime);
+    state.counters["write_us"] = perSave(baseTime);
+  }
 }
 
 void BM_InterleavedRatio(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -164,45 +165,96 @@ constexpr int kRecordArraySlot = 1 + kRecordIndex<R>;
 
 // --- the writer ----------------------------------------------------------------
 
+// A short copy or comparison in whole loads (overlapping ones), never a call
+// for the handful of bytes most texts have.
+inline void CopySmall(char* to, const char* from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+inline bool EqualSmall(const char* a, const char* b, size_t n) {
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) {
+    std::uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + n - 8, 8);
+    std::memcpy(&b1, b + n - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  if (n >= 4) {
+    std::uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 4);
+    std::memcpy(&b0, b, 4);
+    std::memcpy(&a1, a + n - 4, 4);
+    std::memcpy(&b1, b + n - 4, 4);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+// A BinaryObjectString record: its type, its id, the length, the bytes.
+constexpr size_t kStringIdAt = 1;
+constexpr size_t kStringLengthAt = 5;
+
 // Equal texts are one string object in the message: a later use is a
-// MemberReference to the first. Open addressing, one allocation, kept from
-// one save to the next: a slot counts only when it was filled in the current
-// round, so a new save neither clears nor regrows a table the last one sized.
+// MemberReference to the first. The table remembers where in the message
+// each text's record starts; the record holds the id and the bytes to compare
+// with, so a slot is eight bytes (the record's place and 32 bits of the
+// text's hash) and the record's own strings are read only once, in order.
+// Open addressing, one allocation, kept from one save to the next at the
+// size the last one needed.
 class StringTable {
  public:
   StringTable() : slots_(64) {}
 
-  // Forgets every text at once, keeping the slots.
-  void Reset() {
-    texts_.clear();
-    if (++round_ == 0) {  // after 2^32 saves: start the count again
-      for (Slot& slot : slots_) slot.round = 0;
-      round_ = 1;
+  // Forgets every text, with room for about `expected` distinct ones.
+  void Reset(size_t expected) {
+    size_t size = 64;
+    while (size < 2 * expected) size *= 2;
+    if (size == slots_.size()) {
+      std::fill(slots_.begin(), slots_.end(), 0);
+    } else {
+      slots_.assign(size, 0);
     }
+    used_ = 0;
   }
 
-  // The id of an equal text already written, or 0 after remembering `id`.
-  std::int32_t FindOrAdd(std::string_view s, std::int32_t id) { return FindOrAdd(s, Hash(s), id); }
+  size_t size() const { return used_; }
 
-  // The same, for a text whose Hash() is known.
-  std::int32_t FindOrAdd(std::string_view s, std::uint64_t h, std::int32_t id) {
-    if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
+  // Where the record of an equal text starts in `message`, or 0 after
+  // remembering that the record of `s` (whose Hash() is `h`) starts at `at`.
+  std::uint32_t FindOrAdd(std::string_view s, std::uint64_t h, std::uint32_t at, const char* message) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow(message);
     const size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     for (size_t i = h & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.round != round_) {
-        slot = Slot{round_, tag, id, static_cast<std::uint32_t>(texts_.size())};
-        texts_.push_back(s);
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) {
+        slots_[i] = (std::uint64_t{tag} << 32) | at;
+        ++used_;
         return 0;
       }
-      if (slot.tag == tag && texts_[slot.text] == s) return slot.id;
+      if (static_cast<std::uint32_t>(slot >> 32) == tag && Holds(message + static_cast<std::uint32_t>(slot), s))
+        return static_cast<std::uint32_t>(slot);
     }
-  }
-
-  // Room for `more` texts without growing, so slots found ahead stay put.
-  void Reserve(size_t more) {
-    while ((texts_.size() + more + 1) * 2 > slots_.size()) Grow();
   }
 
   // A large table is mostly cache misses: a text's slot can be asked for
@@ -245,30 +297,41 @@ class StringTable {
     return h ^ (h >> 33);
   }
 
- private:
-  // Small slots keep the probes in cache; the texts themselves sit apart.
-  struct Slot {
-    std::uint32_t round = 0;
-    std::uint32_t tag = 0;  // high half of the text's hash
-    std::int32_t id = 0;
-    std::uint32_t text = 0;  // index into texts_
-  };
+  // The text of the string record at `record`.
+  static std::string_view TextAt(const char* record) {
+    const auto* p = reinterpret_cast<const unsigned char*>(record + kStringLengthAt);
+    size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+      const unsigned char b = *p++;
+      n |= size_t{b & 0x7Fu} << shift;
+      if (b < 0x80) break;
+    }
+    return {reinterpret_cast<const char*>(p), n};
+  }
 
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
+ private:
+  // Whether the string record at `record` holds `s`.
+  static bool Holds(const char* record, std::string_view s) {
+    const auto first = static_cast<unsigned char>(record[kStringLengthAt]);
+    if (first < 0x80) return first == s.size() && EqualSmall(record + kStringLengthAt + 1, s.data(), s.size());
+    const std::string_view text = TextAt(record);
+    return text.size() == s.size() && std::memcmp(text.data(), s.data(), s.size()) == 0;
+  }
+
+  void Grow(const char* message) {
+    std::vector<std::uint64_t> old(slots_.size() * 2);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-      if (s.round != round_) continue;
-      size_t i = Hash(texts_[s.text]) & mask;
-      while (slots_[i].round == round_) i = (i + 1) & mask;
-      slots_[i] = s;
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      size_t i = Hash(TextAt(message + static_cast<std::uint32_t>(slot))) & mask;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
     }
   }
 
-  std::vector<Slot> slots_;
-  std::vector<std::string_view> texts_;
-  std::uint32_t round_ = 1;
+  std::vector<std::uint64_t> slots_;
+  size_t used_ = 0;
 };
 
 // Objects already given an id, by address: open addressing, one allocation.
@@ -318,16 +381,19 @@ class ObjectTable {
   size_t used_ = 0;
 };
 
-// What one save leaves for the next on the same thread: the text table at
-// the size the record needed, and the size of the message.
+// What one save leaves for the next on the same thread: the text table, the
+// number of distinct texts and the size of the last message.
 struct WriterScratch {
   StringTable strings;
+  size_t lastTexts = 0;
   size_t lastSize = 4096;
 };
 
 class Writer {
  public:
-  explicit Writer(WriterScratch& scratch) : strings_(scratch.strings), scratch_(scratch) { strings_.Reset(); }
+  explicit Writer(WriterScratch& scratch) : strings_(scratch.strings), scratch_(scratch) {
+    strings_.Reset(scratch.lastTexts);
+  }
 
   std::string Write(const SaveData& data) {
     // Room for a message like the last one, so it is written without regrowing.
@@ -354,6 +420,7 @@ class Writer {
     Byte(static_cast<std::uint8_t>(RecordType::MessageEnd));
     out_.resize(used_);
     scratch_.lastSize = std::max<size_t>(4096, used_ + used_ / 8);
+    scratch_.lastTexts = strings_.size();
     return std::move(out_);
   }
 
@@ -381,14 +448,14 @@ class Writer {
     end_ = out_.size();
   }
   void Byte(std::uint8_t b) { *Room(1) = static_cast<char>(b); }
-  void Int32(std::int32_t v) {
+  static void PutInt32At(char* at, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
-    char* at = Room(4);
     at[0] = static_cast<char>(u);
     at[1] = static_cast<char>(u >> 8);
     at[2] = static_cast<char>(u >> 16);
     at[3] = static_cast<char>(u >> 24);
   }
+  void Int32(std::int32_t v) { PutInt32At(Room(4), v); }
   void Append(std::string_view s) {
     if (!s.empty()) std::memcpy(Room(s.size()), s.data(), s.size());
   }
@@ -433,12 +500,27 @@ class Writer {
   void String(std::string_view s) { String(s, StringTable::Hash(s)); }
 
   void String(std::string_view s, std::uint64_t hash) {
-    const std::int32_t id = nextId_;
-    if (const std::int32_t seen = strings_.FindOrAdd(s, hash, id)) {
-      Reference(seen);
+    // The table keeps 32-bit places; a message is far below that in size
+    // (the reader refuses files of more than a few megabytes).
+    if (used_ > UINT32_MAX - 16) throw std::length_error("save message too large");
+    const auto at = static_cast<std::uint32_t>(used_);
+    if (const std::uint32_t seen = strings_.FindOrAdd(s, hash, at, data_)) {
+      std::int32_t id;
+      std::memcpy(&id, data_ + seen + kStringIdAt, 4);
+      char* to = Room(5);
+      to[0] = static_cast<char>(RecordType::MemberReference);
+      std::memcpy(to + 1, &id, 4);  // the id as the record holds it: little-endian already
       return;
     }
-    ++nextId_;
+    const std::int32_t id = nextId_++;
+    if (s.size() < 0x80) {
+      char* to = Room(kStringLengthAt + 1 + s.size());
+      to[0] = static_cast<char>(RecordType::BinaryObjectString);
+      PutInt32At(to + kStringIdAt, id);
+      to[kStringLengthAt] = static_cast<char>(s.size());
+      CopySmall(to + kStringLengthAt + 1, s.data(), s.size());
+      return;
+    }
     Byte(static_cast<std::uint8_t>(RecordType::BinaryObjectString));
     Int32(id);
     Str(s);
@@ -530,20 +612,22 @@ class Writer {
     Int32(p.id);
     Int32(list ? static_cast<std::int32_t>(list->size()) : 0);
     if (!list) return;
-    // Hash the texts first and ask for each one's slot a few texts ahead.
+    // One walk: each text is hashed a few texts ahead of its turn and its
+    // slot asked for then, so the probe finds it in cache.
     constexpr size_t kAhead = 8;
-    const size_t n = list->size();
-    strings_.Reserve(n);
-    hashes_.resize(n);
+    const auto& texts = *list;
+    const size_t n = texts.size();
+    std::uint64_t ahead[kAhead];
+    const auto hashOf = [&](size_t i) {
+      const std::uint64_t h = texts[i] ? StringTable::Hash(*texts[i]) : 0;
+      strings_.Prefetch(h);
+      return h;
+    };
+    for (size_t i = 0; i < n && i < kAhead; ++i) ahead[i] = hashOf(i);
     for (size_t i = 0; i < n; ++i) {
-      const auto& t = (*list)[i];
-      hashes_[i] = t ? StringTable::Hash(*t) : 0;
-      if (i < kAhead) strings_.Prefetch(hashes_[i]);
-    }
-    for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) strings_.Prefetch(hashes_[i + kAhead]);
-      const auto& t = (*list)[i];
-      if (t) String(*t, hashes_[i]);
+      const std::uint64_t h = ahead[i % kAhead];
+      if (i + kAhead < n) ahead[i % kAhead] = hashOf(i + kAhead);
+      if (texts[i]) String(*texts[i], h);
       else Null();
     }
   }
@@ -571,7 +655,6 @@ class Writer {
   size_t end_ = 0;
   size_t used_ = 0;
   std::vector<Pending> queue_;
-  std::vector<std::uint64_t> hashes_;
   ObjectTable objects_;
   StringTable& strings_;
   WriterScratch& scratch_;

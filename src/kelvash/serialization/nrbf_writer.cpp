@@ -165,7 +165,7 @@ constexpr int kRecordArraySlot = 1 + kRecordIndex<R>;
 
 // --- the writer ----------------------------------------------------------------
 
-// A short copy or comparison in whole loads (overlapping ones), never a call
+// A short copy in whole loads (overlapping ones), never a call
 // for the handful of bytes most texts have.
 inline void CopySmall(char* to, const char* from, size_t n) {
   if (n > 16) {
@@ -189,112 +189,96 @@ inline void CopySmall(char* to, const char* from, size_t n) {
   }
 }
 
-inline bool EqualSmall(const char* a, const char* b, size_t n) {
-  if (n > 16) return std::memcmp(a, b, n) == 0;
-  if (n >= 8) {
-    std::uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 8);
-    std::memcpy(&b0, b, 8);
-    std::memcpy(&a1, a + n - 8, 8);
-    std::memcpy(&b1, b + n - 8, 8);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-  }
-  if (n >= 4) {
-    std::uint32_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 4);
-    std::memcpy(&b0, b, 4);
-    std::memcpy(&a1, a + n - 4, 4);
-    std::memcpy(&b1, b + n - 4, 4);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-  }
-  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
-}
-
 // A BinaryObjectString record: its type, its id, the length, the bytes.
 constexpr size_t kStringIdAt = 1;
 constexpr size_t kStringLengthAt = 5;
+// The text table keeps a record's place in 31 bits.
+constexpr size_t kMaxTextAt = 0x7FFFFFFF;
 
 // Equal texts are one string object in the message: a later use is a
-// MemberReference to the first. The table remembers where in the message
-// each text's record starts; the record holds the id and the bytes to compare
-// with, so a slot is eight bytes (the record's place and 32 bits of the
-// text's hash) and the record's own strings are read only once, in order.
-// Open addressing, one allocation, kept from one save to the next at the
-// size the last one needed.
+// MemberReference to the first. A text of up to eight bytes is its own key
+// (the bytes and the length), so finding it again reads nothing but its slot;
+// a longer one is keyed by its hash and compared with the record written for
+// it, found by its place in the message. The record's own strings are read
+// once, in order. Open addressing, one allocation, kept from one save to the
+// next at the size the last one needed.
 class StringTable {
  public:
+  // Texts up to this length are keyed by their bytes.
+  static constexpr size_t kInline = 8;
+
   StringTable() : slots_(64) {}
 
   // Forgets every text, with room for about `expected` distinct ones.
   void Reset(size_t expected) {
     size_t size = 64;
-    while (size < 2 * expected) size *= 2;
+    while (size * 3 < expected * 5) size *= 2;  // at most 3/5 full
     if (size == slots_.size()) {
-      std::fill(slots_.begin(), slots_.end(), 0);
+      std::memset(static_cast<void*>(slots_.data()), 0, slots_.size() * sizeof(Slot));
     } else {
-      slots_.assign(size, 0);
+      slots_.assign(size, Slot{});
     }
+    SetShift();
     used_ = 0;
   }
 
   size_t size() const { return used_; }
 
-  // Where the record of an equal text starts in `message`, or 0 after
-  // remembering that the record of `s` (whose Hash() is `h`) starts at `at`.
-  std::uint32_t FindOrAdd(std::string_view s, std::uint64_t h, std::uint32_t at, const char* message) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow(message);
-    const size_t mask = slots_.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-      const std::uint64_t slot = slots_[i];
-      if (slot == 0) {
-        slots_[i] = (std::uint64_t{tag} << 32) | at;
-        ++used_;
+  // The key of `s`: its bytes when short, else its hash.
+  static std::uint64_t Key(std::string_view s) { return s.size() <= kInline ? Bytes(s) : Hash(s); }
+
+  // What a loop over many texts keeps in registers while it uses the table
+  // (stores into the message could alias the table's own fields).
+  struct Cursor {
+    void* slots;
+    size_t mask;
+    int shift;
+    size_t used;
+    size_t limit;  // the most texts before the table must grow
+  };
+  Cursor Open() { return {slots_.data(), slots_.size() - 1, shift_, used_, slots_.size() * 3 / 5}; }
+  void Close(const Cursor& c) { used_ = c.used; }
+
+  // The id of an equal text already written, or 0 after remembering `id` for
+  // `s` (whose Key() is `key`), whose record starts at `at` in `message`; -1
+  // when the table is too full to take one more (nothing is remembered).
+  static std::int32_t FindOrAdd(Cursor& c, std::string_view s, std::uint64_t key, std::int32_t id, std::uint32_t at,
+                                const char* message) {
+    auto* slots = static_cast<Slot*>(c.slots);
+    const bool inline_ = s.size() <= kInline;
+    const std::uint32_t meta = inline_ ? static_cast<std::uint32_t>(s.size()) : kLongText | at;
+    for (size_t i = Home(key, s.size(), c.shift);; i = (i + 1) & c.mask) {
+      Slot& slot = slots[i];
+      if (slot.id == 0) {
+        if (c.used >= c.limit) return -1;
+        slot = Slot{key, id, meta};
+        ++c.used;
         return 0;
       }
-      if (static_cast<std::uint32_t>(slot >> 32) == tag && Holds(message + static_cast<std::uint32_t>(slot), s))
-        return static_cast<std::uint32_t>(slot);
+      if (slot.key != key) continue;
+      if (inline_ ? slot.meta == meta : (slot.meta & kLongText) && Holds(message + (slot.meta & ~kLongText), s))
+        return slot.id;
     }
+  }
+
+  // The same, growing the table when it is full.
+  std::int32_t FindOrAdd(std::string_view s, std::uint64_t key, std::int32_t id, std::uint32_t at,
+                         const char* message) {
+    Cursor c = Open();
+    std::int32_t seen = FindOrAdd(c, s, key, id, at, message);
+    if (seen < 0) {
+      Grow(message);
+      c = Open();
+      seen = FindOrAdd(c, s, key, id, at, message);
+    }
+    Close(c);
+    return seen;
   }
 
   // A large table is mostly cache misses: a text's slot can be asked for
   // ahead of its turn.
-  void Prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
-
-  // Eight bytes a step (the texts are mostly short words and ids), then a
-  // final mix so the low bits that pick the slot depend on every byte.
-  static std::uint64_t Hash(std::string_view s) {
-    constexpr std::uint64_t kMul = 0xff51afd7ed558ccdULL;
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
-    const char* p = s.data();
-    size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      h = (h ^ w) * kMul;
-      h ^= h >> 32;
-    }
-    if (n > 0) {
-      // The rest in whole loads (overlapping ones; the length is in `h`),
-      // never byte by byte into a word, which stalls the load after it.
-      std::uint64_t w;
-      if (s.size() >= 8) {
-        std::memcpy(&w, s.data() + s.size() - 8, 8);
-      } else if (n >= 4) {
-        std::uint32_t lo, hi;
-        std::memcpy(&lo, p, 4);
-        std::memcpy(&hi, p + n - 4, 4);
-        w = lo | (std::uint64_t{hi} << 32);
-      } else {
-        w = static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-            (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
-      }
-      h = (h ^ w) * kMul;
-      h ^= h >> 32;
-    }
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 33);
+  static void Prefetch(const Cursor& c, std::uint64_t key, size_t length) {
+    __builtin_prefetch(static_cast<const Slot*>(c.slots) + Home(key, length, c.shift));
   }
 
   // The text of the string record at `record`.
@@ -310,27 +294,89 @@ class StringTable {
   }
 
  private:
+  static constexpr std::uint32_t kLongText = 0x80000000u;
+
+  struct Slot {
+    std::uint64_t key = 0;
+    std::int32_t id = 0;     // 0: free (ids start above the root's)
+    std::uint32_t meta = 0;  // a short text's length, or kLongText | where its record starts
+  };
+
+  // A text of more than eight bytes: eight bytes a step, then a final mix so
+  // that every bit depends on every byte.
+  static std::uint64_t Hash(std::string_view s) {
+    constexpr std::uint64_t kMul = 0xff51afd7ed558ccdULL;
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
+    const char* p = s.data();
+    size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * kMul;
+      h ^= h >> 32;
+    }
+    if (n > 0) {
+      // The rest in one load that ends at the last byte (the length is in `h`).
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + s.size() - 8, 8);
+      h = (h ^ w) * kMul;
+      h ^= h >> 32;
+    }
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+  }
+
+  // The bytes of a text of at most eight, little-endian, zeros above, in
+  // whole loads (overlapping ones), never byte by byte into a word.
+  static std::uint64_t Bytes(std::string_view s) {
+    const char* p = s.data();
+    const size_t n = s.size();
+    if (n >= 4) {
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+      return lo | (std::uint64_t{hi} << (8 * (n - 4)));
+    }
+    if (n == 0) return 0;
+    return static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
+           (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
+  }
+
+  // The slot a key starts at: the high bits of a multiply, which depend on
+  // every bit of the key (short texts' keys are far from random).
+  static size_t Home(std::uint64_t key, size_t length, int shift) {
+    return static_cast<size_t>(((key ^ length) * 0x9E3779B97F4A7C15ULL) >> shift);
+  }
+
+  void SetShift() {
+    shift_ = 64;
+    for (size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
+  }
+
   // Whether the string record at `record` holds `s`.
   static bool Holds(const char* record, std::string_view s) {
-    const auto first = static_cast<unsigned char>(record[kStringLengthAt]);
-    if (first < 0x80) return first == s.size() && EqualSmall(record + kStringLengthAt + 1, s.data(), s.size());
     const std::string_view text = TextAt(record);
     return text.size() == s.size() && std::memcmp(text.data(), s.data(), s.size()) == 0;
   }
 
   void Grow(const char* message) {
-    std::vector<std::uint64_t> old(slots_.size() * 2);
+    std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
+    SetShift();
     const size_t mask = slots_.size() - 1;
-    for (const std::uint64_t slot : old) {
-      if (slot == 0) continue;
-      size_t i = Hash(TextAt(message + static_cast<std::uint32_t>(slot))) & mask;
-      while (slots_[i] != 0) i = (i + 1) & mask;
+    for (const Slot& slot : old) {
+      if (slot.id == 0) continue;
+      const size_t length =
+          slot.meta & kLongText ? TextAt(message + (slot.meta & ~kLongText)).size() : slot.meta;
+      size_t i = Home(slot.key, length, shift_);
+      while (slots_[i].id != 0) i = (i + 1) & mask;
       slots_[i] = slot;
     }
   }
 
-  std::vector<std::uint64_t> slots_;
+  std::vector<Slot> slots_;
+  int shift_ = 58;
   size_t used_ = 0;
 };
 
@@ -497,22 +543,20 @@ class Writer {
     Int32(id);
   }
 
-  void String(std::string_view s) { String(s, StringTable::Hash(s)); }
+  void String(std::string_view s) { String(s, StringTable::Key(s)); }
 
-  void String(std::string_view s, std::uint64_t hash) {
-    // The table keeps 32-bit places; a message is far below that in size
+  void String(std::string_view s, std::uint64_t key) {
+    // The table keeps 31-bit places; a message is far below that in size
     // (the reader refuses files of more than a few megabytes).
-    if (used_ > UINT32_MAX - 16) throw std::length_error("save message too large");
-    const auto at = static_cast<std::uint32_t>(used_);
-    if (const std::uint32_t seen = strings_.FindOrAdd(s, hash, at, data_)) {
-      std::int32_t id;
-      std::memcpy(&id, data_ + seen + kStringIdAt, 4);
+    if (used_ > kMaxTextAt) throw std::length_error("save message too large");
+    const std::int32_t id = nextId_;
+    if (const std::int32_t seen = strings_.FindOrAdd(s, key, id, static_cast<std::uint32_t>(used_), data_)) {
       char* to = Room(5);
       to[0] = static_cast<char>(RecordType::MemberReference);
-      std::memcpy(to + 1, &id, 4);  // the id as the record holds it: little-endian already
+      PutInt32At(to + 1, seen);
       return;
     }
-    const std::int32_t id = nextId_++;
+    ++nextId_;
     if (s.size() < 0x80) {
       char* to = Room(kStringLengthAt + 1 + s.size());
       to[0] = static_cast<char>(RecordType::BinaryObjectString);
@@ -612,24 +656,75 @@ class Writer {
     Int32(p.id);
     Int32(list ? static_cast<std::int32_t>(list->size()) : 0);
     if (!list) return;
-    // One walk: each text is hashed a few texts ahead of its turn and its
-    // slot asked for then, so the probe finds it in cache.
+    // One walk: each text's key is taken a few texts ahead of its turn and
+    // its slot asked for then, so the probe finds it in cache. The cursor
+    // into the message, the next id and the table's fields are kept in
+    // locals: every byte stored could otherwise change them, as far as the
+    // compiler knows, and they would be read again after each store.
     constexpr size_t kAhead = 8;
-    const auto& texts = *list;
-    const size_t n = texts.size();
-    std::uint64_t ahead[kAhead];
-    const auto hashOf = [&](size_t i) {
-      const std::uint64_t h = texts[i] ? StringTable::Hash(*texts[i]) : 0;
-      strings_.Prefetch(h);
-      return h;
+    const Text* texts = list->data();
+    const size_t n = list->size();
+    StringTable::Cursor table = strings_.Open();
+    char* out = data_ + used_;
+    char* end = data_ + end_;
+    std::int32_t nextId = nextId_;
+    const auto save = [&] {
+      used_ = static_cast<size_t>(out - data_);
+      nextId_ = nextId;
+      strings_.Close(table);
     };
-    for (size_t i = 0; i < n && i < kAhead; ++i) ahead[i] = hashOf(i);
+    const auto load = [&] {
+      out = data_ + used_;
+      end = data_ + end_;
+      nextId = nextId_;
+      table = strings_.Open();
+    };
+    std::uint64_t ahead[kAhead];
+    const auto keyOf = [&](size_t i) {
+      if (!texts[i]) return std::uint64_t{0};
+      const std::uint64_t key = StringTable::Key(*texts[i]);
+      StringTable::Prefetch(table, key, texts[i]->size());
+      return key;
+    };
+    for (size_t i = 0; i < n && i < kAhead; ++i) ahead[i] = keyOf(i);
     for (size_t i = 0; i < n; ++i) {
-      const std::uint64_t h = ahead[i % kAhead];
-      if (i + kAhead < n) ahead[i % kAhead] = hashOf(i + kAhead);
-      if (texts[i]) String(*texts[i], h);
-      else Null();
+      const std::uint64_t key = ahead[i % kAhead];
+      if (i + kAhead < n) ahead[i % kAhead] = keyOf(i + kAhead);
+      if (!texts[i]) {
+        if (out == end) {
+          save();
+          Null();
+        } else {
+          *out++ = static_cast<char>(RecordType::ObjectNull);
+          continue;
+        }
+        load();
+        continue;
+      }
+      const std::string_view s = *texts[i];
+      const auto at = static_cast<size_t>(out - data_);
+      std::int32_t seen = -1;
+      // The common case here, anything else (a long text, a full buffer or
+      // table) through the general path.
+      if (s.size() < 0x80 && static_cast<size_t>(end - out) >= kStringLengthAt + 1 + s.size() && at <= kMaxTextAt)
+        seen = StringTable::FindOrAdd(table, s, key, nextId, static_cast<std::uint32_t>(at), data_);
+      if (seen > 0) {
+        out[0] = static_cast<char>(RecordType::MemberReference);
+        PutInt32At(out + 1, seen);
+        out += 5;
+      } else if (seen == 0) {
+        out[0] = static_cast<char>(RecordType::BinaryObjectString);
+        PutInt32At(out + kStringIdAt, nextId++);
+        out[kStringLengthAt] = static_cast<char>(s.size());
+        CopySmall(out + kStringLengthAt + 1, s.data(), s.size());
+        out += kStringLengthAt + 1 + s.size();
+      } else {
+        save();
+        String(s, key);
+        load();
+      }
     }
+    save();
   }
 
   template <class R>

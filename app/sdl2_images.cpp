@@ -13,14 +13,18 @@ namespace app {
 ImageCache::ImageCache(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 ImageCache::~ImageCache() {
-  for (auto& [address, p] : pictures_)
-    if (p.texture) SDL_DestroyTexture(p.texture);
+  for (auto& [address, e] : pictures_) {
+    if (e.picture.texture) SDL_DestroyTexture(e.picture.texture);
+    if (e.decoded) SDL_FreeSurface(e.decoded);
+  }
   for (auto& [key, held] : inMemory_)
     if (held.picture.texture) SDL_DestroyTexture(held.picture.texture);
 }
 
 const Picture& ImageCache::Get(const engine::Sprite& sprite) {
   if (!sprite.bytes) return Get(sprite.address);
+  static const Picture kNone;
+  if (!renderer_) return kNone;
   // Downloads come again with every game scene: let go of those whose bytes are gone.
   for (auto it = inMemory_.begin(); it != inMemory_.end();) {
     if (it->second.bytes.expired()) {
@@ -63,20 +67,31 @@ bool SdlImageDecoder::Check(std::string_view bytes, services::ImageInfo& info, s
   return true;
 }
 
-const Picture& ImageCache::Get(const std::string& address) {
+ImageCache::Entry& ImageCache::Decode(const std::string& address) {
   auto it = pictures_.find(address);
   if (it != pictures_.end()) return it->second;
-  Picture p;
+  Entry e;
   std::string path = engine::World::Current().assets().Resolve(address).string();
-  if (SDL_Surface* s = IMG_Load(path.c_str())) {
-    p.texture = SDL_CreateTextureFromSurface(renderer_, s);
-    p.w = s->w;
-    p.h = s->h;
-    SDL_FreeSurface(s);
-    if (p.texture) SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
+  e.decoded = IMG_Load(path.c_str());
+  if (e.decoded) {
+    e.picture.w = e.decoded->w;
+    e.picture.h = e.decoded->h;
+  } else {
+    engine::Log::Error("Could not load picture " + address + ": " + IMG_GetError());
   }
-  if (!p.texture) engine::Log::Error("Could not load picture " + address + ": " + IMG_GetError());
-  return pictures_.emplace(address, p).first->second;
+  return pictures_.emplace(address, e).first->second;
+}
+
+const Picture& ImageCache::Get(const std::string& address) {
+  Entry& e = Decode(address);
+  if (e.decoded && renderer_) {
+    e.picture.texture = SDL_CreateTextureFromSurface(renderer_, e.decoded);
+    SDL_FreeSurface(e.decoded);
+    e.decoded = nullptr;
+    if (e.picture.texture) SDL_SetTextureBlendMode(e.picture.texture, SDL_BLENDMODE_BLEND);
+    else engine::Log::Error("Could not load picture " + address + ": " + SDL_GetError());
+  }
+  return e.picture;
 }
 
 bool ImageCache::SpriteSize(const engine::Sprite& sprite, engine::Vec2& pixels) {
@@ -85,6 +100,13 @@ bool ImageCache::SpriteSize(const engine::Sprite& sprite, engine::Vec2& pixels) 
     return true;
   }
   if (sprite.address.empty() && !sprite.bytes) return false;
+  if (!sprite.bytes) {
+    // The size needs no texture: a picture decoded before the renderer keeps its pixels for it.
+    const Entry& e = Decode(sprite.address);
+    if (!e.decoded && !e.picture.texture) return false;
+    pixels = {static_cast<float>(e.picture.w), static_cast<float>(e.picture.h)};
+    return true;
+  }
   const Picture& p = Get(sprite);
   if (!p.texture) return false;
   pixels = {static_cast<float>(p.w), static_cast<float>(p.h)};

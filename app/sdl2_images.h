@@ -10,6 +10,8 @@
 //  [x] pictures held in memory (Sprite::bytes, a download), kept while their
 //      bytes live
 //  [x] a full decoder for downloads (SdlImageDecoder)
+//  [x] pictures decoded before there is a renderer (while the window opens),
+//      their textures made when they are first drawn
 #include <SDL.h>
 
 #include <map>
@@ -28,12 +30,16 @@ struct Picture {
 
 class ImageCache {
  public:
+  // Without a renderer (null) pictures are only decoded, until Attach.
   explicit ImageCache(SDL_Renderer* renderer);
   ~ImageCache();
   ImageCache(const ImageCache&) = delete;
   ImageCache& operator=(const ImageCache&) = delete;
 
-  // Null texture when the address cannot be read or decoded.
+  void Attach(SDL_Renderer* renderer) { renderer_ = renderer; }
+
+  // Null texture when the address cannot be read or decoded, and before
+  // Attach (the size is known then).
   const Picture& Get(const std::string& address);
   // The sprite's picture: its bytes when it holds some, else its address.
   const Picture& Get(const engine::Sprite& sprite);
@@ -41,8 +47,14 @@ class ImageCache {
   bool SpriteSize(const engine::Sprite& sprite, engine::Vec2& pixels);
 
  private:
+  struct Entry {
+    Picture picture;
+    SDL_Surface* decoded = nullptr;  // waiting for a renderer to become a texture
+  };
+  Entry& Decode(const std::string& address);
+
   SDL_Renderer* renderer_;
-  std::map<std::string, Picture> pictures_;
+  std::map<std::string, Entry> pictures_;
   struct Held {
     std::weak_ptr<const std::string> bytes;
     Picture picture;

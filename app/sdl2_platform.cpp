@@ -46,8 +46,7 @@ class SdlPlatform : public engine::Platform {
     SDL_Quit();
   }
 
-  // `fonts` is the font configuration being read; the first frame waits for it.
-  int Run(engine::World& world, const AppOptions& options, std::future<void>& fonts);
+  int Run(engine::World& world, const AppOptions& options);
 
   engine::Vec2 screenSize() const override { return logical_; }
   bool PollEvents(engine::Input& input) override;
@@ -62,7 +61,14 @@ class SdlPlatform : public engine::Platform {
   float displayRefreshRate() const override;
 
  private:
-  bool Open(const AppOptions& options);
+  bool StartText();
+  bool OpenWindow(const AppOptions& options);
+  bool OpenRenderer(const AppOptions& options);
+  // Where the first frame will be drawn, before the renderer says.
+  Viewport ExpectedViewport(const AppOptions& options) const;
+  // Builds `scene` and makes what its first frame shows (see Run).
+  void PrepareFirstFrame(engine::World& world, const std::string& scene,
+                         std::future<std::optional<Viewport>> viewport);
   void HandleEvent(const SDL_Event& e, engine::Input& input);
   void HandleFinger(const SDL_Event& e, engine::Input& input);
   void HandleKey(const SDL_Event& e, engine::Input& input);
@@ -99,14 +105,29 @@ class SdlPlatform : public engine::Platform {
   int nextFinger_ = 0;
 };
 
-bool SdlPlatform::Open(const AppOptions& options) {
-  logical_ = {static_cast<float>(options.width), static_cast<float>(options.height)};
+bool SdlPlatform::StartText() {
   if (IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) == 0) engine::Log::Error(std::string("SDL_image: ") + IMG_GetError());
   if (TTF_Init() != 0) {
     std::fprintf(stderr, "kelvash: cannot start text rendering: %s\n", TTF_GetError());
     return false;
   }
   ttf_ = true;
+  return true;
+}
+
+void SdlPlatform::PrepareFirstFrame(engine::World& world, const std::string& scene,
+                                    std::future<std::optional<Viewport>> viewport) {
+  FcInit();
+  world.LoadSceneNow(scene);
+  // The first frame's list as it stands before its first step: its pictures
+  // and texts are most of what the first frame would otherwise make itself.
+  engine::DrawList first;
+  first.Build(world, logical_,
+              [this](const engine::Sprite& s, engine::Vec2& px) { return renderer_->images().SpriteSize(s, px); });
+  if (auto shown = viewport.get()) renderer_->Prepare(first, *shown);
+}
+
+bool SdlPlatform::OpenWindow(const AppOptions& options) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
 
   // Portrait like the phone, shrunk to fit the screen it opens on, its frame
@@ -161,6 +182,20 @@ bool SdlPlatform::Open(const AppOptions& options) {
   place_.rect = {x, y, w, h};
   NoteWindowPlace();
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  return true;
+}
+
+Viewport SdlPlatform::ExpectedViewport(const AppOptions& options) const {
+  if (!options.screenshot.empty()) return Viewport::Fit(options.width, options.height, logical_);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+#endif
+  return Viewport::Fit(w, h, logical_);
+}
+
+bool SdlPlatform::OpenRenderer(const AppOptions& options) {
   // Vertical sync where the renderer offers it; the frame loop paces the
   // others to the display's refresh rate.
   sdlRenderer_ = SDL_CreateRenderer(window_, -1, options.screenshot.empty() ? SDL_RENDERER_PRESENTVSYNC : 0);
@@ -170,7 +205,6 @@ bool SdlPlatform::Open(const AppOptions& options) {
     std::fprintf(stderr, "kelvash: cannot create a renderer: %s\n", SDL_GetError());
     return false;
   }
-  renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
   SDL_StartTextInput();
   return true;
 }
@@ -376,14 +410,28 @@ void SdlPlatform::KeepWindowState() const {
   if (remembers_ && window_) SaveWindowState(dataDir_, place_);
 }
 
-int SdlPlatform::Run(engine::World& world, const AppOptions& options, std::future<void>& fonts) {
-  if (!Open(options)) return 1;
-  fonts.wait();
+int SdlPlatform::Run(engine::World& world, const AppOptions& options) {
+  logical_ = {static_cast<float>(options.width), static_cast<float>(options.height)};
+  if (!StartText()) return 1;
   world_ = &world;
   pendingSound_ = std::make_shared<PendingAudioBackend>();
   world.SetAudioBackend(pendingSound_);
-  world.LoadSceneNow(options.scene);
-
+  renderer_ = std::make_unique<SdlRenderer>();
+  // The window and its renderer take long to start and need nothing of the
+  // world, so meanwhile the first scene is built and what its first frame
+  // shows is made. Until the hand-over below the world and renderer_ belong
+  // to that thread alone. (It starts after SDL_Init, which switches the C
+  // locale while it opens the input method.)
+  std::future<void> prepared;
+  std::promise<std::optional<Viewport>> viewport;  // ends first: a failure in between cannot leave the thread waiting
+  prepared = std::async(std::launch::async, &SdlPlatform::PrepareFirstFrame, this, std::ref(world), options.scene,
+                        viewport.get_future());
+  const bool window = OpenWindow(options);
+  viewport.set_value(window ? std::optional<Viewport>(ExpectedViewport(options)) : std::nullopt);
+  const bool opened = window && OpenRenderer(options);
+  prepared.get();
+  if (!opened) return 1;
+  renderer_->Attach(sdlRenderer_);
   int code = 0;
   engine::FrameLoop loop;
   if (!options.screenshot.empty()) {
@@ -422,15 +470,12 @@ int RunSdl(engine::World& world, const AppOptions& options) {
     return 1;
   }
 #endif
-  // Reading the font configuration takes a while and needs nothing of SDL:
-  // it runs while the display and the renderer start.
-  std::future<void> fonts = std::async(std::launch::async, [] { FcInit(); });
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "kelvash: cannot open the display: %s\n", SDL_GetError());
     return 1;
   }
   SdlPlatform platform;
-  return platform.Run(world, options, fonts);
+  return platform.Run(world, options);
 }
 
 }  // namespace app

@@ -43,8 +43,15 @@ Viewport Viewport::Fit(int outputW, int outputH, engine::Vec2 logical) {
   return v;
 }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), texts_(renderer), images_(renderer), shapes_(renderer) {
+SdlRenderer::SdlRenderer() : renderer_(nullptr), texts_(nullptr), images_(nullptr), shapes_(nullptr) {}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : SdlRenderer() { Attach(renderer); }
+
+void SdlRenderer::Attach(SDL_Renderer* renderer) {
+  renderer_ = renderer;
+  texts_.Attach(renderer);
+  images_.Attach(renderer);
+  shapes_.Attach(renderer);
   white_ = MakeTexture(renderer, 1, false);
   dot_ = MakeTexture(renderer, 32, true);
   if (white_) SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
@@ -59,6 +66,22 @@ SdlRenderer::~SdlRenderer() {
 void SdlRenderer::Render(const engine::World& world, const Viewport& v) {
   list_.Build(world, v.logical, [this](const engine::Sprite& s, engine::Vec2& px) { return images_.SpriteSize(s, px); });
   Render(list_, v);
+}
+
+void SdlRenderer::Prepare(const engine::DrawList& frame, const Viewport& v) {
+  // The same items Draw would make something for.
+  for (const auto& item : frame.items) {
+    if (item.color.a <= 0) continue;
+    if ((item.kind == engine::DrawKind::Sprite || item.kind == engine::DrawKind::Image) && item.sprite &&
+        item.sprite->shape.empty() && !item.sprite->address.empty() && !item.sprite->bytes) {
+      images_.Get(item.sprite->address);
+    } else if (item.kind == engine::DrawKind::Text) {
+      auto* text = static_cast<const engine::Text*>(item.graphic);
+      const PlacedText placed = texts_.layouter().Place(item, v.scale, {v.x, v.y});
+      if (placed.layout && !placed.layout->lines.empty())
+        texts_.Prepare(*placed.lines, placed.layout->pixelSize, text->bold, text->alignment);
+    }
+  }
 }
 
 void SdlRenderer::Render(const engine::DrawList& frame, const Viewport& v) {

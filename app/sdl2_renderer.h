@@ -13,6 +13,8 @@
 //      size, the middle stretched; mirrored and turned as a whole
 //  [x] drawn shapes (Sprite::shape, app/sdl2_shapes.h) painted at the pixel
 //      size shown, their box snapped to whole pixels so edges stay sharp
+//  [x] a frame prepared before the SDL renderer exists (pictures decoded,
+//      texts laid out and rendered), so the first frame only uploads and draws
 // Not implemented: masks, shaders.
 #include <SDL.h>
 
@@ -37,10 +39,18 @@ struct Viewport {
 
 class SdlRenderer {
  public:
+  // Not yet drawing: frames can be prepared, and drawn once attached.
+  SdlRenderer();
   explicit SdlRenderer(SDL_Renderer* renderer);
   ~SdlRenderer();
   SdlRenderer(const SdlRenderer&) = delete;
   SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  void Attach(SDL_Renderer* renderer);
+  // What Render(frame, viewport) needs made, made without drawing: the
+  // pictures decoded, the texts laid out and rendered. Needs no renderer and
+  // may run on another thread while nothing else uses this one.
+  void Prepare(const engine::DrawList& frame, const Viewport& viewport);
 
   // Clears the output and draws `frame` (built with images().SpriteSize, so
   // kept-aspect pictures have their shape); the caller presents.

@@ -41,6 +41,7 @@ class ShapeCache {
 
   explicit ShapeCache(SDL_Renderer* renderer);
   ~ShapeCache();
+  void Attach(SDL_Renderer* renderer) { renderer_ = renderer; }
   ShapeCache(const ShapeCache&) = delete;
   ShapeCache& operator=(const ShapeCache&) = delete;
 

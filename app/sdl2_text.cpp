@@ -354,17 +354,22 @@ void TextLayouter::EndFrame() {
 TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 TextCache::~TextCache() {
-  for (auto& [key, e] : entries_)
-    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+  for (auto& [key, e] : entries_) Release(e);
 }
 
-const TextTexture& TextCache::Get(const std::string& text, int pixelSize, bool bold, engine::TextAlign align) {
-  pixelSize = std::clamp(pixelSize, 1, 1000);
+void TextCache::Release(Entry& e) {
+  if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+  if (e.rendered) SDL_FreeSurface(e.rendered);
+  e.tex.texture = nullptr;
+  e.rendered = nullptr;
+}
+
+TextCache::Entry& TextCache::Find(const std::string& text, int pixelSize, bool bold, engine::TextAlign align) {
   Key key{text, pixelSize, bold, static_cast<int>(align)};
   auto it = entries_.find(key);
   if (it != entries_.end()) {
     it->second.lastUsed = frame_;
-    return it->second.tex;
+    return it->second;
   }
   ++renders_;
   Entry entry;
@@ -390,17 +395,30 @@ const TextTexture& TextCache::Get(const std::string& text, int pixelSize, bool b
         SDL_BlitSurface(s, nullptr, all, &dst);
         y += s->h;
       }
-      entry.tex.texture = SDL_CreateTextureFromSurface(renderer_, all);
-      if (entry.tex.texture) {
-        SDL_SetTextureBlendMode(entry.tex.texture, SDL_BLENDMODE_BLEND);
-        entry.tex.w = width;
-        entry.tex.h = height;
-      }
-      SDL_FreeSurface(all);
+      entry.rendered = all;
     }
   }
   for (SDL_Surface* s : lines) SDL_FreeSurface(s);
-  return entries_.emplace(std::move(key), entry).first->second.tex;
+  return entries_.emplace(std::move(key), entry).first->second;
+}
+
+void TextCache::Prepare(const std::string& text, int pixelSize, bool bold, engine::TextAlign align) {
+  Find(text, std::clamp(pixelSize, 1, 1000), bold, align);
+}
+
+const TextTexture& TextCache::Get(const std::string& text, int pixelSize, bool bold, engine::TextAlign align) {
+  Entry& entry = Find(text, std::clamp(pixelSize, 1, 1000), bold, align);
+  if (entry.rendered && renderer_) {
+    entry.tex.texture = SDL_CreateTextureFromSurface(renderer_, entry.rendered);
+    if (entry.tex.texture) {
+      SDL_SetTextureBlendMode(entry.tex.texture, SDL_BLENDMODE_BLEND);
+      entry.tex.w = entry.rendered->w;
+      entry.tex.h = entry.rendered->h;
+    }
+    SDL_FreeSurface(entry.rendered);
+    entry.rendered = nullptr;
+  }
+  return entry.tex;
 }
 
 void TextCache::EndFrame() {
@@ -408,7 +426,7 @@ void TextCache::EndFrame() {
   ++frame_;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (frame_ - it->second.lastUsed > kKeepFrames) {
-      if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+      Release(it->second);
       it = entries_.erase(it);
     } else {
       ++it;

@@ -11,6 +11,8 @@
 //      measured with the very fonts and shaping that draw them
 //  [x] textures cached per text, size, weight and alignment; colour and alpha
 //      are applied when drawing, so a fading label is never re-rendered
+//  [x] texts rendered before there is a renderer (while the window opens),
+//      their textures made when they are first drawn
 // Not implemented: rich text.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -116,13 +118,18 @@ class TextLayouter {
 
 class TextCache {
  public:
+  // Without a renderer (null) texts are only rendered to surfaces, until Attach.
   explicit TextCache(SDL_Renderer* renderer);
   ~TextCache();
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
+  void Attach(SDL_Renderer* renderer) { renderer_ = renderer; }
+
   // White text, to be tinted when drawn; null texture for empty or unrenderable text.
   const TextTexture& Get(const std::string& text, int pixelSize, bool bold, engine::TextAlign align);
+  // Renders what Get will draw, without a texture yet.
+  void Prepare(const std::string& text, int pixelSize, bool bold, engine::TextAlign align);
   // Drops textures and layouts not asked for in the last frames (counters change every frame).
   void EndFrame();
   size_t size() const { return entries_.size(); }
@@ -134,8 +141,11 @@ class TextCache {
   using Key = std::tuple<std::string, int, bool, int>;
   struct Entry {
     TextTexture tex;
+    SDL_Surface* rendered = nullptr;  // waiting for a renderer to become the texture
     std::uint64_t lastUsed = 0;
   };
+  Entry& Find(const std::string& text, int pixelSize, bool bold, engine::TextAlign align);
+  static void Release(Entry& e);
   SDL_Renderer* renderer_;
   TextShaper shaper_;
   TextLayouter layouter_{shaper_};

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/sdl2_renderer.h"
 #include "app/sdl2_text.h"
@@ -179,6 +180,71 @@ TEST_F(SoftwareDrawing, TextIsRenderedOncePerTextSizeAndWeight) {
   text->text = "";
   for (int i = 0; i < 200; ++i) Draw();
   EXPECT_EQ(renderer->texts().size(), 0u);
+}
+
+// A frame prepared before there is a renderer, on another thread, as the
+// window does while it opens: the sizes are known at once, and once attached
+// it draws the very pixels of a frame drawn from scratch, rendering no text again.
+TEST_F(SoftwareDrawing, AFramePreparedBeforeTheRendererDrawsTheSamePixels) {
+  auto* canvas = world.CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  auto* pill = world.CreateObject("pill", canvas);
+  pill->AddComponent<engine::RectTransform>([](engine::RectTransform& r) { r.sizeDelta = {400, 400}; });
+  pill->AddComponent<engine::Image>([](engine::Image& i) {
+    i.sprite = std::make_shared<engine::Sprite>(engine::Sprite{"pill", "showcase/pill.png"});
+    i.preserveAspect = true;
+  });
+  auto* label = world.CreateObject("label", canvas);
+  label->AddComponent<engine::RectTransform>([](engine::RectTransform& r) {
+    r.sizeDelta = {600, 200};
+    r.anchoredPosition = {0, 300};
+  });
+  label->AddComponent<engine::Text>([](engine::Text& t) {
+    t.text = "Hello كلمة, a line long enough to wrap in its box";
+    t.fontSize = 60;
+    t.minFontSize = 30;
+    t.wrap = true;
+    t.color = {1, 1, 0, 1};
+  });
+  const app::Viewport viewport = app::Viewport::Fit(720, 1280, {720, 1280});
+  Draw();  // from scratch, by the fixture's attached renderer
+
+  auto owned = std::make_unique<app::SdlRenderer>();
+  app::SdlRenderer& prepared = *owned;
+  engine::DrawList frame;
+  std::thread([&] {
+    frame.Build(world, {720, 1280},
+                [&](const engine::Sprite& s, engine::Vec2& px) { return prepared.images().SpriteSize(s, px); });
+    prepared.Prepare(frame, viewport);
+  }).join();
+  const app::Picture& before = prepared.images().Get("showcase/pill.png");
+  EXPECT_EQ(before.texture, nullptr) << "no renderer yet";
+  EXPECT_EQ(before.w, 256);
+  EXPECT_EQ(before.h, 96);
+  const int renders = prepared.texts().renders();
+  EXPECT_GE(renders, 1);
+
+  SDL_Surface* second = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(second, nullptr);
+  SDL_Renderer* sdl2 = SDL_CreateSoftwareRenderer(second);
+  ASSERT_NE(sdl2, nullptr);
+  prepared.Attach(sdl2);
+  prepared.Render(frame, viewport);
+  EXPECT_EQ(prepared.texts().renders(), renders) << "every text was ready";
+  EXPECT_NE(prepared.images().Get("showcase/pill.png").texture, nullptr);
+  int differing = 0, ink = 0;
+  for (int y = 0; y < 1280; ++y)
+    for (int x = 0; x < 720; ++x) {
+      const Uint32 a = static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
+      const Uint32 b = static_cast<const Uint32*>(second->pixels)[y * (second->pitch / 4) + x];
+      differing += a != b;
+      ink += (a & 0xFFFFFF) != 0x000080;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(ink, 10000) << "the picture and the text were drawn";
+  owned.reset();  // its textures belong to sdl2
+  SDL_DestroyRenderer(sdl2);
+  SDL_FreeSurface(second);
 }
 
 TEST(ViewportTest, LogicalScreenIsScaledToFitAndCentred) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "engine/layout.h"
 #include "engine/world.h"
@@ -48,81 +50,391 @@ struct SortKey {
   int sortingOrder;
 };
 
-class Walker {
- public:
-  Walker(DrawList& out, Vec2 screen, const ScreenView& view, const DrawList::SpriteSize& size, double now)
-      : out_(out), screen_(screen), view_(view), spriteSize_(size), now_(now) {
-    keys.clear();
-    canvasOrder_.clear();
+// One object the walk visits, as the tree's make-up left it: what it draws
+// and where its placement comes from. Rebuilt only when the make-up changes
+// (World::structureVersion); what a frame may change in place (transforms,
+// rectangles, colours, texts) is compared with what the last frame read.
+struct Node {
+  GameObject* object;
+  int parent;                          // index of the parent's node, -1 for a root
+  const Graphic* sortSource;           // gives the sorting order; null: the parent's
+  const RectTransform* rect;           // null: fills its parent (interface)
+  const Canvas* canvas;                // not null: the root of an interface
+  int canvasIndex;                     // of the interface it is on, -1 for the world
+  bool ui;                             // on a canvas (its root included)
+  std::uint32_t drawFirst, drawCount;  // its drawables, in DrawList::Cache::drawables
+};
+
+// A component that draws, with its role read once when the tree is read.
+struct Drawable {
+  Component* component;
+  DrawRole role;
+};
+
+bool Draws(DrawRole role, bool ui) {
+  switch (role) {
+    case DrawRole::Sprite: return !ui;
+    case DrawRole::Image: return ui;
+    case DrawRole::Text:
+    case DrawRole::Particles: return true;
+    case DrawRole::TapBox: return !ui;
+    default: return false;
+  }
+}
+
+// Everything one node's placement is computed from, as the last frame read
+// it: the same values give the same placement.
+struct PlaceInputs {
+  Transform transform;
+  Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;  // of its rectangle
+  Vec2 referenceResolution;                                        // of its canvas
+  int sortingOrder = 0;                                            // of its sorting source
+};
+
+// Everything one drawable's items are computed from besides its node's
+// placement and the view, as the last frame read it; what a kind does not
+// use stays as it was.
+struct DrawInputs {
+  const void* sprite = nullptr;
+  Color color, color2;
+  Vec2 size, px;
+  float a = 0, b = 0, c = 0, d = 0;
+  double startedAt = 0;
+  bool known = false, flag1 = false, flag2 = false;
+};
+
+// Bitwise equal (a NaN equals itself, 0 and -0 differ), without a branch per
+// word. Read straight from the objects and the kept copy, never from a copy
+// just written, so the loads need no store forwarding.
+template <class T>
+[[gnu::always_inline]] inline bool SameBytes(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+  std::uint64_t diff = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= sizeof(T); i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, pa + i, 8);
+    std::memcpy(&y, pb + i, 8);
+    diff |= x ^ y;
+  }
+  if constexpr (sizeof(T) % 8 >= 4) {
+    std::uint32_t x, y;
+    std::memcpy(&x, pa + i, 4);
+    std::memcpy(&y, pb + i, 4);
+    diff |= x ^ y;
+    i += 4;
+  }
+  for (; i < sizeof(T); ++i) diff |= static_cast<std::uint64_t>(pa[i] ^ pb[i]);
+  return diff == 0;
+}
+
+// Keeps `now` in `kept`; true when it differs from what was kept.
+template <class T>
+[[gnu::always_inline]] inline bool Keep(T& kept, const T& now) {
+  if (SameBytes(kept, now)) return false;
+  kept = now;
+  return true;
+}
+
+// A node's share of the last frame's output, in walk order.
+struct Emitted {
+  std::uint32_t itemFirst = 0, itemCount = 0, colliderFirst = 0, colliderCount = 0;
+};
+
+}  // namespace
+
+struct DrawList::Cache {
+  const World* world = nullptr;
+  std::uint64_t version = 0;
+  std::vector<Node> nodes;
+  std::vector<Drawable> drawables;
+  std::vector<int> canvasNodes;  // node of each interface, in walk order
+  // Kept from the last frame: what each node and drawable read, and what it
+  // gave; `valid` is false until a frame has filled them for these nodes.
+  bool valid = false;
+  ScreenView view{{0, 0}, nullptr};
+  std::vector<PlaceInputs> placeInputs;
+  std::vector<Context> contexts;
+  std::vector<DrawInputs> drawInputs;
+  std::vector<Emitted> emitted;
+  std::vector<DrawItem> items;  // walk order
+  std::vector<SortKey> keys;    // beside `items`
+  std::vector<ColliderBox> colliders;
+  std::vector<int> canvasOrder;
+  bool inOrder = true;  // `items` is already in drawing order
+  std::vector<std::uint32_t> permutation;
+  // Scratch of one frame, kept so no frame allocates.
+  std::vector<unsigned char> moved, changed;
+  std::vector<DrawItem> nextItems;
+  std::vector<SortKey> nextKeys;
+  std::vector<ColliderBox> nextColliders;
+  std::vector<int> nextCanvasOrder;
+
+  void Collect(const World& w) {
+    world = &w;
+    version = w.structureVersion();
+    valid = false;
+    nodes.clear();
+    drawables.clear();
+    canvasNodes.clear();
+    for (Scene* scene : {&w.persistentScene(), w.activeScene()}) {
+      if (!scene) continue;
+      for (auto& object : scene->roots()) Collect(*object, -1, -1);
+    }
+    placeInputs.assign(nodes.size(), PlaceInputs{});
+    contexts.assign(nodes.size(), Context{});
+    drawInputs.assign(drawables.size(), DrawInputs{});
+    emitted.assign(nodes.size(), Emitted{});
+    moved.assign(nodes.size(), 0);
+    changed.assign(nodes.size(), 0);
   }
 
-  void Walk(GameObject& object, const Context& parent) {
+ private:
+  // Nothing runs game code while the tree is read, so it cannot change under it.
+  void Collect(GameObject& object, int parent, int canvasIndex) {
     if (!object.activeInHierarchy()) return;
-    Context ctx = parent;
+    Node n{&object, parent, nullptr, nullptr, nullptr, canvasIndex, canvasIndex >= 0, 0, 0};
+    const Canvas* canvas = nullptr;
+    bool sorted = false;
+    for (auto& c : object.components()) {
+      const DrawRole role = c->drawRole();
+      if (role == DrawRole::None) continue;
+      if (role == DrawRole::Canvas && !canvas) canvas = static_cast<const Canvas*>(c.get());
+      if (role == DrawRole::Rect && !n.rect && !c->IsDestroyed()) n.rect = static_cast<const RectTransform*>(c.get());
+      if (!c->enabled() || c->IsDestroyed()) continue;
+      if (!sorted && (role == DrawRole::Sprite || role == DrawRole::Image || role == DrawRole::Text ||
+                      role == DrawRole::Graphic)) {
+        n.sortSource = static_cast<const Graphic*>(c.get());
+        sorted = true;
+      }
+    }
+    const int index = static_cast<int>(nodes.size());
+    if (canvas && canvas->enabled() && !n.ui) {
+      n.canvas = canvas;
+      n.ui = true;
+      n.canvasIndex = static_cast<int>(canvasNodes.size());
+      canvasNodes.push_back(index);
+    }
+    n.drawFirst = static_cast<std::uint32_t>(drawables.size());
+    for (auto& c : object.components())
+      if (Draws(c->drawRole(), n.ui) && c->enabled() && !c->IsDestroyed()) drawables.push_back({c.get(), c->drawRole()});
+    n.drawCount = static_cast<std::uint32_t>(drawables.size()) - n.drawFirst;
+    nodes.push_back(n);
+    for (auto& child : object.children()) Collect(*child, index, n.canvasIndex);
+  }
+};
+
+namespace {
+
+bool SameView(const ScreenView& a, const ScreenView& b) {
+  const Vec2 sa = a.screenSize(), sb = b.screenSize();
+  const Vec3 ea = a.eye(), eb = b.eye();
+  const float pa = a.pointsPerUnit(), pb = b.pointsPerUnit();
+  return SameBytes(sa, sb) && SameBytes(ea, eb) && SameBytes(pa, pb);
+}
+
+class Walker {
+ public:
+  Walker(DrawList::Cache& cache, Vec2 screen, const ScreenView& view, const DrawList::SpriteSize& size, double now)
+      : cache_(cache), screen_(screen), view_(view), spriteSize_(size), now_(now) {}
+
+  // Parents come before their children, so one pass in order places all. A
+  // node whose inputs, parent's placement and drawables read as the last
+  // frame's gives the last frame's items; only the others are computed.
+  void Walk() {
+    DrawList::Cache& c = cache_;
+    // A new screen or camera moves everything.
+    const bool fresh = !c.valid || !SameView(c.view, view_);
+    c.view = view_;
+    bool anyChanged = fresh;
+    const Context root;
+    const std::size_t count = c.nodes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Node& n = c.nodes[i];
+      // Every input is kept, so none may be skipped once one differs.
+      bool moved = Read(n, c.placeInputs[i]) | fresh | (n.parent >= 0 && c.moved[n.parent]);
+      if (moved) Place(n, n.parent < 0 ? root : c.contexts[n.parent], c.contexts[i]);
+      c.moved[i] = moved;
+      bool changed = moved;
+      for (std::uint32_t k = n.drawFirst; k < n.drawFirst + n.drawCount; ++k)
+        changed |= Read(c.drawables[k], c.drawInputs[k]);
+      c.changed[i] = changed;
+      anyChanged |= changed;
+    }
+    c.nextCanvasOrder.clear();
+    for (int node : c.canvasNodes) c.nextCanvasOrder.push_back(c.nodes[node].canvas->sortingOrder);
+    const bool reorder = anyChanged || c.nextCanvasOrder != c.canvasOrder;
+    c.canvasOrder.swap(c.nextCanvasOrder);
+    if (anyChanged) Emit();
+    c.valid = true;
+    if (reorder) Order();
+  }
+
+ private:
+  // Keeps what the node's placement reads; true when any of it changed.
+  static bool Read(const Node& n, PlaceInputs& in) {
+    bool changed = Keep(in.transform, n.object->transform);
+    if (const RectTransform* r = n.rect) {
+      changed |= Keep(in.anchorMin, r->anchorMin);
+      changed |= Keep(in.anchorMax, r->anchorMax);
+      changed |= Keep(in.pivot, r->pivot);
+      changed |= Keep(in.anchoredPosition, r->anchoredPosition);
+      changed |= Keep(in.sizeDelta, r->sizeDelta);
+    }
+    if (n.canvas) changed |= Keep(in.referenceResolution, n.canvas->referenceResolution);
+    if (n.sortSource) changed |= Keep(in.sortingOrder, n.sortSource->sortingOrder);
+    return changed;
+  }
+
+  // Keeps what the drawable's items read; true when any of it changed, or
+  // when they change with time alone (a burst in flight).
+  bool Read(const Drawable& d, DrawInputs& in) {
+    const void* none = nullptr;
+    switch (d.role) {
+      case DrawRole::Sprite: {
+        auto* sr = static_cast<const SpriteRenderer*>(d.component);
+        const Sprite* sprite = sr->sprite.get();
+        bool changed = Keep(in.sprite, sprite ? static_cast<const void*>(sprite) : none);
+        changed |= Keep(in.color, sr->color);
+        changed |= Keep(in.size, sr->size);
+        if (sprite) {
+          Vec2 px;
+          const bool known = PictureSize(*sprite, px);
+          changed |= Keep(in.known, known);
+          changed |= Keep(in.px, px);
+          changed |= Keep(in.a, sprite->pixelsPerUnit);
+        }
+        return changed;
+      }
+      case DrawRole::Image: {
+        auto* image = static_cast<const Image*>(d.component);
+        const Sprite* sprite = image->sprite.get();
+        bool changed = Keep(in.sprite, sprite ? static_cast<const void*>(sprite) : none);
+        changed |= Keep(in.color, image->color);
+        changed |= Keep(in.flag1, image->preserveAspect);
+        changed |= Keep(in.flag2, image->raycastTarget);
+        if (sprite) {
+          if (image->preserveAspect) {
+            Vec2 px;
+            const bool known = PictureSize(*sprite, px);
+            changed |= Keep(in.known, known);
+            changed |= Keep(in.px, px);
+          }
+          changed |= Keep(in.a, sprite->pixelsPerUnit);
+        }
+        return changed;
+      }
+      case DrawRole::Text: {
+        auto* text = static_cast<const Text*>(d.component);
+        const bool empty = text->text.empty();
+        bool changed = Keep(in.color, text->color);
+        changed |= Keep(in.a, text->fontSize);
+        changed |= Keep(in.flag1, empty);
+        changed |= Keep(in.flag2, text->raycastTarget);
+        return changed;
+      }
+      case DrawRole::Particles: {
+        auto* burst = static_cast<const ParticleBurst*>(d.component);
+        const float count = static_cast<float>(burst->count);
+        bool changed = Keep(in.color, burst->startColor);
+        changed |= Keep(in.color2, burst->endColor);
+        changed |= Keep(in.a, burst->speed);
+        changed |= Keep(in.b, burst->lifetime);
+        changed |= Keep(in.c, burst->size);
+        changed |= Keep(in.d, count);
+        changed |= Keep(in.startedAt, burst->startedAt);
+        const double t = now_ - burst->startedAt;
+        const bool live = burst->startedAt >= 0 && t >= 0 && t < burst->lifetime;
+        changed |= Keep(in.known, live);  // so the frame after the last one clears it
+        return changed || live;
+      }
+      case DrawRole::TapBox: {
+        auto* collider = static_cast<const TapCollider*>(d.component);
+        bool changed = Keep(in.px, collider->offset);
+        changed |= Keep(in.size, collider->size);
+        return changed;
+      }
+      default: return false;
+    }
+  }
+
+  void Place(const Node& n, const Context& parent, Context& ctx) const {
+    ctx = parent;
+    const GameObject& object = *n.object;
     const Transform& t = object.transform;
     ctx.rotY = parent.rotY + t.localEulerAngles.y;
     ctx.rotZ = parent.rotZ + t.localEulerAngles.z;
     ctx.position = object.parent() ? parent.position + Vec3::Scale(t.localPosition, parent.scale) : t.localPosition;
     ctx.scale = object.parent() ? Vec3::Scale(parent.scale, t.localScale) : t.localScale;
-
-    // One pass over the components finds the canvas, the layout rectangle,
-    // the sorting order and whether there is anything to draw at all.
-    Canvas* canvas = nullptr;
-    const RectTransform* rect = nullptr;
-    bool sorted = false, draws = false;
-    for (auto& c : object.components()) {
-      const DrawRole role = c->drawRole();
-      if (role == DrawRole::None) continue;
-      if (role == DrawRole::Canvas && !canvas) canvas = static_cast<Canvas*>(c.get());
-      if (role == DrawRole::Rect && !rect && !c->IsDestroyed()) rect = static_cast<const RectTransform*>(c.get());
-      if (!c->enabled() || c->IsDestroyed()) continue;
-      switch (role) {
-        case DrawRole::Sprite:
-        case DrawRole::Image:
-        case DrawRole::Text: draws = true; [[fallthrough]];
-        case DrawRole::Graphic:
-          if (!sorted) ctx.sortingOrder = static_cast<Graphic*>(c.get())->sortingOrder;
-          sorted = true;
-          break;
-        case DrawRole::Particles:
-        case DrawRole::TapBox: draws = true; break;
-        default: break;
-      }
-    }
-    if (canvas && canvas->enabled() && !parent.ui) {
+    if (n.sortSource) ctx.sortingOrder = n.sortSource->sortingOrder;
+    if (n.canvas) {
       ctx.ui = true;
-      ctx.canvasIndex = static_cast<int>(canvasOrder_.size());
-      canvasOrder_.push_back(canvas->sortingOrder);
-      CanvasView view = CanvasView::Of(*canvas, screen_);
+      ctx.canvasIndex = n.canvasIndex;
+      CanvasView view = CanvasView::Of(*n.canvas, screen_);
       ctx.canvasScale = view.scale;
       ctx.canvasOffset = view.offset;
       ctx.node = view.Root();
     } else if (ctx.ui) {
-      ctx.node = LayOutChild(object, parent.node, rect);
+      ctx.node = LayOutChild(object, parent.node, n.rect);
     }
-
-    if (draws) Emit(object, ctx);
-    ++order_;
-    // Nothing runs game code during the walk, so the tree cannot change under it.
-    for (auto& child : object.children()) Walk(*child, ctx);
   }
 
-  // Kept from frame to frame on the thread that draws: no frame allocates.
-  std::vector<SortKey>& keys = Buffers().keys;
-  std::vector<int>& canvasOrder_ = Buffers().canvasOrder;
-
-  struct Scratch {
-    std::vector<SortKey> keys;
-    std::vector<int> canvasOrder;
-    std::vector<std::uint32_t> permutation;
-    std::vector<DrawItem> sorted;
-  };
-  static Scratch& Buffers() {
-    thread_local Scratch scratch;
-    return scratch;
+  // The frame's items in walk order: the unchanged nodes' copied from the
+  // last frame, the others computed.
+  void Emit() {
+    DrawList::Cache& c = cache_;
+    c.nextItems.clear();
+    c.nextKeys.clear();
+    c.nextColliders.clear();
+    const std::size_t count = c.nodes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Node& n = c.nodes[i];
+      if (!n.drawCount) continue;
+      Emitted& e = c.emitted[i];
+      const auto items = static_cast<std::uint32_t>(c.nextItems.size());
+      const auto colliders = static_cast<std::uint32_t>(c.nextColliders.size());
+      if (c.changed[i]) {
+        Emit(n, static_cast<int>(i), c.contexts[i]);
+      } else {
+        c.nextItems.insert(c.nextItems.end(), c.items.begin() + e.itemFirst, c.items.begin() + e.itemFirst + e.itemCount);
+        c.nextKeys.insert(c.nextKeys.end(), c.keys.begin() + e.itemFirst, c.keys.begin() + e.itemFirst + e.itemCount);
+        c.nextColliders.insert(c.nextColliders.end(), c.colliders.begin() + e.colliderFirst,
+                               c.colliders.begin() + e.colliderFirst + e.colliderCount);
+      }
+      e = {items, static_cast<std::uint32_t>(c.nextItems.size()) - items, colliders,
+           static_cast<std::uint32_t>(c.nextColliders.size()) - colliders};
+    }
+    c.items.swap(c.nextItems);
+    c.keys.swap(c.nextKeys);
+    c.colliders.swap(c.nextColliders);
   }
 
- private:
+  // World first by sorting order, then canvases by theirs; hierarchy order
+  // breaks ties, so later siblings draw over earlier ones.
+  void Order() {
+    DrawList::Cache& c = cache_;
+    const auto& canvases = c.canvasOrder;
+    const auto before = [&](const SortKey& a, const SortKey& b) {
+      if ((a.canvas < 0) != (b.canvas < 0)) return a.canvas < 0;
+      if (a.canvas < 0) return a.sortingOrder < b.sortingOrder;
+      if (a.canvas != b.canvas) {
+        int sa = canvases[a.canvas], sb = canvases[b.canvas];
+        return sa != sb ? sa < sb : a.canvas < b.canvas;
+      }
+      return false;
+    };
+    // Most frames come out of the walk in drawing order already.
+    c.inOrder = std::is_sorted(c.keys.begin(), c.keys.end(), before);
+    if (c.inOrder) return;
+    auto& order = c.permutation;
+    order.resize(c.keys.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto& keys = c.keys;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return before(keys[a], keys[b]); });
+  }
+
   ScreenRect ToScreen(const Context& ctx, const LayoutRect& r, bool& mirrored) const {
     const LayoutFrame& f = ctx.node.frame;
     Vec2 a = f.Map({r.x, r.y}), b = f.Map({r.x + r.w, r.y + r.h});
@@ -142,11 +454,11 @@ class Walker {
 
   // A new item at the end of the list, filled in place by the caller.
   DrawItem& Push(const Context& ctx, DrawKind kind, GameObject& object) {
-    keys.push_back({ctx.ui ? ctx.canvasIndex : -1, ctx.sortingOrder});
+    cache_.nextKeys.push_back({ctx.ui ? ctx.canvasIndex : -1, ctx.sortingOrder});
     // Copied from a blank rather than value-initialised: a plain copy of a
     // constant is far cheaper than the string store the compiler makes of it.
     static const DrawItem kBlank{};
-    DrawItem& item = out_.items.emplace_back(kBlank);
+    DrawItem& item = cache_.nextItems.emplace_back(kBlank);
     item.kind = kind;
     item.object = &object;
     item.interface = ctx.ui;
@@ -165,17 +477,15 @@ class Walker {
     return known;
   }
 
-  void Emit(GameObject& object, const Context& ctx) {
+  void Emit(const Node& n, int order, const Context& ctx) {
+    GameObject& object = *n.object;
     // Turned about the vertical axis: the width narrows by the cosine.
     const float flip = ctx.rotY == 0 ? 1 : std::cos(ctx.rotY * kPi / 180);
-    for (auto& c : object.components()) {
-      Component* comp = c.get();
-      const DrawRole role = comp->drawRole();
-      if (role == DrawRole::None || role == DrawRole::Graphic || role == DrawRole::Canvas || role == DrawRole::Camera ||
-          role == DrawRole::Rect || !comp->enabled() || comp->IsDestroyed())
-        continue;
+    const Drawable* drawables = cache_.drawables.data() + n.drawFirst;
+    for (std::uint32_t k = 0; k < n.drawCount; ++k) {
+      Component* comp = drawables[k].component;
+      const DrawRole role = drawables[k].role;
       if (role == DrawRole::Sprite) {
-        if (ctx.ui) continue;
         auto* sr = static_cast<SpriteRenderer*>(comp);
         Vec2 size = sr->size, px;
         if (sr->sprite && PictureSize(*sr->sprite, px) && sr->sprite->pixelsPerUnit > 0)
@@ -191,7 +501,6 @@ class Walker {
                               std::min(std::abs(ctx.scale.x * flip), std::abs(ctx.scale.y));
         item.color = sr->color;
       } else if (role == DrawRole::Image) {
-        if (!ctx.ui) continue;
         auto* image = static_cast<Image*>(comp);
         DrawItem& item = Push(ctx, DrawKind::Image, object);
         item.graphic = image;
@@ -248,11 +557,10 @@ class Walker {
           item.color = p.color;
         }
       } else if (role == DrawRole::TapBox) {
-        if (ctx.ui) continue;
         auto* collider = static_cast<TapCollider*>(comp);
         Vec3 center = ctx.position + Vec3{collider->offset.x * ctx.scale.x, collider->offset.y * ctx.scale.y, 0};
         Vec2 size{collider->size.x * ctx.scale.x * flip, collider->size.y * ctx.scale.y};
-        out_.colliders.push_back({&object, WorldBox(center, size), ctx.sortingOrder, order_});
+        cache_.nextColliders.push_back({&object, WorldBox(center, size), ctx.sortingOrder, order});
       }
     }
   }
@@ -264,12 +572,11 @@ class Walker {
   };
   static constexpr int kSizeSlots = 8;
 
-  DrawList& out_;
+  DrawList::Cache& cache_;
   Vec2 screen_;
   const ScreenView& view_;
   const DrawList::SpriteSize& spriteSize_;
   double now_;
-  int order_ = 0;
   KnownSize sizes_[kSizeSlots];
   int sizesUsed_ = 0;
 };
@@ -298,37 +605,35 @@ void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spri
   hasCamera = camera != nullptr;
   background = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   ScreenView view(screenSize, camera);
-  Walker walker(*this, screenSize, view, spriteSize, world.time().time);
-  Context root;
-  for (Scene* scene : {&world.persistentScene(), world.activeScene()}) {
-    if (!scene) continue;
-    for (auto& object : scene->roots()) walker.Walk(*object, root);
+  if (!cache_) cache_ = std::make_unique<Cache>();
+  Cache& cache = *cache_;
+  if (cache.world != &world || cache.version != world.structureVersion()) cache.Collect(world);
+  Walker walker(cache, screenSize, view, spriteSize, world.time().time);
+  walker.Walk();
+  if (cache.inOrder) {
+    items.assign(cache.items.begin(), cache.items.end());
+  } else {
+    items.reserve(cache.items.size());
+    for (std::uint32_t i : cache.permutation) items.push_back(cache.items[i]);
   }
-  auto& keys = walker.keys;
-  auto& canvases = walker.canvasOrder_;
-  // World first by sorting order, then canvases by theirs; hierarchy order
-  // breaks ties, so later siblings draw over earlier ones.
-  const auto before = [&](const SortKey& a, const SortKey& b) {
-    if ((a.canvas < 0) != (b.canvas < 0)) return a.canvas < 0;
-    if (a.canvas < 0) return a.sortingOrder < b.sortingOrder;
-    if (a.canvas != b.canvas) {
-      int sa = canvases[a.canvas], sb = canvases[b.canvas];
-      return sa != sb ? sa < sb : a.canvas < b.canvas;
-    }
-    return false;
-  };
-  // Most frames come out of the walk in drawing order already.
-  if (std::is_sorted(keys.begin(), keys.end(), before)) return;
-  auto& order = Walker::Buffers().permutation;
-  order.resize(keys.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return before(keys[a], keys[b]); });
-  auto& sorted = Walker::Buffers().sorted;
-  sorted.clear();
-  sorted.reserve(items.size());
-  for (std::uint32_t i : order) sorted.push_back(items[i]);
-  items.swap(sorted);
+  colliders.assign(cache.colliders.begin(), cache.colliders.end());
 }
+
+DrawList::DrawList() = default;
+DrawList::~DrawList() = default;
+DrawList::DrawList(const DrawList& other)
+    : items(other.items), colliders(other.colliders), background(other.background), hasCamera(other.hasCamera) {}
+DrawList& DrawList::operator=(const DrawList& other) {
+  if (this == &other) return *this;
+  items = other.items;
+  colliders = other.colliders;
+  background = other.background;
+  hasCamera = other.hasCamera;
+  cache_.reset();  // what this list kept described its own last frame
+  return *this;
+}
+DrawList::DrawList(DrawList&&) noexcept = default;
+DrawList& DrawList::operator=(DrawList&&) noexcept = default;
 
 GameObject* DrawList::InterfaceAt(Vec2 p) const {
   for (auto it = items.rbegin(); it != items.rend(); ++it)

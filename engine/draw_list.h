@@ -6,6 +6,7 @@
 // platform showed (Input::FrameShown), so what the player sees is what the
 // player taps. Interface rectangles come from engine/layout.h.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/fwd.h"
@@ -29,6 +30,8 @@ class ScreenView {
   // Screen points per world unit.
   float pointsPerUnit() const { return ppu_; }
   Vec2 screenSize() const { return size_; }
+  // The world point at the screen's centre.
+  Vec3 eye() const { return eye_; }
 
  private:
   Vec2 size_;
@@ -71,8 +74,20 @@ class DrawList {
   // the size to the component.
   using SpriteSize = std::function<bool(const Sprite&, Vec2& pixels)>;
 
+  DrawList();
+  ~DrawList();
+  // A copy holds the frame; what the list keeps for building the next one
+  // stays with the original.
+  DrawList(const DrawList& other);
+  DrawList& operator=(const DrawList& other);
+  DrawList(DrawList&&) noexcept;
+  DrawList& operator=(DrawList&&) noexcept;
+
   // Walks the loaded scenes of `world`: world-space items sorted by sorting
-  // order, then each canvas (by its sorting order) in hierarchy order.
+  // order, then each canvas (by its sorting order) in hierarchy order. The
+  // list keeps what the tree's make-up gave it (which objects and components
+  // draw) until that changes, so a frame of the same tree only reads what
+  // may have moved.
   void Build(const World& world, Vec2 screenSize, const SpriteSize& spriteSize = {});
 
   std::vector<DrawItem> items;
@@ -84,6 +99,11 @@ class DrawList {
   GameObject* InterfaceAt(Vec2 p) const;
   // The topmost world tap box at `p`, or null.
   GameObject* ColliderAt(Vec2 p) const;
+
+  struct Cache;  // draw_list.cpp
+
+ private:
+  std::unique_ptr<Cache> cache_;
 };
 
 // The particles of a burst `t` seconds after it started, as offsets from its

@@ -16,6 +16,7 @@ namespace engine {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (gameObject_) gameObject_->world().StructureChanged();
   if (!gameObject_ || destroyed_ || !awoken_ || !gameObject_->activeInHierarchy()) return;
   World::HookFailures failures(true);
   if (enabled)
@@ -125,6 +126,7 @@ Component* GameObject::Attach(std::shared_ptr<Component> c, const std::type_info
   Component* raw = c.get();
   if (kind) world_->Register(*kind, c);
   components_.push_back(std::move(c));
+  world_->StructureChanged();
   if (world_->building() || destroyed_ || !activeInHierarchy_) return raw;
   World::HookFailures failures(true);
   world_->Bring(*raw, failures);

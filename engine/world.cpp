@@ -3,6 +3,7 @@
 #include "engine/graphics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/application.h"
@@ -17,6 +18,8 @@
 namespace engine {
 namespace {
 World* g_current = nullptr;
+// Shared by every world, so a version number names one world's tree alone.
+std::atomic<std::uint64_t> g_structureVersions{0};
 
 // Lifecycle calls made by the engine itself (scene builds, frames) log a
 // failure and go on, as a game engine does; the frame must not die for it.
@@ -41,7 +44,10 @@ World::World()
       audio_(std::make_shared<NullAudioBackend>()) {
   previous_ = g_current;
   g_current = this;
+  StructureChanged();
 }
+
+void World::StructureChanged() { structure_ = g_structureVersions.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 World::~World() {
   // Tear down without callbacks into half-destroyed objects: OnDisable and
@@ -97,6 +103,7 @@ bool InRoots(const Scene& scene, const GameObject& root) {
 }  // namespace
 
 void World::List(GameObject& object) {
+  StructureChanged();
   auto& list = object.parent_ ? object.parent_->children_ : object.scene_->roots_;
   bool stale = object.parent_ ? object.parent_->staleChildren_ : object.scene_->staleRoots_;
   // Back in a list it left earlier in this walk: its old entry counts again.
@@ -106,6 +113,7 @@ void World::List(GameObject& object) {
 
 void World::Unlist(GameObject& object) {
   if (!object.parent_ && !object.scene_) return;
+  StructureChanged();
   auto& list = object.parent_ ? object.parent_->children_ : object.scene_->roots_;
   if (walking_ == 0) {  // callers hold the object
     std::erase_if(list, [&](auto& e) { return e.get() == &object; });
@@ -120,6 +128,7 @@ void World::Unlist(GameObject& object) {
 
 void World::Settle() {
   ++walking_;  // walks from hooks or destructors during this settle with it
+  StructureChanged();
   auto staleScene = [&] { return active_->staleRoots_ || persistent_->staleRoots_; };
   while (destroyedInWalk_ || !staleLists_.empty() || staleScene()) {
     if (std::exchange(destroyedInWalk_, false)) {
@@ -232,6 +241,7 @@ void World::SwitchScene(const std::string& name) {
     }
   }
   active_ = std::make_unique<Scene>(name, false);
+  StructureChanged();
   // Build everything first, with creation held back, so every authored field
   // is in place before any creation step runs.
   Scene* previousBuilding = building_;
@@ -293,6 +303,7 @@ void World::SetActiveInHierarchy(GameObject& object, bool parentActive, HookFail
   bool now = parentActive && object.activeSelf_;
   if (now == object.activeInHierarchy_ || object.destroyed_) return;
   object.activeInHierarchy_ = now;
+  StructureChanged();
   TreeWalk walk(*this);
   if (!building()) {
     size_t n = object.components_.size();
@@ -360,6 +371,7 @@ void World::DestroyComponentNow(Component& c) {
   if (c.awoken_) failures.Run(c, "OnDestroy", [&] { c.OnDestroy(); });
   // Its routines, delayed calls and pending start go when the walk settles.
   c.destroyed_ = true;
+  StructureChanged();
   destroyedInWalk_ = true;
 }
 
@@ -380,6 +392,7 @@ void World::DestroyTree(GameObject& object) {
   for (size_t i = 0; i < object.components_.size(); ++i) DestroyComponentNow(*object.components_[i]);
   if (object.tweenCount_ > 0) tweenedDestroyed_ = true;
   object.destroyed_ = true;
+  StructureChanged();
   destroyedInWalk_ = true;
 }
 

@@ -146,6 +146,13 @@ class World {
 
   bool building() const { return buildDepth_ > 0; }
 
+  // Changes whenever the tree's make-up changes: an object made, moved,
+  // switched on or off or ended, a component added, switched or ended, a
+  // scene switched. Values are unique across worlds, so a number kept from
+  // one world never matches another. Fields (transforms, colours, texts)
+  // are not counted: readers of those read them afresh.
+  std::uint64_t structureVersion() const { return structure_; }
+
   // Called by Component / GameObject.
   void StopRoutine(Component* owner, int id);
   void StopRoutines(Component* owner);
@@ -214,6 +221,7 @@ class World {
   void List(GameObject& object);
   void Unlist(GameObject& object);
   void Settle();
+  void StructureChanged();
   void EndOfFrame();
   void SwitchScene(const std::string& name);
   void RunRoutines();
@@ -237,6 +245,7 @@ class World {
   std::map<std::string, SceneBuilder> builders_;
   std::string pendingScene_;
 
+  std::uint64_t structure_ = 0;
   int walking_ = 0;
   bool destroyedInWalk_ = false;
   bool tweenedDestroyed_ = false;

@@ -218,17 +218,37 @@ void BM_ButtonsFrame(benchmark::State& state) {
 BENCHMARK(BM_ButtonsFrame)->Arg(0)->Arg(1)->ArgName("drawn")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // The backend's own share of a frame: laying out and sorting what is drawn.
+// Still, the list reads what the last frame kept; moving, the board and one
+// text move every frame (a tween's work), so the hundred cells, their tap
+// boxes and the text are placed again each time.
 void BM_DrawListBuild(benchmark::State& state) {
   Setup& s = *g_setup;
+  const bool moving = state.range(0) != 0;
+  engine::GameObject* board = nullptr;
+  engine::RectTransform* text = nullptr;
+  for (auto& root : s.world->activeScene()->roots()) {
+    if (root->name() == "Board") board = root.get();
+    if (root->name() == "Canvas") text = root->children().back()->GetComponent<engine::RectTransform>();
+  }
+  const engine::Vec3 rest = board->transform.localPosition;
+  const engine::Vec2 textRest = text->anchoredPosition;
   engine::DrawList list;
+  int frame = 0;
   for (auto _ : state) {
+    if (moving) {
+      const float step = static_cast<float>(++frame % 60) / 60;
+      board->transform.localPosition = {rest.x + step, rest.y, rest.z};
+      text->anchoredPosition = {textRest.x, textRest.y + step * 10};
+    }
     list.Build(*s.world, {kWidth, kHeight}, [&](const engine::Sprite& sprite, engine::Vec2& px) {
       return s.renderer->images().SpriteSize(sprite, px);
     });
     benchmark::DoNotOptimize(list.items.data());
   }
+  board->transform.localPosition = rest;
+  text->anchoredPosition = textRest;
 }
-BENCHMARK(BM_DrawListBuild)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DrawListBuild)->Arg(0)->Arg(1)->ArgName("moving")->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // The baseline of the build: plain loops over the same heap objects, in the
 // same order, emitting the same items. Layout is the build's own work, so
@@ -350,7 +370,8 @@ int main(int argc, char** argv) {
   std::printf("renderer: %s\n", setup.driver.c_str());
   auto backend = reporter.perIteration.find("BM_BackendFrame/present:1/process_time");
   auto direct = reporter.perIteration.find("BM_DirectSdlFrame/present:1/process_time");
-  auto layout = reporter.perIteration.find("BM_DrawListBuild/process_time");
+  auto layout = reporter.perIteration.find("BM_DrawListBuild/moving:0/process_time");
+  auto moving = reporter.perIteration.find("BM_DrawListBuild/moving:1/process_time");
   auto plain = reporter.perIteration.find("BM_PlainDrawItems/process_time");
   if (backend != reporter.perIteration.end() && direct != reporter.perIteration.end() && direct->second > 0) {
     std::printf("one frame: backend %.1f us, direct SDL calls %.1f us, ratio %.2fx (goal: at most 1.25x)\n",
@@ -361,6 +382,9 @@ int main(int argc, char** argv) {
   if (layout != reporter.perIteration.end() && plain != reporter.perIteration.end() && plain->second > 0)
     std::printf("draw-list build %.2f us, plain loops over the same objects %.2f us: %.2fx (goal: at most 2x)\n",
                 layout->second, plain->second, layout->second / plain->second);
+  if (moving != reporter.perIteration.end() && plain != reporter.perIteration.end() && plain->second > 0)
+    std::printf("draw-list build with the board and a text moving every frame %.2f us: %.2fx the plain loops\n",
+                moving->second, moving->second / plain->second);
   auto stretched = reporter.perIteration.find("BM_ButtonsFrame/drawn:0/process_time");
   auto drawn = reporter.perIteration.find("BM_ButtonsFrame/drawn:1/process_time");
   if (stretched != reporter.perIteration.end() && drawn != reporter.perIteration.end() && stretched->second > 0)

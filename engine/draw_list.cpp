@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "engine/layout.h"
 #include "engine/world.h"
@@ -164,6 +165,14 @@ struct DrawList::Cache {
   std::vector<ColliderBox> colliders;
   std::vector<int> canvasOrder;
   bool inOrder = true;  // `items` is already in drawing order
+  // A frame in drawing order hands its own vectors out as the list's, and
+  // takes them back at the next build: `items` and `colliders` of the list,
+  // as they were handed out.
+  bool lent = false;
+  const DrawItem* lentItems = nullptr;
+  std::size_t lentItemCount = 0;
+  const ColliderBox* lentColliders = nullptr;
+  std::size_t lentColliderCount = 0;
   std::vector<std::uint32_t> permutation;
   // Scratch of one frame, kept so no frame allocates.
   std::vector<unsigned char> moved, changed;
@@ -599,6 +608,17 @@ Vec2 ScreenView::ScreenToWorld(Vec2 screen) const {
 }
 
 void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spriteSize) {
+  if (cache_ && std::exchange(cache_->lent, false)) {
+    Cache& c = *cache_;
+    // Taken back only as handed out; a list replaced in between is built anew.
+    if (items.data() == c.lentItems && items.size() == c.lentItemCount && colliders.data() == c.lentColliders &&
+        colliders.size() == c.lentColliderCount) {
+      items.swap(c.items);
+      colliders.swap(c.colliders);
+    } else {
+      c.valid = false;
+    }
+  }
   items.clear();
   colliders.clear();
   const Camera* camera = world.mainCamera();
@@ -611,11 +631,18 @@ void DrawList::Build(const World& world, Vec2 screenSize, const SpriteSize& spri
   Walker walker(cache, screenSize, view, spriteSize, world.time().time);
   walker.Walk();
   if (cache.inOrder) {
-    items.assign(cache.items.begin(), cache.items.end());
-  } else {
-    items.reserve(cache.items.size());
-    for (std::uint32_t i : cache.permutation) items.push_back(cache.items[i]);
+    // No copy: the list shows the kept vectors until the next build.
+    items.swap(cache.items);
+    colliders.swap(cache.colliders);
+    cache.lent = true;
+    cache.lentItems = items.data();
+    cache.lentItemCount = items.size();
+    cache.lentColliders = colliders.data();
+    cache.lentColliderCount = colliders.size();
+    return;
   }
+  items.reserve(cache.items.size());
+  for (std::uint32_t i : cache.permutation) items.push_back(cache.items[i]);
   colliders.assign(cache.colliders.begin(), cache.colliders.end());
 }
 

@@ -90,6 +90,8 @@ class DrawList {
   // may have moved.
   void Build(const World& world, Vec2 screenSize, const SpriteSize& spriteSize = {});
 
+  // Read them, never edit them: the next build takes them back as the last
+  // frame's items (a copy of the list may be edited).
   std::vector<DrawItem> items;
   std::vector<ColliderBox> colliders;
   Color background{0, 0, 0, 1};

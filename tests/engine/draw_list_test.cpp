@@ -280,6 +280,11 @@ TEST(DrawListCacheTest, AListServesAnyWorldAndCopiesKeepNothingStale) {
   EXPECT_NE(moved, first);
   EXPECT_EQ(s.Build(copy), moved);
   EXPECT_EQ(s.Build(kept), moved);
+
+  // A list emptied by its reader is built whole again.
+  kept.items.clear();
+  kept.colliders.clear();
+  EXPECT_EQ(s.Build(kept), moved);
 }
 
 }  // namespace

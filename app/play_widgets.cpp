@@ -206,15 +206,28 @@ void PriceDimmer::Show(bool dimmed) {
 }
 
 void AllLevelsDone::Start() {
+  auto state = levelData ? levelData->Value() : nullptr;
+  builtEmpty_ = !(state && state->currentLevel);
   auto* manager = GameManager::Instance();
   if (manager && manager->Levels) Check();
 }
 
 void AllLevelsDone::Check() {
   auto* manager = GameManager::Instance();
-  if (!manager || !manager->Levels || manager->GetCurrentLevel()) return;
+  if (!manager || !manager->Levels) return;
   auto state = levelData ? levelData->Value() : nullptr;
-  if (state && state->currentLevel) return;  // a level is on the board (its end panel says the rest)
+  const bool levelShown = state && state->currentLevel;
+  if (manager->GetCurrentLevel()) {
+    // Opened before the pack was read (a scene named on the command line): the
+    // board was built with nothing on it, so the scene is built again with it.
+    auto* scene = world().activeScene();
+    if (builtEmpty_ && levelShown && scene) {
+      builtEmpty_ = false;
+      world().LoadScene(scene->name());
+    }
+    return;
+  }
+  if (levelShown) return;  // a level is on the board (its end panel says the rest)
   if (auto* o = screen.get()) o->SetActive(true);
   for (auto& part : hide)
     if (auto* o = part.get()) o->SetActive(false);

@@ -75,6 +75,8 @@ class PriceDimmer : public engine::Component {
 // saved progress, and no play state to show): `screen`, which says so and
 // leads home, is shown in place of an empty board, whose parts in `hide` go.
 // Checked when the scene starts with the pack loaded, and when the pack loads.
+// A scene opened before the pack was read, with a level to play once it is,
+// is built again so the board shows that level.
 class AllLevelsDone : public engine::Component {
  public:
   engine::Ref<engine::GameObject> screen;
@@ -82,6 +84,9 @@ class AllLevelsDone : public engine::Component {
   std::shared_ptr<kelvash::core::LevelDataVariable> levelData;
   void Start() override;
   void Check();
+
+ private:
+  bool builtEmpty_ = false;
 };
 
 // Keeps the game's music theme looping through the music group.

@@ -19,6 +19,9 @@ if(TARGET kelvash)
                        ${out}/drive-seed)
     kelvash_drive_test(program.drive_first_french_level drive_fr_test.py 120 ${KELVASH_CONTENT_DIR}
                        ${out}/drive-fr-data)
+    # The play scene named on the command line, opened before the pack is read.
+    kelvash_drive_test(program.drive_scene_game_first drive_first_scene_test.py 120 ${KELVASH_CONTENT_DIR}
+                       ${out}/drive-first-scene)
     # A fast player's board moves.
     kelvash_drive_test(program.drive_quick_board_moves drive_board_test.py 120 ${KELVASH_CONTENT_DIR}
                        ${out}/drive-board-data)

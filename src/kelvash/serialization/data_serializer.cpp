@@ -117,7 +117,7 @@ std::string DataSerializer::ReadFile(const std::filesystem::path& path) {
 
 void DataSerializer::Save(const std::filesystem::path& path, const SaveData& saveData) const {
   try {
-    engine::WriteFileAtomic(path, nrbf::EncodeSaveData(saveData));
+    engine::WriteFileAtomic(path, nrbf::EncodeSaveDataInPlace(saveData));
   } catch (const std::exception& e) {
     engine::Log::Error(e.what());
     throw;

@@ -428,22 +428,29 @@ class ObjectTable {
 };
 
 // What one save leaves for the next on the same thread: the text table, the
-// number of distinct texts and the size of the last message.
+// number of distinct texts, the size of the last message and the buffer the
+// messages to be written to a file are made in.
 struct WriterScratch {
   StringTable strings;
   size_t lastTexts = 0;
   size_t lastSize = 4096;
+  std::string buffer;
 };
 
 class Writer {
  public:
-  explicit Writer(WriterScratch& scratch) : strings_(scratch.strings), scratch_(scratch) {
+  // The message is written to the start of `out`, which keeps its size or
+  // grows (a buffer used again is not filled with zeros first).
+  Writer(WriterScratch& scratch, std::string& out) : out_(out), strings_(scratch.strings), scratch_(scratch) {
     strings_.Reset(scratch.lastTexts);
   }
 
-  std::string Write(const SaveData& data) {
-    // Room for a message like the last one, so it is written without regrowing.
-    out_.resize(scratch_.lastSize);
+  // The message's length.
+  size_t Write(const SaveData& data) {
+    // Room for a message like the last one, so it is written without
+    // regrowing; a buffer much larger than that is given back.
+    if (out_.size() > 4 * scratch_.lastSize) std::string().swap(out_);
+    if (out_.size() < scratch_.lastSize) out_.resize(scratch_.lastSize);
     data_ = out_.data();
     end_ = out_.size();
     Byte(static_cast<std::uint8_t>(RecordType::SerializedStreamHeader));
@@ -464,10 +471,9 @@ class Writer {
       (this->*p.write)(p);
     }
     Byte(static_cast<std::uint8_t>(RecordType::MessageEnd));
-    out_.resize(used_);
     scratch_.lastSize = std::max<size_t>(4096, used_ + used_ / 8);
     scratch_.lastTexts = strings_.size();
-    return std::move(out_);
+    return used_;
   }
 
  private:
@@ -661,7 +667,8 @@ class Writer {
     // into the message, the next id and the table's fields are kept in
     // locals: every byte stored could otherwise change them, as far as the
     // compiler knows, and they would be read again after each store.
-    constexpr size_t kAhead = 8;
+    constexpr size_t kAhead = 32;
+    constexpr size_t kListAhead = 64;
     const Text* texts = list->data();
     const size_t n = list->size();
     StringTable::Cursor table = strings_.Open();
@@ -690,6 +697,9 @@ class Writer {
     for (size_t i = 0; i < n; ++i) {
       const std::uint64_t key = ahead[i % kAhead];
       if (i + kAhead < n) ahead[i % kAhead] = keyOf(i + kAhead);
+      // The list itself is read in order, but a saved record is cold in
+      // cache: asking ahead of the hardware's own guess pays.
+      if (i + kListAhead < n) __builtin_prefetch(texts + i + kListAhead);
       if (!texts[i]) {
         if (out == end) {
           save();
@@ -745,7 +755,7 @@ class Writer {
     }
   }
 
-  std::string out_;
+  std::string& out_;
   char* data_ = nullptr;
   size_t end_ = 0;
   size_t used_ = 0;
@@ -760,9 +770,23 @@ class Writer {
 
 }  // namespace
 
-std::string EncodeSaveData(const SaveData& data) {
+namespace {
+WriterScratch& Scratch() {
   thread_local WriterScratch scratch;
-  return Writer(scratch).Write(data);
+  return scratch;
+}
+}  // namespace
+
+std::string EncodeSaveData(const SaveData& data) {
+  std::string out;
+  out.resize(Writer(Scratch(), out).Write(data));
+  return out;
+}
+
+std::string_view EncodeSaveDataInPlace(const SaveData& data) {
+  WriterScratch& scratch = Scratch();
+  const size_t size = Writer(scratch, scratch.buffer).Write(data);
+  return {scratch.buffer.data(), size};  // after the write: it may have moved the buffer
 }
 
 std::string EncodeStringMessage(std::string_view text) {

@@ -12,6 +12,11 @@ namespace kelvash::serialization::nrbf {
 
 std::string EncodeSaveData(const SaveData& data);
 
+// The same message in a buffer this thread keeps from one save to the next
+// (no allocation, no zero fill for a message like the last one): valid until
+// the thread calls this again.
+std::string_view EncodeSaveDataInPlace(const SaveData& data);
+
 // A message whose root is the one string `text`.
 std::string EncodeStringMessage(std::string_view text);
 

@@ -70,6 +70,18 @@ TEST_F(DataSerializerTest, ShorterSaveOverALongerFileReadsAsTheNewRecord) {
   EXPECT_EQ(Json(*serializer.Load(SavePath())), Json(*test::SampleSave("typical")));
 }
 
+TEST_F(DataSerializerTest, SavesOfGrowingAndShrinkingSizeEachReadBack) {
+  // Each save's message is made in a buffer kept from the save before: a
+  // larger record grows it while it is written, a smaller one leaves bytes
+  // of the last behind it.
+  for (const char* name : {"fresh", "typical", "sharedTexts", "long", "typical", "sharedTexts", "fresh"}) {
+    const auto record = test::SampleSave(name);
+    serializer.Save(SavePath(), *record);
+    EXPECT_TRUE(test::ReadBytes(SavePath()) == nrbf::EncodeSaveData(*record)) << name;
+    EXPECT_EQ(Json(*serializer.Load(SavePath())), Json(*record)) << name;
+  }
+}
+
 TEST_F(DataSerializerTest, UnreadableSaveIsMovedAsideAndNotOverwritten) {
   test::FixedClock clock(2024, 3, 10, 14, 5);
   const std::string full = nrbf::EncodeSaveData(*test::SampleSave("typical"));

@@ -662,8 +662,9 @@ class Writer {
     Int32(p.id);
     Int32(list ? static_cast<std::int32_t>(list->size()) : 0);
     if (!list) return;
-    // One walk: each text's key is taken a few texts ahead of its turn and
-    // its slot asked for then, so the probe finds it in cache. The cursor
+    // One walk: each text's key is taken kAhead texts ahead of its turn and
+    // its slot asked for then, so the probe finds it in cache (a record
+    // saved is mostly cold: the disk's flush of the last save came between). The cursor
     // into the message, the next id and the table's fields are kept in
     // locals: every byte stored could otherwise change them, as far as the
     // compiler knows, and they would be read again after each store.
@@ -701,14 +702,13 @@ class Writer {
       // cache: asking ahead of the hardware's own guess pays.
       if (i + kListAhead < n) __builtin_prefetch(texts + i + kListAhead);
       if (!texts[i]) {
-        if (out == end) {
+        if (out != end) {
+          *out++ = static_cast<char>(RecordType::ObjectNull);
+        } else {
           save();
           Null();
-        } else {
-          *out++ = static_cast<char>(RecordType::ObjectNull);
-          continue;
+          load();
         }
-        load();
         continue;
       }
       const std::string_view s = *texts[i];

@@ -17,6 +17,9 @@
 //      logical size and written as PNG
 //  [x] no display: one line on standard error and a non-zero exit
 //  [x] no sound device: one info line, then silence (the null backend)
+//  [x] quick to the first frame: the first scene is built, and the pictures
+//      and texts its first frame shows are made, while the window and its
+//      renderer open; the sound library and the icon come after that frame
 #include "app/app_options.h"
 #include "engine/world.h"
 

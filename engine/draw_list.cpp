@@ -262,8 +262,9 @@ class Walker {
     const std::size_t count = c.nodes.size();
     for (std::size_t i = 0; i < count; ++i) {
       const Node& n = c.nodes[i];
-      // Every input is kept, so none may be skipped once one differs.
-      bool moved = Read(n, c.placeInputs[i]) | fresh | (n.parent >= 0 && c.moved[n.parent]);
+      // Every input is kept, so they are read even when the view or the parent moved.
+      const bool inputsChanged = Read(n, c.placeInputs[i]);
+      bool moved = inputsChanged || fresh || (n.parent >= 0 && c.moved[n.parent]);
       if (moved) Place(n, n.parent < 0 ? root : c.contexts[n.parent], c.contexts[i]);
       c.moved[i] = moved;
       bool changed = moved;

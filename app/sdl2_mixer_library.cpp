@@ -1,37 +1,30 @@
 #include "app/sdl2_mixer_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
 
 #include "engine/log.h"
+#include "engine/shared_library.h"
 
 namespace app {
 namespace {
 
-template <class F>
-bool Bind(void* library, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(dlsym(library, name));
-  if (!fn) engine::Log::Info(std::string("Sound library lacks ") + name + "; playing silently");
-  return fn != nullptr;
-}
-
 bool Load(MixerLibrary& m) {
-  void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* why = dlerror();
-    engine::Log::Info(std::string("No sound library, playing silently: ") + (why ? why : "libSDL2_mixer-2.0.so.0"));
+  engine::SharedLibrary library("libSDL2_mixer-2.0.so.0");
+  if (!library.loaded()) {
+    engine::Log::Info("No sound library, playing silently: " + library.error());
     return false;
   }
-  // Kept loaded to the end: its threads and atexit handlers may outlive any owner.
-  return Bind(library, "Mix_Init", m.Init) && Bind(library, "Mix_Quit", m.Quit) &&
-         Bind(library, "Mix_OpenAudio", m.OpenAudio) && Bind(library, "Mix_CloseAudio", m.CloseAudio) &&
-         Bind(library, "Mix_AllocateChannels", m.AllocateChannels) && Bind(library, "Mix_LoadWAV", m.LoadWAV) &&
-         Bind(library, "Mix_FreeChunk", m.FreeChunk) && Bind(library, "Mix_PlayChannel", m.PlayChannel) &&
-         Bind(library, "Mix_HaltChannel", m.HaltChannel) && Bind(library, "Mix_Volume", m.Volume) &&
-         Bind(library, "Mix_Playing", m.Playing) && Bind(library, "Mix_GetChunk", m.GetChunk) &&
-         Bind(library, "Mix_Pause", m.Pause) && Bind(library, "Mix_Resume", m.Resume);
+  const bool bound =
+      library.Bind("Mix_Init", m.Init) && library.Bind("Mix_Quit", m.Quit) &&
+      library.Bind("Mix_OpenAudio", m.OpenAudio) && library.Bind("Mix_CloseAudio", m.CloseAudio) &&
+      library.Bind("Mix_AllocateChannels", m.AllocateChannels) && library.Bind("Mix_LoadWAV", m.LoadWAV) &&
+      library.Bind("Mix_FreeChunk", m.FreeChunk) && library.Bind("Mix_PlayChannel", m.PlayChannel) &&
+      library.Bind("Mix_HaltChannel", m.HaltChannel) && library.Bind("Mix_Volume", m.Volume) &&
+      library.Bind("Mix_Playing", m.Playing) && library.Bind("Mix_GetChunk", m.GetChunk) &&
+      library.Bind("Mix_Pause", m.Pause) && library.Bind("Mix_Resume", m.Resume);
+  if (!bound) engine::Log::Info("Sound library lacks " + library.error() + "; playing silently");
+  return bound;
 }
 
 }  // namespace

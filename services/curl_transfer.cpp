@@ -1,11 +1,10 @@
 #include "services/internal/curl_transfer.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
 
 #include "engine/log.h"
+#include "engine/shared_library.h"
 
 namespace services::curl {
 
@@ -27,29 +26,22 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t->stop && t->stop->load(std::memory_order_acquire) ? 1 : 0;
 }
 
-template <class F>
-bool Bind(void* library, const char* name, F& fn) {
-  fn = reinterpret_cast<F>(dlsym(library, name));
-  if (!fn) engine::Log::Error(std::string("libcurl lacks ") + name + "; nothing can be downloaded");
-  return fn != nullptr;
-}
-
 bool Load(Library& lib) {
   // Kept loaded to the end of the process, as curl_global_init wants.
-  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* why = dlerror();
-    engine::Log::Error(std::string("libcurl cannot be loaded; nothing can be downloaded: ") +
-                       (why ? why : "libcurl.so.4"));
+  engine::SharedLibrary library("libcurl.so.4");
+  if (!library.loaded()) {
+    engine::Log::Error("libcurl cannot be loaded; nothing can be downloaded: " + library.error());
     return false;
   }
-  if (!(Bind(library, "curl_global_init", lib.global_init) && Bind(library, "curl_easy_init", lib.easy_init) &&
-        Bind(library, "curl_easy_setopt", lib.easy_setopt) && Bind(library, "curl_easy_perform", lib.easy_perform) &&
-        Bind(library, "curl_easy_getinfo", lib.easy_getinfo) && Bind(library, "curl_easy_cleanup", lib.easy_cleanup) &&
-        Bind(library, "curl_easy_strerror", lib.easy_strerror) &&
-        Bind(library, "curl_slist_append", lib.slist_append) &&
-        Bind(library, "curl_slist_free_all", lib.slist_free_all)))
+  if (!(library.Bind("curl_global_init", lib.global_init) && library.Bind("curl_easy_init", lib.easy_init) &&
+        library.Bind("curl_easy_setopt", lib.easy_setopt) && library.Bind("curl_easy_perform", lib.easy_perform) &&
+        library.Bind("curl_easy_getinfo", lib.easy_getinfo) && library.Bind("curl_easy_cleanup", lib.easy_cleanup) &&
+        library.Bind("curl_easy_strerror", lib.easy_strerror) &&
+        library.Bind("curl_slist_append", lib.slist_append) &&
+        library.Bind("curl_slist_free_all", lib.slist_free_all))) {
+    engine::Log::Error("libcurl lacks " + library.error() + "; nothing can be downloaded");
     return false;
+  }
   if (CURLcode rc = lib.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
     engine::Log::Error(std::string("libcurl did not start; nothing can be downloaded: ") + lib.easy_strerror(rc));
     return false;

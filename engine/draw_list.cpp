@@ -298,42 +298,38 @@ class Walker {
     return changed;
   }
 
+  // Keeps which picture an item shows, its density and, when the item's
+  // shape follows it, its size; true when any of it changed.
+  bool KeepPicture(DrawInputs& in, const Sprite* sprite, bool sized) {
+    bool changed = Keep(in.sprite, static_cast<const void*>(sprite));
+    if (!sprite) return changed;
+    if (sized) {
+      Vec2 px;
+      const bool known = PictureSize(*sprite, px);
+      changed |= Keep(in.known, known);
+      changed |= Keep(in.px, px);
+    }
+    changed |= Keep(in.a, sprite->pixelsPerUnit);
+    return changed;
+  }
+
   // Keeps what the drawable's items read; true when any of it changed, or
   // when they change with time alone (a burst in flight).
   bool Read(const Drawable& d, DrawInputs& in) {
-    const void* none = nullptr;
     switch (d.role) {
       case DrawRole::Sprite: {
         auto* sr = static_cast<const SpriteRenderer*>(d.component);
-        const Sprite* sprite = sr->sprite.get();
-        bool changed = Keep(in.sprite, sprite ? static_cast<const void*>(sprite) : none);
+        bool changed = KeepPicture(in, sr->sprite.get(), true);
         changed |= Keep(in.color, sr->color);
         changed |= Keep(in.size, sr->size);
-        if (sprite) {
-          Vec2 px;
-          const bool known = PictureSize(*sprite, px);
-          changed |= Keep(in.known, known);
-          changed |= Keep(in.px, px);
-          changed |= Keep(in.a, sprite->pixelsPerUnit);
-        }
         return changed;
       }
       case DrawRole::Image: {
         auto* image = static_cast<const Image*>(d.component);
-        const Sprite* sprite = image->sprite.get();
-        bool changed = Keep(in.sprite, sprite ? static_cast<const void*>(sprite) : none);
+        bool changed = KeepPicture(in, image->sprite.get(), image->preserveAspect);
         changed |= Keep(in.color, image->color);
         changed |= Keep(in.flag1, image->preserveAspect);
         changed |= Keep(in.flag2, image->raycastTarget);
-        if (sprite) {
-          if (image->preserveAspect) {
-            Vec2 px;
-            const bool known = PictureSize(*sprite, px);
-            changed |= Keep(in.known, known);
-            changed |= Keep(in.px, px);
-          }
-          changed |= Keep(in.a, sprite->pixelsPerUnit);
-        }
         return changed;
       }
       case DrawRole::Text: {

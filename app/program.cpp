@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <CLI/CLI.hpp>
+#include <SDL.h>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "app/shop_setup.h"
 #include "app/sdl2_platform.h"
 #include "engine/application.h"
+#include "engine/folder_lock.h"
 #include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -265,8 +267,23 @@ int RunProgram(int argc, char** argv) {
   const std::filesystem::path dataDir =
       options.dataDir.empty() ? engine::Application::DefaultDataPath() : std::filesystem::path(options.dataDir);
   if (*c.report) return Report(dataDir, c.reportFile);
+  // One game at a time in a data folder: a second one would start from
+  // whatever the first had saved so far, and whichever saved last would undo
+  // the other's progress (and turn its log over).
+  const engine::FolderLock folderLock(dataDir, "kelvash.lock");
+  if (folderLock.state() == engine::FolderLock::State::HeldElsewhere) {
+    const auto holder = folderLock.holder();
+    const std::string message = "The data folder \"" + dataDir.string() + "\" is in use by another kelvash" +
+                                (holder ? " (process " + std::to_string(*holder) + ")" : std::string()) +
+                                ": close that one first, or give this one its own --data-dir.";
+    std::cerr << "kelvash: " << message << "\n";
+    if (!options.headless) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "kelvash", message.c_str(), nullptr);
+    return 1;
+  }
   // Every run leaves its log in the data folder for a bug report.
   LogFile logFile(dataDir);
+  if (folderLock.state() == engine::FolderLock::State::Unavailable)
+    engine::Log::Warning("Playing without the data folder's lock: " + folderLock.reason());
   options.dataDir = dataDir;
   engine::Prefs::Shared().Open(dataDir / "prefs.json");
   // The program's services, declared before the world: they end after its

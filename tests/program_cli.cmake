@@ -22,6 +22,10 @@ if(TARGET kelvash)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/autoplay_test.sh $<TARGET_FILE:kelvash> ${KELVASH_CONTENT_DIR}
                    ${CMAKE_CURRENT_BINARY_DIR}/autoplay)
   set_tests_properties(program.autoplay PROPERTIES TIMEOUT 120)
+  add_test(NAME program.data_folder_lock
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/data_folder_lock_test.sh $<TARGET_FILE:kelvash>
+                   ${CMAKE_CURRENT_BINARY_DIR}/data-folder-lock)
+  set_tests_properties(program.data_folder_lock PROPERTIES TIMEOUT 60)
   add_test(NAME program.autoplay_needs_headless COMMAND $<TARGET_FILE:kelvash> --autoplay 1)
   set_tests_properties(program.autoplay_needs_headless PROPERTIES WILL_FAIL TRUE)
 endif()

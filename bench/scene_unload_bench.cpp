@@ -1,10 +1,12 @@
 // Unloading a scene and destroying objects, against freeing the same
 // allocations (the objects, their names, components and lists) in the same
-// run. Goal: unloading 20,000 objects within 2x of freeing them; both grow
-// linearly (the per-object figures of 2,000 and 20,000 match).
+// run. Goal: unloading 20,000 objects within 2x of freeing them, measured in
+// turn within one loop; both grow linearly (the per-object figures of 2,000
+// and 20,000 match).
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -109,13 +111,85 @@ void BM_FreeAllocations(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeAllocations)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Both in turn within one loop, so the machine's drift over the run (other
+// programs, the heap's state after the benchmarks before) falls on both
+// alike; the ratio counter is the figure.
+std::vector<std::shared_ptr<Block>> MakeBlocks(int count) {
+  std::vector<std::shared_ptr<Block>> roots;
+  std::shared_ptr<Block> row;
+  for (int i = 0; i < count; ++i) {
+    if (i % kRowLength == 0) {
+      row = roots.emplace_back(std::make_shared<Block>());
+      row->object = std::make_shared<std::array<char, sizeof(engine::GameObject)>>();
+      row->name = "Row";
+    }
+    auto& cell = *row->children.emplace_back(std::make_shared<Block>());
+    cell.object = std::make_shared<std::array<char, sizeof(engine::GameObject)>>();
+    cell.name = "Cell";
+    cell.components.push_back(std::make_shared<std::array<char, sizeof(engine::SpriteRenderer)>>());
+  }
+  return roots;
+}
+
+// `prepare` runs untimed after the board is loaded, `remove` is timed.
+template <class Prepare, class Remove>
+void TimeAgainstFreeing(benchmark::State& state, Prepare prepare, Remove remove) {
+  const int count = static_cast<int>(state.range(0));
+  engine::World world;
+  RegisterBoard(world, count);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration engineTime{}, freeTime{};
+  for (auto _ : state) {
+    world.LoadSceneNow("Board");
+    StartTweens(world);
+    prepare(world);
+    const auto t0 = Clock::now();
+    remove(world);
+    const auto t1 = Clock::now();
+    auto blocks = MakeBlocks(count);
+    const auto t2 = Clock::now();
+    blocks.clear();
+    const auto t3 = Clock::now();
+    engineTime += t1 - t0;
+    freeTime += t3 - t2;
+  }
+  state.counters["ratio"] = std::chrono::duration<double>(engineTime).count() /
+                            std::chrono::duration<double>(freeTime).count();
+}
+
+void BM_UnloadAgainstFreeing(benchmark::State& state) {
+  TimeAgainstFreeing(
+      state, [](engine::World&) {}, [](engine::World& world) { world.LoadSceneNow("Empty"); });
+}
+BENCHMARK(BM_UnloadAgainstFreeing)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_DestroyAgainstFreeing(benchmark::State& state) {
+  std::vector<engine::GameObject*> cells;
+  TimeAgainstFreeing(
+      state,
+      [&](engine::World& world) {
+        cells.clear();
+        for (auto& row : world.activeScene()->roots())
+          for (auto& cell : row->children()) cells.push_back(cell.get());
+      },
+      [&](engine::World& world) {
+        for (auto* cell : cells) world.Destroy(cell);
+        world.Step(1.0f / 60);  // destruction happens at the end of the frame
+      });
+}
+BENCHMARK(BM_DestroyAgainstFreeing)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // Keeps each run's time per iteration to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> perIteration;  // milliseconds
+  std::map<std::string, double> ratios;        // of the interleaved runs
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
+    for (const Run& r : runs) {
       if (r.iterations > 0 && r.run_type == Run::RT_Iteration) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (auto it = r.counters.find("ratio"); it != r.counters.end() && r.run_type == Run::RT_Iteration)
+        ratios[r.run_name.function_name] = it->second.value;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   double Get(const std::string& name) const {
@@ -131,11 +205,15 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double freeSmall = reporter.Get("BM_FreeAllocations/2000"), freeLarge = reporter.Get("BM_FreeAllocations/20000");
-  for (const char* what : {"BM_UnloadScene", "BM_DestroyObjects"}) {
+  const std::pair<const char*, const char*> kinds[] = {{"BM_UnloadScene", "BM_UnloadAgainstFreeing"},
+                                                       {"BM_DestroyObjects", "BM_DestroyAgainstFreeing"}};
+  for (const auto& [what, interleaved] : kinds) {
     double small = reporter.Get(std::string(what) + "/2000"), large = reporter.Get(std::string(what) + "/20000");
-    if (large > 0 && freeLarge > 0)
-      std::printf("%s of 20000 objects: %.2f ms, freeing the same allocations %.2f ms, ratio %.2fx (goal: at most 2x)\n",
-                  what + 3, large, freeLarge, large / freeLarge);
+    const auto ratio = reporter.ratios.find(interleaved);
+    if (large > 0 && freeLarge > 0 && ratio != reporter.ratios.end())
+      std::printf("%s of 20000 objects: %.2f ms, freeing the same allocations %.2f ms: %.2fx separately, %.2fx "
+                  "interleaved (goal: at most 2x interleaved: %s)\n",
+                  what + 3, large, freeLarge, large / freeLarge, ratio->second, ratio->second <= 2 ? "held" : "MISSED");
     if (small > 0 && large > 0 && freeSmall > 0)
       std::printf("%s growth from 2000 to 20000 objects: %.1fx (freeing: %.1fx; linear: 10x)\n", what + 3,
                   large / small, freeLarge / freeSmall);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/graphics.h"
 #include "engine/tween.h"
 #include "engine/world.h"
@@ -182,6 +184,9 @@ BENCHMARK(BM_DestroyAgainstFreeing)->Arg(20000)->Unit(benchmark::kMillisecond);
 // Keeps each run's time per iteration to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: a log keeps no escape codes before the lines
+  // printed after the table.
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
   std::map<std::string, double> perIteration;  // milliseconds
   std::map<std::string, double> ratios;        // of the interleaved runs
   void ReportRuns(const std::vector<Run>& runs) override {

@@ -21,7 +21,9 @@ if(TARGET kelvash)
   add_test(NAME program.autoplay
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/autoplay_test.sh $<TARGET_FILE:kelvash> ${KELVASH_CONTENT_DIR}
                    ${CMAKE_CURRENT_BINARY_DIR}/autoplay)
-  set_tests_properties(program.autoplay PROPERTIES TIMEOUT 120)
+  # Three levels, the whole first pack and two replays: about 20 s in a plain
+  # build, 100-140 s under ThreadSanitizer.
+  set_tests_properties(program.autoplay PROPERTIES TIMEOUT 300)
   add_test(NAME program.data_folder_lock
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/data_folder_lock_test.sh $<TARGET_FILE:kelvash>
                    ${CMAKE_CURRENT_BINARY_DIR}/data-folder-lock)

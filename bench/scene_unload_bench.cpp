@@ -58,6 +58,13 @@ void BM_UnloadScene(benchmark::State& state) {
 }
 BENCHMARK(BM_UnloadScene)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The board's cells, to be destroyed one by one.
+void CollectCells(engine::World& world, std::vector<engine::GameObject*>& cells) {
+  cells.clear();
+  for (auto& row : world.activeScene()->roots())
+    for (auto& cell : row->children()) cells.push_back(cell.get());
+}
+
 void BM_DestroyObjects(benchmark::State& state) {
   int count = static_cast<int>(state.range(0));
   engine::World world;
@@ -67,9 +74,7 @@ void BM_DestroyObjects(benchmark::State& state) {
     state.PauseTiming();
     world.LoadSceneNow("Board");
     StartTweens(world);
-    cells.clear();
-    for (auto& row : world.activeScene()->roots())
-      for (auto& cell : row->children()) cells.push_back(cell.get());
+    CollectCells(world, cells);
     state.ResumeTiming();
     for (auto* cell : cells) world.Destroy(cell);
     world.Step(1.0f / 60);  // destruction happens at the end of the frame
@@ -88,34 +93,6 @@ struct Block {
   std::vector<std::shared_ptr<Block>> children;
 };
 
-void BM_FreeAllocations(benchmark::State& state) {
-  int count = static_cast<int>(state.range(0));
-  std::vector<std::shared_ptr<Block>> roots;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::shared_ptr<Block> row;
-    for (int i = 0; i < count; ++i) {
-      if (i % kRowLength == 0) {
-        row = roots.emplace_back(std::make_shared<Block>());
-        row->object = std::make_shared<std::array<char, sizeof(engine::GameObject)>>();
-        row->name = "Row";
-      }
-      auto& cell = *row->children.emplace_back(std::make_shared<Block>());
-      cell.object = std::make_shared<std::array<char, sizeof(engine::GameObject)>>();
-      cell.name = "Cell";
-      cell.components.push_back(std::make_shared<std::array<char, sizeof(engine::SpriteRenderer)>>());
-    }
-    row.reset();
-    state.ResumeTiming();
-    roots.clear();
-  }
-  state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_FreeAllocations)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-
-// Both in turn within one loop, so the machine's drift over the run (other
-// programs, the heap's state after the benchmarks before) falls on both
-// alike; the ratio counter is the figure.
 std::vector<std::shared_ptr<Block>> MakeBlocks(int count) {
   std::vector<std::shared_ptr<Block>> roots;
   std::shared_ptr<Block> row;
@@ -133,7 +110,23 @@ std::vector<std::shared_ptr<Block>> MakeBlocks(int count) {
   return roots;
 }
 
-// `prepare` runs untimed after the board is loaded, `remove` is timed.
+void BM_FreeAllocations(benchmark::State& state) {
+  int count = static_cast<int>(state.range(0));
+  std::vector<std::shared_ptr<Block>> roots;
+  for (auto _ : state) {
+    state.PauseTiming();
+    roots = MakeBlocks(count);
+    state.ResumeTiming();
+    roots.clear();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_FreeAllocations)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Both in turn within one loop, so the machine's drift over the run (other
+// programs, the heap's state after the benchmarks before) falls on both
+// alike; the ratio counter is the figure. `prepare` runs untimed after the
+// board is loaded, `remove` is timed.
 template <class Prepare, class Remove>
 void TimeAgainstFreeing(benchmark::State& state, Prepare prepare, Remove remove) {
   const int count = static_cast<int>(state.range(0));
@@ -169,11 +162,7 @@ void BM_DestroyAgainstFreeing(benchmark::State& state) {
   std::vector<engine::GameObject*> cells;
   TimeAgainstFreeing(
       state,
-      [&](engine::World& world) {
-        cells.clear();
-        for (auto& row : world.activeScene()->roots())
-          for (auto& cell : row->children()) cells.push_back(cell.get());
-      },
+      [&](engine::World& world) { CollectCells(world, cells); },
       [&](engine::World& world) {
         for (auto* cell : cells) world.Destroy(cell);
         world.Step(1.0f / 60);  // destruction happens at the end of the frame

@@ -54,9 +54,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder, std::string_view fil
   // Who has it, for the message of the next one that asks. The lock stands
   // even when this cannot be written.
   const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
-  if (::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
-    // nothing to do: the id is only a help
-  }
+  if (::ftruncate(fd_, 0) == 0) static_cast<void>(!::pwrite(fd_, pid.data(), pid.size(), 0));
 }
 
 FolderLock::~FolderLock() {

@@ -41,7 +41,7 @@ std::string FormatDay(std::chrono::local_days day) {
 
 std::optional<std::chrono::local_days> ParseDay(std::string_view text) { return services::calendar::ParseDate(text); }
 
-std::optional<std::chrono::local_days> ParseDay(const std::optional<std::string>& text) {
+std::optional<std::chrono::local_days> ParseDay(const Text& text) {
   if (!text) return std::nullopt;
   return ParseDay(std::string_view(*text));
 }

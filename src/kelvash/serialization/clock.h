@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "kelvash/serialization/text.h"
+
 namespace kelvash::serialization {
 
 class Clock {
@@ -26,7 +28,7 @@ std::string FormatDay(std::chrono::local_days day);
 // The day of a "yyyy-MM-dd" text; none for anything else (wrong shape, no
 // such date), which callers treat as "no day recorded".
 std::optional<std::chrono::local_days> ParseDay(std::string_view text);
-std::optional<std::chrono::local_days> ParseDay(const std::optional<std::string>& text);
+std::optional<std::chrono::local_days> ParseDay(const Text& text);
 inline std::optional<std::chrono::local_days> ParseDay(const char* text) { return ParseDay(std::string_view(text)); }
 
 }  // namespace kelvash::serialization

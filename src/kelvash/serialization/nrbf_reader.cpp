@@ -819,7 +819,7 @@ class Builder {
         budget_(inputSize * 8 + 65536),
         copyBudget_(std::max<size_t>(kCopyFloor, inputSize * 64)) {
     memo_.assign(parser.ObjectCount(), nullptr);
-    stringCharged_.assign(parser.ObjectCount(), false);
+    texts_.assign(parser.ObjectCount(), Text());
   }
 
   std::shared_ptr<SaveData> Root() {
@@ -846,17 +846,12 @@ class Builder {
   }
 
   // Every distinct object is charged once against the budget of the message.
-  // A text used again is a copy in the record, 5 bytes on disk each: those
-  // copies draw on an allowance of their own, far above what any real record
-  // repeats, that still keeps a hostile file from growing without bound.
+  // A text used again is one more holder of the same text in the record, 5
+  // bytes on disk each: those uses draw on an allowance of their own, far
+  // above what any real record repeats, that still keeps a hostile file from
+  // growing without bound.
   static constexpr size_t kCopyFloor = 64 * 1024 * 1024;
-  void SpendText(const Object& o) {
-    const std::uint32_t index = parser_.IndexOf(&o);
-    if (!stringCharged_[index]) {
-      stringCharged_[index] = true;
-      Spend(o.text.size() + 32);
-      return;
-    }
+  void SpendCopy(const Object& o) {
     const size_t n = o.text.size() + 32;
     if (n > copyBudget_) Fail("graph expands far beyond the message");
     copyBudget_ -= n;
@@ -875,13 +870,20 @@ class Builder {
     return o;
   }
 
-  // The checked bytes of a string object; the caller builds the string in place.
-  [[gnu::always_inline]] std::string_view StringOf(const Value& v) {
+  // The text of a string object, checked and made once; a later use of the
+  // same object holds the same text.
+  [[gnu::always_inline]] const Text& TextOf(const Value& v) {
     const Object& o = Resolve(v);
     if (o.kind != ObjectKind::String) Fail("expected a string");
+    Text& text = texts_[parser_.IndexOf(&o)];
+    if (text) {
+      SpendCopy(o);
+      return text;
+    }
     if (!ValidUtf8(o.text)) Fail("string is not UTF-8");
-    SpendText(o);
-    return o.text;
+    Spend(o.text.size() + 32);
+    text = Text(o.text);
+    return text;
   }
 
   struct ListView {
@@ -958,9 +960,7 @@ class Builder {
       out.reset();
       return;
     }
-    const std::string_view s = StringOf(v);
-    if (out) out->assign(s.data(), s.size());
-    else out.emplace(s);
+    out = TextOf(v);
   }
 
   // A list of texts; a text inside it may be none.
@@ -977,13 +977,13 @@ class Builder {
     Empty(out);
     if (view.dense) {
       out->reserve(view.size);
-      for (std::uint32_t i = 0; i < view.size; ++i) out->emplace_back(StringOf(parser_.EntryAt(*view.items, i).value));
+      for (std::uint32_t i = 0; i < view.size; ++i) out->push_back(TextOf(parser_.EntryAt(*view.items, i).value));
     } else {
       out->resize(view.size);
       for (std::uint32_t i = 0; i < view.items->count; ++i) {
         const Entry& e = parser_.EntryAt(*view.items, i);
         if (e.index >= view.size) break;
-        (*out)[e.index].emplace(StringOf(e.value));
+        (*out)[e.index] = TextOf(e.value);
       }
     }
     slot = out;
@@ -1045,7 +1045,7 @@ class Builder {
   std::vector<std::shared_ptr<void>>& memo_;
   size_t budget_;
   size_t copyBudget_;
-  std::vector<bool> stringCharged_;
+  std::vector<Text> texts_;  // by object: the text a string object was read as
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -192,193 +193,49 @@ inline void CopySmall(char* to, const char* from, size_t n) {
 // A BinaryObjectString record: its type, its id, the length, the bytes.
 constexpr size_t kStringIdAt = 1;
 constexpr size_t kStringLengthAt = 5;
-// The text table keeps a record's place in 31 bits.
-constexpr size_t kMaxTextAt = 0x7FFFFFFF;
+
+}  // namespace
 
 // Equal texts are one string object in the message: a later use is a
-// MemberReference to the first. A text of up to eight bytes is its own key
-// (the bytes and the length), so finding it again reads nothing but its slot;
-// a longer one is keyed by its hash and compared with the record written for
-// it, found by its place in the message. The record's own strings are read
-// once, in order. Open addressing, one allocation, kept from one save to the
-// next at the size the last one needed.
-class StringTable {
+// MemberReference to the first. Equal texts are also one shared copy in the
+// record, so the writer marks that copy with the message it is writing and
+// the id it gave it, and knows a text met again by the mark alone. Messages
+// are numbered; one is written at a time in the process, as the marks are
+// shared by every record.
+class TextMarks {
  public:
-  // Texts up to this length are keyed by their bytes.
-  static constexpr size_t kInline = 8;
+  using Node = Text::Node;
 
-  StringTable() : slots_(64) {}
+  static Node* Of(const Text& t) { return t.node_; }
 
-  // Forgets every text, with room for about `expected` distinct ones.
-  void Reset(size_t expected) {
-    size_t size = 64;
-    while (size * 3 < expected * 5) size *= 2;  // at most 3/5 full
-    if (size == slots_.size()) {
-      std::memset(static_cast<void*>(slots_.data()), 0, slots_.size() * sizeof(Slot));
-    } else {
-      slots_.assign(size, Slot{});
-    }
-    SetShift();
-    used_ = 0;
-  }
+  // Opens the next message; nothing written before is known in it.
+  TextMarks() : lock_(Mutex()) { message_ = ++Last(); }
 
-  size_t size() const { return used_; }
+  std::uint64_t message() const { return message_; }
 
-  // The key of `s`: its bytes when short, else its hash.
-  static std::uint64_t Key(std::string_view s) { return s.size() <= kInline ? Bytes(s) : Hash(s); }
-
-  // What a loop over many texts keeps in registers while it uses the table
-  // (stores into the message could alias the table's own fields).
-  struct Cursor {
-    void* slots;
-    size_t mask;
-    int shift;
-    size_t used;
-    size_t limit;  // the most texts before the table must grow
-  };
-  Cursor Open() { return {slots_.data(), slots_.size() - 1, shift_, used_, slots_.size() * 3 / 5}; }
-  void Close(const Cursor& c) { used_ = c.used; }
-
-  // The id of an equal text already written, or 0 after remembering `id` for
-  // `s` (whose Key() is `key`), whose record starts at `at` in `message`; -1
-  // when the table is too full to take one more (nothing is remembered).
-  static std::int32_t FindOrAdd(Cursor& c, std::string_view s, std::uint64_t key, std::int32_t id, std::uint32_t at,
-                                const char* message) {
-    auto* slots = static_cast<Slot*>(c.slots);
-    const bool inline_ = s.size() <= kInline;
-    const std::uint32_t meta = inline_ ? static_cast<std::uint32_t>(s.size()) : kLongText | at;
-    for (size_t i = Home(key, s.size(), c.shift);; i = (i + 1) & c.mask) {
-      Slot& slot = slots[i];
-      if (slot.id == 0) {
-        if (c.used >= c.limit) return -1;
-        slot = Slot{key, id, meta};
-        ++c.used;
-        return 0;
-      }
-      if (slot.key != key) continue;
-      if (inline_ ? slot.meta == meta : (slot.meta & kLongText) && Holds(message + (slot.meta & ~kLongText), s))
-        return slot.id;
-    }
-  }
-
-  // The same, growing the table when it is full.
-  std::int32_t FindOrAdd(std::string_view s, std::uint64_t key, std::int32_t id, std::uint32_t at,
-                         const char* message) {
-    Cursor c = Open();
-    std::int32_t seen = FindOrAdd(c, s, key, id, at, message);
-    if (seen < 0) {
-      Grow(message);
-      c = Open();
-      seen = FindOrAdd(c, s, key, id, at, message);
-    }
-    Close(c);
-    return seen;
-  }
-
-  // A large table is mostly cache misses: a text's slot can be asked for
-  // ahead of its turn.
-  static void Prefetch(const Cursor& c, std::uint64_t key, size_t length) {
-    __builtin_prefetch(static_cast<const Slot*>(c.slots) + Home(key, length, c.shift));
-  }
-
-  // The text of the string record at `record`.
-  static std::string_view TextAt(const char* record) {
-    const auto* p = reinterpret_cast<const unsigned char*>(record + kStringLengthAt);
-    size_t n = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char b = *p++;
-      n |= size_t{b & 0x7Fu} << shift;
-      if (b < 0x80) break;
-    }
-    return {reinterpret_cast<const char*>(p), n};
+  // The id `node` has in this message, or 0 after giving it `id`.
+  std::int32_t FindOrAdd(Node* node, std::int32_t id) {
+    if (node->message == message_) return node->id;
+    node->message = message_;
+    node->id = id;
+    return 0;
   }
 
  private:
-  static constexpr std::uint32_t kLongText = 0x80000000u;
-
-  struct Slot {
-    std::uint64_t key = 0;
-    std::int32_t id = 0;     // 0: free (ids start above the root's)
-    std::uint32_t meta = 0;  // a short text's length, or kLongText | where its record starts
-  };
-
-  // A text of more than eight bytes: eight bytes a step, then a final mix so
-  // that every bit depends on every byte.
-  static std::uint64_t Hash(std::string_view s) {
-    constexpr std::uint64_t kMul = 0xff51afd7ed558ccdULL;
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ s.size();
-    const char* p = s.data();
-    size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      h = (h ^ w) * kMul;
-      h ^= h >> 32;
-    }
-    if (n > 0) {
-      // The rest in one load that ends at the last byte (the length is in `h`).
-      std::uint64_t w;
-      std::memcpy(&w, s.data() + s.size() - 8, 8);
-      h = (h ^ w) * kMul;
-      h ^= h >> 32;
-    }
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 33);
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::uint64_t& Last() {
+    static std::uint64_t last = 0;
+    return last;
   }
 
-  // The bytes of a text of at most eight, little-endian, zeros above, in
-  // whole loads (overlapping ones), never byte by byte into a word.
-  static std::uint64_t Bytes(std::string_view s) {
-    const char* p = s.data();
-    const size_t n = s.size();
-    if (n >= 4) {
-      std::uint32_t lo, hi;
-      std::memcpy(&lo, p, 4);
-      std::memcpy(&hi, p + n - 4, 4);
-      return lo | (std::uint64_t{hi} << (8 * (n - 4)));
-    }
-    if (n == 0) return 0;
-    return static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
-           (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
-  }
-
-  // The slot a key starts at: the high bits of a multiply, which depend on
-  // every bit of the key (short texts' keys are far from random).
-  static size_t Home(std::uint64_t key, size_t length, int shift) {
-    return static_cast<size_t>(((key ^ length) * 0x9E3779B97F4A7C15ULL) >> shift);
-  }
-
-  void SetShift() {
-    shift_ = 64;
-    for (size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
-  }
-
-  // Whether the string record at `record` holds `s`.
-  static bool Holds(const char* record, std::string_view s) {
-    const std::string_view text = TextAt(record);
-    return text.size() == s.size() && std::memcmp(text.data(), s.data(), s.size()) == 0;
-  }
-
-  void Grow(const char* message) {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    SetShift();
-    const size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.id == 0) continue;
-      const size_t length =
-          slot.meta & kLongText ? TextAt(message + (slot.meta & ~kLongText)).size() : slot.meta;
-      size_t i = Home(slot.key, length, shift_);
-      while (slots_[i].id != 0) i = (i + 1) & mask;
-      slots_[i] = slot;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  int shift_ = 58;
-  size_t used_ = 0;
+  std::lock_guard<std::mutex> lock_;
+  std::uint64_t message_;
 };
+
+namespace {
 
 // Objects already given an id, by address: open addressing, one allocation.
 class ObjectTable {
@@ -427,12 +284,9 @@ class ObjectTable {
   size_t used_ = 0;
 };
 
-// What one save leaves for the next on the same thread: the text table, the
-// number of distinct texts, the size of the last message and the buffer the
-// messages to be written to a file are made in.
+// What one save leaves for the next on the same thread: the size of the last
+// message and the buffer the messages to be written to a file are made in.
 struct WriterScratch {
-  StringTable strings;
-  size_t lastTexts = 0;
   size_t lastSize = 4096;
   std::string buffer;
 };
@@ -441,9 +295,7 @@ class Writer {
  public:
   // The message is written to the start of `out`, which keeps its size or
   // grows (a buffer used again is not filled with zeros first).
-  Writer(WriterScratch& scratch, std::string& out) : out_(out), strings_(scratch.strings), scratch_(scratch) {
-    strings_.Reset(scratch.lastTexts);
-  }
+  Writer(WriterScratch& scratch, std::string& out) : out_(out), scratch_(scratch) {}
 
   // The message's length.
   size_t Write(const SaveData& data) {
@@ -472,7 +324,6 @@ class Writer {
     }
     Byte(static_cast<std::uint8_t>(RecordType::MessageEnd));
     scratch_.lastSize = std::max<size_t>(4096, used_ + used_ / 8);
-    scratch_.lastTexts = strings_.size();
     return used_;
   }
 
@@ -549,20 +400,14 @@ class Writer {
     Int32(id);
   }
 
-  void String(std::string_view s) { String(s, StringTable::Key(s)); }
-
-  void String(std::string_view s, std::uint64_t key) {
-    // The table keeps 31-bit places; a message is far below that in size
-    // (the reader refuses files of more than a few megabytes).
-    if (used_ > kMaxTextAt) throw std::length_error("save message too large");
+  void String(TextMarks::Node* node) {
     const std::int32_t id = nextId_;
-    if (const std::int32_t seen = strings_.FindOrAdd(s, key, id, static_cast<std::uint32_t>(used_), data_)) {
-      char* to = Room(5);
-      to[0] = static_cast<char>(RecordType::MemberReference);
-      PutInt32At(to + 1, seen);
+    if (const std::int32_t seen = marks_.FindOrAdd(node, id)) {
+      Reference(seen);
       return;
     }
     ++nextId_;
+    const std::string_view s = node->text;
     if (s.size() < 0x80) {
       char* to = Room(kStringLengthAt + 1 + s.size());
       to[0] = static_cast<char>(RecordType::BinaryObjectString);
@@ -612,7 +457,7 @@ class Writer {
   // --- one field value, by the field's type ----------------------------------
 
   void Put(const kelvash::serialization::Text& t) {
-    if (t) String(*t);
+    if (TextMarks::Node* node = TextMarks::Of(t)) String(node);
     else Null();
   }
   void Put(int v) { Int32(v); }
@@ -662,46 +507,33 @@ class Writer {
     Int32(p.id);
     Int32(list ? static_cast<std::int32_t>(list->size()) : 0);
     if (!list) return;
-    // One walk: each text's key is taken kAhead texts ahead of its turn and
-    // its slot asked for then, so the probe finds it in cache (a record
-    // saved is mostly cold: the disk's flush of the last save came between). The cursor
-    // into the message, the next id and the table's fields are kept in
-    // locals: every byte stored could otherwise change them, as far as the
-    // compiler knows, and they would be read again after each store.
-    constexpr size_t kAhead = 32;
-    constexpr size_t kListAhead = 64;
+    // One walk, with the cursor into the message and the next id in locals:
+    // every byte stored could otherwise change them, as far as the compiler
+    // knows, and they would be read again after each store. A text's shared
+    // copy is asked for ahead of its turn: a record saved is mostly cold (the
+    // disk's flush of the last save came between), and the copies of a
+    // list's texts need not be next to each other.
+    constexpr size_t kAhead = 16;
     const Text* texts = list->data();
     const size_t n = list->size();
-    StringTable::Cursor table = strings_.Open();
+    const std::uint64_t message = marks_.message();
     char* out = data_ + used_;
     char* end = data_ + end_;
     std::int32_t nextId = nextId_;
     const auto save = [&] {
       used_ = static_cast<size_t>(out - data_);
       nextId_ = nextId;
-      strings_.Close(table);
     };
     const auto load = [&] {
       out = data_ + used_;
       end = data_ + end_;
       nextId = nextId_;
-      table = strings_.Open();
     };
-    std::uint64_t ahead[kAhead];
-    const auto keyOf = [&](size_t i) {
-      if (!texts[i]) return std::uint64_t{0};
-      const std::uint64_t key = StringTable::Key(*texts[i]);
-      StringTable::Prefetch(table, key, texts[i]->size());
-      return key;
-    };
-    for (size_t i = 0; i < n && i < kAhead; ++i) ahead[i] = keyOf(i);
+    for (size_t i = 0; i < n && i < kAhead; ++i) __builtin_prefetch(TextMarks::Of(texts[i]));
     for (size_t i = 0; i < n; ++i) {
-      const std::uint64_t key = ahead[i % kAhead];
-      if (i + kAhead < n) ahead[i % kAhead] = keyOf(i + kAhead);
-      // The list itself is read in order, but a saved record is cold in
-      // cache: asking ahead of the hardware's own guess pays.
-      if (i + kListAhead < n) __builtin_prefetch(texts + i + kListAhead);
-      if (!texts[i]) {
+      if (i + kAhead < n) __builtin_prefetch(TextMarks::Of(texts[i + kAhead]));
+      TextMarks::Node* node = TextMarks::Of(texts[i]);
+      if (!node) {
         if (out != end) {
           *out++ = static_cast<char>(RecordType::ObjectNull);
         } else {
@@ -711,27 +543,25 @@ class Writer {
         }
         continue;
       }
-      const std::string_view s = *texts[i];
-      const auto at = static_cast<size_t>(out - data_);
-      std::int32_t seen = -1;
-      // The common case here, anything else (a long text, a full buffer or
-      // table) through the general path.
-      if (s.size() < 0x80 && static_cast<size_t>(end - out) >= kStringLengthAt + 1 + s.size() && at <= kMaxTextAt)
-        seen = StringTable::FindOrAdd(table, s, key, nextId, static_cast<std::uint32_t>(at), data_);
-      if (seen > 0) {
+      const std::string_view s = node->text;
+      // The common case here, anything else (a long text, a full buffer)
+      // through the general path.
+      if (s.size() >= 0x80 || static_cast<size_t>(end - out) < kStringLengthAt + 1 + s.size()) {
+        save();
+        String(node);
+        load();
+      } else if (node->message == message) {
         out[0] = static_cast<char>(RecordType::MemberReference);
-        PutInt32At(out + 1, seen);
+        PutInt32At(out + 1, node->id);
         out += 5;
-      } else if (seen == 0) {
+      } else {
+        node->message = message;
+        node->id = nextId;
         out[0] = static_cast<char>(RecordType::BinaryObjectString);
         PutInt32At(out + kStringIdAt, nextId++);
         out[kStringLengthAt] = static_cast<char>(s.size());
         CopySmall(out + kStringLengthAt + 1, s.data(), s.size());
         out += kStringLengthAt + 1 + s.size();
-      } else {
-        save();
-        String(s, key);
-        load();
       }
     }
     save();
@@ -761,7 +591,7 @@ class Writer {
   size_t used_ = 0;
   std::vector<Pending> queue_;
   ObjectTable objects_;
-  StringTable& strings_;
+  TextMarks marks_;
   WriterScratch& scratch_;
   std::int32_t metaId_[kClassSlots] = {};
   std::int32_t emptyArray_[1 + kRecordCount] = {};

@@ -14,10 +14,10 @@
 #include <tuple>
 #include <vector>
 
+#include "kelvash/serialization/text.h"
+
 namespace kelvash::serialization {
 
-// A text may be none, also inside a list.
-using Text = std::optional<std::string>;
 template <class T>
 using SharedList = std::shared_ptr<std::vector<T>>;
 using TextList = SharedList<Text>;

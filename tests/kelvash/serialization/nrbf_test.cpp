@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "kelvash/serialization/nrbf_builder.h"
 #include "kelvash/serialization/nrbf_reader.h"
@@ -120,6 +123,29 @@ TEST(Nrbf, ManyTextsAreWrittenAsEarlierVersionsWroteThem) {
     EXPECT_TRUE(nrbf::EncodeSaveData(SaveData()) == fresh) << round;
   }
   EXPECT_EQ(Json(*nrbf::DecodeSaveData(golden)), Json(many));
+}
+
+TEST(Nrbf, SavesOnSeveralThreadsWriteWhatEachWritesAlone) {
+  // The records share most of their texts, and each thread saves its own
+  // over and over while the others do.
+  const SaveData many = ManyTexts();
+  const auto typical = test::SampleSave("typical");
+  const auto shared = test::SampleSave("shared");
+  const std::vector<const SaveData*> records = {&many, typical.get(), shared.get()};
+  std::vector<std::string> alone;
+  for (const SaveData* r : records) alone.push_back(nrbf::EncodeSaveData(*r));
+  std::vector<int> wrong(records.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < records.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 40; ++round) {
+        if (nrbf::EncodeSaveDataInPlace(*records[t]) != alone[t]) ++wrong[t];
+        if (nrbf::EncodeSaveData(*records[(t + 1) % records.size()]) != alone[(t + 1) % records.size()]) ++wrong[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (size_t t = 0; t < records.size(); ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 TEST(Nrbf, EqualTextsAreWrittenOnceAndEmptyListsShareOneArray) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -213,10 +212,11 @@ class TextMarks {
 
   std::uint64_t message() const { return message_; }
 
-  // The id `node` has in this message, or 0 after giving it `id`.
-  std::int32_t FindOrAdd(Node* node, std::int32_t id) {
-    if (node->message == message_) return node->id;
-    node->message = message_;
+  // The id `node` has in `message`, or 0 after giving it `id` there. Static,
+  // so that a loop can keep the message number in a register.
+  static std::int32_t FindOrAdd(Node* node, std::uint64_t message, std::int32_t id) {
+    if (node->message == message) return node->id;
+    node->message = message;
     node->id = id;
     return 0;
   }
@@ -402,7 +402,7 @@ class Writer {
 
   void String(TextMarks::Node* node) {
     const std::int32_t id = nextId_;
-    if (const std::int32_t seen = marks_.FindOrAdd(node, id)) {
+    if (const std::int32_t seen = TextMarks::FindOrAdd(node, marks_.message(), id)) {
       Reference(seen);
       return;
     }
@@ -550,13 +550,11 @@ class Writer {
         save();
         String(node);
         load();
-      } else if (node->message == message) {
+      } else if (const std::int32_t seen = TextMarks::FindOrAdd(node, message, nextId)) {
         out[0] = static_cast<char>(RecordType::MemberReference);
-        PutInt32At(out + 1, node->id);
+        PutInt32At(out + 1, seen);
         out += 5;
       } else {
-        node->message = message;
-        node->id = nextId;
         out[0] = static_cast<char>(RecordType::BinaryObjectString);
         PutInt32At(out + kStringIdAt, nextId++);
         out[kStringLengthAt] = static_cast<char>(s.size());

@@ -1,6 +1,5 @@
 #include "kelvash/serialization/text.h"
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>

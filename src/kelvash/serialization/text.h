@@ -23,11 +23,12 @@ class TextMarks;
 class Text {
  public:
   Text() noexcept = default;
-  Text(std::nullopt_t) noexcept {}  // NOLINT: reads as "no text", as with an optional
-  Text(std::string_view s) : node_(Intern(s)) {}  // NOLINT: a text from its bytes
-  Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
-  Text(const char* s) : Text(std::string_view(s)) {}        // NOLINT
-  Text(const std::optional<std::string>& s) : node_(s ? Intern(*s) : nullptr) {}  // NOLINT
+  // Made from a text's bytes without a cast, as an optional string is.
+  Text(std::nullopt_t) noexcept {}
+  Text(std::string_view s) : node_(Intern(s)) {}
+  Text(const std::string& s) : Text(std::string_view(s)) {}
+  Text(const char* s) : Text(std::string_view(s)) {}
+  Text(const std::optional<std::string>& s) : node_(s ? Intern(*s) : nullptr) {}
 
   Text(const Text& other) noexcept : node_(other.node_) { Retain(node_); }
   Text(Text&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
